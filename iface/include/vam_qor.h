@@ -1,0 +1,34 @@
+/* The diagnostics library: two plain C functions, imported by name. */
+#ifndef VAM_QOR_H_
+#define VAM_QOR_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(VAM_QOR_BUILDING)
+#define VAM_QOR_API __declspec(dllexport)
+#else
+#define VAM_QOR_API __declspec(dllimport)
+#endif
+#else
+#define VAM_QOR_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Records a fatal report of `code`; `format` and what follows are printf
+   style. Returns a token that the matching vam_qor_log call hands back. */
+VAM_QOR_API uint64_t vam_qor_fatal(int severity, int code, const char* format,
+                                   ...);
+
+/* Places the report named by `token` at a source location and component. */
+VAM_QOR_API void vam_qor_log(const char* file, int line, const char* function,
+                             const char* component, uint64_t token);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VAM_QOR_H_ */

@@ -1,0 +1,33 @@
+# Sourced by the build scripts: makes sure the Debian packages the build
+# needs are installed. As root it installs what is missing; otherwise it
+# names the missing packages and stops.
+
+zeb_packages_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  echo "${missing[*]:-}"
+}
+
+zeb_require_packages() {
+  local missing
+  missing=$(zeb_packages_missing "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: missing Debian packages: $missing" >&2
+    echo "install them with: sudo apt-get update && sudo apt-get install -y $missing" >&2
+    exit 1
+  fi
+  echo "== installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  # shellcheck disable=SC2086
+  apt-get install -y -q --no-install-recommends $missing >/dev/null
+}
+
+# What building and testing both legs needs.
+ZEB_TEST_PACKAGES=(cmake make g++ googletest libbenchmark-dev
+  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils)

@@ -1,0 +1,10 @@
+// The library's entry point on Windows. It starts nothing: the library runs
+// on its host's threads and needs no per-thread notifications.
+#include "win32/win32_file.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}

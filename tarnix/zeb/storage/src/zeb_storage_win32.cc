@@ -1,0 +1,315 @@
+#include "zeb_storage_win32.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "bitmap_name/bitmap_name.h"
+#include "report/fatal_report.h"
+#include "zeb_stream_win32.h"
+
+namespace kest {
+namespace tarnix {
+namespace zeb {
+
+using iface::filemanageri::IFilemanager;
+using iface::filemanageri::IManagedFile;
+using iface::zebi::BitmapInfo;
+using iface::zebi::BitmapType;
+
+namespace {
+
+constexpr char kSourceFile[] = "tarnix/zeb/storage/src/zeb_storage_win32";
+
+constexpr ReportSite kOpenBitmapCannotOpen{
+    kSourceFile, 104, "kest::tarnix::zeb::BitmapStorageWin32::openBitmap"};
+constexpr ReportSite kOpenBitmapFileCannotOpen{
+    kSourceFile, 130, "kest::tarnix::zeb::BitmapStorageWin32::openBitmapFile"};
+constexpr ReportSite kNewBitmapExists{
+    kSourceFile, 168, "kest::tarnix::zeb::BitmapStorageWin32::newBitmap"};
+constexpr ReportSite kRecoveredExists{
+    kSourceFile, 184, "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered"};
+constexpr ReportSite kRecoveredNotAName{
+    kSourceFile, 190, "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered"};
+constexpr ReportSite kToNameTypeCode{
+    kSourceFile, 228, "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
+constexpr ReportSite kToNameExtension{
+    kSourceFile, 242, "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
+constexpr ReportSite kFindIdNotFound{
+    kSourceFile, 366, "kest::tarnix::zeb::BitmapStorageWin32::findId"};
+
+constexpr char kCannotOpenFile[] =
+    "Cannot open file with fileid:%d , bitmapid:%d ";
+constexpr char kBitmapExists[] = "Bitmap already exists [id=%d]";
+constexpr char kUnsupportedType[] = "Unsupported bitmap type [type=%d]";
+
+// The file manager's mode for an open: 0 to write, 2 to read.
+int openMode(bool write) { return write ? 0 : 2; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ItemInfo
+
+std::string BitmapStorageWin32::ItemInfo::toName(int bitmapId) const {
+  // The type is looked up twice on purpose: each lookup reports on its own,
+  // so an unsupported type yields two reports and still a name.
+  const BitmapNameType* byCode = bitmapNameTypeOf(type);
+  if (byCode == nullptr) {
+    reportFatal(kToNameTypeCode, kUnsupportedType, type);
+  }
+  const BitmapNameType* byExtension = bitmapNameTypeOf(type);
+  if (byExtension == nullptr) {
+    reportFatal(kToNameExtension, kUnsupportedType, type);
+  }
+  BitmapNameFields fields;
+  fields.typeCode = byCode != nullptr ? byCode->typeCode : 0;
+  fields.pixelWidth = pixelWidth;
+  fields.pixelHeight = pixelHeight;
+  fields.bitmapId = bitmapId;
+  fields.resolutionX = resolutionX;
+  fields.resolutionY = resolutionY;
+  fields.flags = sensitive ? kBitmapNameSensitiveFlag : 0;
+  const char* extension = byExtension != nullptr ? byExtension->extension
+                                                 : kBitmapNameNoExtension;
+  return formatBitmapName(fields, extension);
+}
+
+bool BitmapStorageWin32::ItemInfo::fromName(const std::string& name,
+                                            int& bitmapId) {
+  BitmapNameFields fields;
+  const BitmapNameType* nameType = parseBitmapName(name.c_str(), fields);
+  if (nameType == nullptr) {
+    return false;
+  }
+  bitmapId = fields.bitmapId;
+  pixelWidth = fields.pixelWidth;
+  pixelHeight = fields.pixelHeight;
+  resolutionX = fields.resolutionX;
+  resolutionY = fields.resolutionY;
+  sensitive = fields.flags == kBitmapNameSensitiveFlag;
+  opened = true;
+  type = nameType->type;
+  return true;
+}
+
+void BitmapStorageWin32::ItemInfo::fromBitmapInfo(const BitmapInfo& info) {
+  type = info.getType();
+  pixelWidth = info.getPixelWidth();
+  pixelHeight = info.getPixelHeight();
+  resolutionX = info.getResolutionX();
+  resolutionY = info.getResolutionY();
+  sensitive = info.getSensitive();
+}
+
+void BitmapStorageWin32::ItemInfo::toBitmapInfo(BitmapInfo& info) const {
+  info.setType(type);
+  info.setPixelWidth(pixelWidth);
+  info.setPixelHeight(pixelHeight);
+  info.setResolutionX(resolutionX);
+  info.setResolutionY(resolutionY);
+  info.setExternalId(0);
+  info.setSensitive(sensitive);
+  info.setSize(0);
+  info.setSizeCompressed(0);
+}
+
+// ---------------------------------------------------------------------------
+// Factory, construction, lookup
+
+std::shared_ptr<IBitmapStorage> IBitmapStorage::GetStorage(
+    std::shared_ptr<IFilemanager> fileManager) {
+  // The shared pointer deletes the storage again if its own block cannot be
+  // allocated, so a failure here leaves nothing behind.
+  return std::shared_ptr<IBitmapStorage>(
+      new BitmapStorageWin32(std::move(fileManager)));
+}
+
+BitmapStorageWin32::BitmapStorageWin32(
+    std::shared_ptr<IFilemanager> sharedFileManager)
+    : fileManager(std::move(sharedFileManager)) {}
+
+BitmapStorageWin32::~BitmapStorageWin32() {
+  // The host's file manager goes first; then the members, mutex before
+  // registry. No file is closed or deleted.
+  fileManager.reset();
+}
+
+BitmapStorageWin32::Registry::iterator BitmapStorageWin32::findId(int bitmapId) {
+  const Registry::iterator entry = registry.find(bitmapId);
+  if (entry == registry.end()) {
+    reportFatal(kFindIdNotFound, "Bitmap not found [bitmap=%d]", bitmapId);
+  }
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Registering, describing, removing
+
+void BitmapStorageWin32::newBitmap(const BitmapInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const int bitmapId = info.getBitmapId();
+  if (registry.find(bitmapId) != registry.end()) {
+    reportFatal(kNewBitmapExists, kBitmapExists, bitmapId);
+  }
+  registry[bitmapId].fromBitmapInfo(info);
+  std::string fileName = registry[bitmapId].toName(bitmapId);
+  int fileId = 0;
+  // The file object is released at once; the storage keeps only the id.
+  fileManager->createFile(0, fileName, fileId);
+  fileName = std::string();
+  // Looked up afresh: createFile may have called back into this storage.
+  registry[bitmapId].fileId = fileId;
+  registry[bitmapId].fileOpen = false;
+}
+
+void BitmapStorageWin32::bitmapRecovered(const std::string& fileName,
+                                         int fileId) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  ItemInfo recovered;
+  int bitmapId = 0;
+  if (!recovered.fromName(fileName, bitmapId)) {
+    // Without a name there is no id to register under; the host learns that
+    // this file could not be recovered.
+    reportFatal(kRecoveredNotAName, "Not a bitmap file name [name=%s]",
+                fileName);
+    return;
+  }
+  if (registry.find(bitmapId) != registry.end()) {
+    reportFatal(kRecoveredExists, kBitmapExists, bitmapId);
+  }
+  recovered.fileId = fileId;
+  recovered.fileOpen = false;
+  registry[bitmapId] = recovered;
+}
+
+BitmapType BitmapStorageWin32::getBitmapType(int bitmapId) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    return iface::zebi::kBitmapTypeRas;
+  }
+  return entry->second.type;
+}
+
+void BitmapStorageWin32::getBitmapInfo(BitmapInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const int bitmapId = info.getBitmapId();
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    return;
+  }
+  entry->second.toBitmapInfo(info);
+}
+
+void BitmapStorageWin32::removeBitmap(int bitmapId) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    return;
+  }
+  fileManager->deleteFile(entry->second.fileId);
+  // Erased by key: deleteFile may have called back into this storage and
+  // changed the registry, which would leave `entry` dangling.
+  registry.erase(bitmapId);
+}
+
+void BitmapStorageWin32::removeBitmaps(const std::vector<int>& bitmapIds) {
+  std::vector<int> fileIds;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    for (const int bitmapId : bitmapIds) {
+      const Registry::iterator entry = findId(bitmapId);
+      if (entry == registry.end()) {
+        continue;
+      }
+      fileIds.push_back(entry->second.fileId);
+      registry.erase(entry);
+    }
+  }
+  // Without the lock: deleting a large batch must not hold up the storage.
+  fileManager->deleteFiles(fileIds);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
+                                                              bool read,
+                                                              bool write) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    // Never an empty pointer: a host that uses the result at once gets
+    // reports from the stream instead of a crash.
+    return std::shared_ptr<IBitmapStream>(new BitmapStreamWin32());
+  }
+  ItemInfo& item = entry->second;
+  std::unique_ptr<BitmapStreamWin32> stream;
+  if (item.fileOpen) {
+    stream.reset(new BitmapStreamWin32());
+  } else {
+    std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
+    std::string path;
+    const bool fileOpened = file != nullptr && file->openFile(openMode(write), path);
+    if (!fileOpened) {
+      reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, item.fileId, bitmapId);
+    }
+    item.fileOpen = true;
+    item.filePath = path;
+    // A file manager that hands out no file object leaves nothing to own.
+    stream.reset(file != nullptr ? new BitmapStreamWin32(std::move(file))
+                                 : new BitmapStreamWin32());
+  }
+  stream->open(item.filePath, read, write);
+  item.opened = true;
+  // Its own reference-count block, so the stream may outlive the storage.
+  return std::shared_ptr<IBitmapStream>(std::move(stream));
+}
+
+std::string BitmapStorageWin32::openBitmapFile(int bitmapId, int mode) {
+  std::string path;
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    return path;
+  }
+  ItemInfo& item = entry->second;
+  const std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
+  if (file == nullptr || !file->openFile(mode, path)) {
+    reportFatal(kOpenBitmapFileCannotOpen, kCannotOpenFile, item.fileId,
+                bitmapId);
+  }
+  item.fileOpen = true;
+  item.filePath = path;
+  return path;
+}
+
+void BitmapStorageWin32::closeBitmapFile(int bitmapId, int mode) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const Registry::iterator entry = findId(bitmapId);
+  if (entry == registry.end()) {
+    return;
+  }
+  ItemInfo& item = entry->second;
+  const std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
+  if (file != nullptr) {
+    file->closeFile(mode);
+  }
+  item.fileOpen = false;
+  item.filePath.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+int BitmapStorageWin32::idFromName(const std::string& fileName) const {
+  ItemInfo parsed;
+  int bitmapId = kNoBitmapId;
+  parsed.fromName(fileName, bitmapId);
+  return bitmapId;
+}
+
+}  // namespace zeb
+}  // namespace tarnix
+}  // namespace kest

@@ -1,0 +1,20 @@
+// A test build of the bitmap-interface library: BitmapInfo keeps its values
+// as the real one does and records every member call in order.
+#ifndef TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_
+#define TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_
+
+#include <string>
+#include <vector>
+
+#include "kest/iface/zebi/zebi_export.h"
+
+namespace zeb_test {
+
+// Calls as "getType", "setPixelWidth(640)", ... in the order they came, from
+// every BitmapInfo of the process.
+ZEBI_API std::vector<std::string> recordedBitmapInfoCalls();
+ZEBI_API void clearRecordedBitmapInfoCalls();
+
+}  // namespace zeb_test
+
+#endif  // TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_

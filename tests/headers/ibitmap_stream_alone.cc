@@ -1,0 +1,2 @@
+// Compiles only if the header brings everything it uses.
+#include "kest/tarnix/zeb/ibitmap_stream.h"

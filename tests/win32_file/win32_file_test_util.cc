@@ -1,0 +1,271 @@
+#include "win32_file_test_util.h"
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <winioctl.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+
+extern char** environ;
+#endif
+
+namespace win32_file_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kOpenChildFlag[] = "--open-child=";
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+DWORD AccessFromName(const std::string& name) {
+  if (name == "r") return GENERIC_READ;
+  if (name == "w") return GENERIC_WRITE;
+  if (name == "rw") return GENERIC_READ | GENERIC_WRITE;
+  return 0;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    const fs::path candidate =
+        base / ("zeb-win32-file-" + std::to_string(ProcessId()) + "-" +
+                std::to_string(counter.fetch_add(1)));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+    if (error) throw fs::filesystem_error("temporary folder", candidate, error);
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::Child(const std::string& name) const {
+  return (fs::path(path_) / fs::path(name).make_preferred()).string();
+}
+
+HANDLE OpenLikeStream(const std::string& path, DWORD access) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
+                     OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+}
+
+const char* AccessName(DWORD access) {
+  switch (access) {
+    case GENERIC_READ:
+      return "r";
+    case GENERIC_WRITE:
+      return "w";
+    case GENERIC_READ | GENERIC_WRITE:
+      return "rw";
+    default:
+      return "?";
+  }
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+bool MakeDirectory(const std::string& path) {
+  std::error_code error;
+  return fs::create_directory(path, error);
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+HANDLE OpenForAttributes(const std::string& path, DWORD access) {
+  return CreateFileA(path.c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+bool ResizeFile(const std::string& path, std::uint64_t size) {
+  const ScopedHandle file(OpenForAttributes(path, GENERIC_WRITE));
+  if (!file.valid()) return false;
+  DWORD unused = 0;
+  // Sparse where the file system can, so that large sizes take no space;
+  // without it the size is still right.
+  DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
+                  &unused, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(file.get());
+}
+
+bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
+                      std::int32_t nanoseconds) {
+  const ScopedHandle file(OpenForAttributes(path, FILE_WRITE_ATTRIBUTES));
+  if (!file.valid()) return false;
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(unix_seconds + 11644473600LL) * 10000000u +
+      static_cast<std::uint64_t>(nanoseconds / 100);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return SetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
+bool SetReadOnly(const std::string& path, bool read_only) {
+  return SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY
+                                                    : FILE_ATTRIBUTE_NORMAL);
+}
+
+int HandleIsInheritable(HANDLE handle, const std::string&) {
+  DWORD flags = 0;
+  if (!GetHandleInformation(handle, &flags)) return -1;
+  return (flags & HANDLE_FLAG_INHERIT) != 0 ? 1 : 0;
+}
+
+int OpenInChildProcess(const std::string& path, DWORD access) {
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) return -1;
+  std::string command = std::string("\"") + self + "\" \"" + kOpenChildFlag +
+                        path + "," + AccessName(access) + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  DWORD status = 0;
+  const bool waited =
+      WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+      GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return waited ? static_cast<int>(status) : -1;
+}
+
+#else  // !defined(_WIN32)
+
+bool ResizeFile(const std::string& path, std::uint64_t size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
+                      std::int32_t nanoseconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(unix_seconds);
+  times[1].tv_nsec = nanoseconds;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool read_only) {
+  return ::chmod(path.c_str(), read_only ? 0444 : 0644) == 0;
+}
+
+int HandleIsInheritable(HANDLE, const std::string& path) {
+  // The layer does not show its descriptor; the one this process has open
+  // on the file is it, as long as the test holds a single handle.
+  char target[PATH_MAX];
+  if (::realpath(path.c_str(), target) == nullptr) return -1;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  int result = -1;
+  while (const dirent* entry = ::readdir(fds)) {
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char linked[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), linked, sizeof(linked) - 1);
+    if (length <= 0) continue;
+    linked[length] = '\0';
+    if (std::string(linked) != target) continue;
+    const int flags = ::fcntl(std::stoi(entry->d_name), F_GETFD);
+    if (flags >= 0) result = (flags & FD_CLOEXEC) != 0 ? 0 : 1;
+    break;
+  }
+  ::closedir(fds);
+  return result;
+}
+
+int OpenInChildProcess(const std::string& path, DWORD access) {
+  std::string self = "/proc/self/exe";
+  std::string argument =
+      std::string(kOpenChildFlag) + path + "," + AccessName(access);
+  char* argv[] = {self.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) !=
+      0) {
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif  // defined(_WIN32)
+
+bool RunOpenChildIfAsked(int argc, char** argv, int* status) {
+  if (argc != 2) return false;
+  const std::string argument = argv[1];
+  if (argument.rfind(kOpenChildFlag, 0) != 0) return false;
+  const std::string value = argument.substr(sizeof(kOpenChildFlag) - 1);
+  const std::string::size_type comma = value.rfind(',');
+  const DWORD access =
+      comma == std::string::npos ? 0 : AccessFromName(value.substr(comma + 1));
+  if (access == 0) {
+    *status = 251;
+    return true;
+  }
+  const HANDLE handle = OpenLikeStream(value.substr(0, comma), access);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *status = error < 250 ? static_cast<int>(error) : 250;
+    return true;
+  }
+  *status = CloseHandle(handle) ? 0 : 252;
+  return true;
+}
+
+}  // namespace win32_file_test
