@@ -63,6 +63,9 @@ BitmapStreamWin32::BitmapStreamWin32(std::shared_ptr<IManagedFile> managedFile)
 BitmapStreamWin32::~BitmapStreamWin32() = default;
 
 void BitmapStreamWin32::open(const std::string& name, bool read, bool write) {
+  // Copied before the file is opened: once the handle is open nothing may
+  // fail, or the handle would be lost.
+  std::string openedName(name);
   mode = write ? 0 : 2;
   if (read || write) {
     const DWORD access =
@@ -78,7 +81,7 @@ void BitmapStreamWin32::open(const std::string& name, bool read, bool write) {
                   write ? "write" : "read", errorCode(error));
     }
   }
-  fileName = name;
+  fileName = std::move(openedName);
 }
 
 int BitmapStreamWin32::size() {
@@ -127,9 +130,10 @@ void BitmapStreamWin32::read(void* buffer, int size) {
   if (size < 0) {
     // Passed on, a negative size would become a count of up to 4 GiB into a
     // buffer that is far smaller.
-    SetLastError(ERROR_INVALID_PARAMETER);
     reportFatal(kReadFailed, kReadFailedMessage, size,
                 errorCode(ERROR_INVALID_PARAMETER));
+    // After the report, which may have changed the code on its way.
+    SetLastError(ERROR_INVALID_PARAMETER);
     return;
   }
   DWORD bytesRead = 0;
@@ -143,9 +147,9 @@ void BitmapStreamWin32::read(void* buffer, int size) {
 
 void BitmapStreamWin32::write(const void* buffer, int size) {
   if (size < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
     reportFatal(kWriteFailed, kWriteFailedMessage, size, 0, 0,
                 errorCode(ERROR_INVALID_PARAMETER));
+    SetLastError(ERROR_INVALID_PARAMETER);
     return;
   }
   DWORD bytesWritten = 0;

@@ -47,6 +47,9 @@ class BitmapStreamWin32 : public IBitmapStream {
   int sizeUnopened();
 
  private:
+  // Tests reach the handle to make the operating system's calls fail.
+  friend class BitmapStreamWin32Peer;
+
   HANDLE handle;
   std::string fileName;
   std::shared_ptr<iface::filemanageri::IManagedFile> file;
