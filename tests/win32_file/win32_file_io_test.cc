@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
@@ -62,14 +62,18 @@ TEST_F(Win32FileIoTest, ReadStopsShortAtTheEndOfTheFile) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, kSize, "0123456789"}, {3, 4, "3456"}, {6, 100, "6789"},
-      {10, 1, ""},              {50, 8, ""},    {0, 0, ""},
+      {0, kSize, "0123456789"},
+      {3, 4, "3456"},
+      {6, 100, "6789"},
+      {10, 1, ""},
+      {50, 8, ""},
+      {0, 0, ""},
   };
   const ScopedHandle handle(OpenLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "at " << c.position << " read "
-                                    << c.count);
+    SCOPED_TRACE(testing::Message()
+                 << "at " << c.position << " read " << c.count);
     EXPECT_EQ(ReadAt(handle.get(), c.position, c.count), c.expected);
   }
 }
@@ -121,9 +125,9 @@ TEST_F(Win32FileIoTest, AccessTheHandleLacksIsDenied) {
     char buffer[4];
     DWORD read = 7;
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadFile(write_only.get(), buffer, sizeof(buffer), &read,
-                       nullptr),
-              FALSE);
+    EXPECT_EQ(
+        ReadFile(write_only.get(), buffer, sizeof(buffer), &read, nullptr),
+        FALSE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(read, 0u);
   }
@@ -200,9 +204,9 @@ TEST_F(Win32FileIoTest, AFailedWriteReportsWhatItWroteBeforeTheFailure) {
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved_action), 0);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   DWORD written = 0;
-  const BOOL result = WriteFile(handle.get(), data.data(),
-                                static_cast<DWORD>(data.size()), &written,
-                                nullptr);
+  const BOOL result =
+      WriteFile(handle.get(), data.data(), static_cast<DWORD>(data.size()),
+                &written, nullptr);
   const DWORD error = GetLastError();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &saved_action, nullptr);

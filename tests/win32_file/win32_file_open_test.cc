@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
@@ -32,8 +32,8 @@ TEST_F(Win32FileOpenTest, OpensAnExistingFileWithEachAccessAndHint) {
   };
   for (const DWORD access : kAccesses) {
     for (const DWORD flags : kFlags) {
-      SCOPED_TRACE(testing::Message() << AccessName(access) << " flags=0x"
-                                      << std::hex << flags);
+      SCOPED_TRACE(testing::Message()
+                   << AccessName(access) << " flags=0x" << std::hex << flags);
       const HANDLE handle = CreateFileA(file_.c_str(), access, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, flags, nullptr);
       ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
@@ -122,8 +122,8 @@ TEST_F(Win32FileOpenTest, RefusesArgumentsTheStreamNeverPasses) {
       {"security attributes", path, kRead, kShare,
        reinterpret_cast<LPSECURITY_ATTRIBUTES>(&security_attributes),
        OPEN_EXISTING, kNormal, nullptr},
-      {"create new", fresh, kRead, kShare, nullptr, CREATE_NEW,
-       kNormal, nullptr},
+      {"create new", fresh, kRead, kShare, nullptr, CREATE_NEW, kNormal,
+       nullptr},
       {"create always", path, GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS,
        kNormal, nullptr},
       {"open always", fresh, kRead, kShare, nullptr, OPEN_ALWAYS, kNormal,
@@ -144,9 +144,8 @@ TEST_F(Win32FileOpenTest, RefusesArgumentsTheStreamNeverPasses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SetLastError(ERROR_SUCCESS);
-    const ScopedHandle handle(CreateFileA(c.path, c.access, c.share,
-                                          c.security, c.disposition, c.flags,
-                                          c.templ));
+    const ScopedHandle handle(CreateFileA(c.path, c.access, c.share, c.security,
+                                          c.disposition, c.flags, c.templ));
     EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }

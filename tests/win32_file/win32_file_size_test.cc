@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
@@ -36,7 +36,8 @@ TEST(Win32FileSizeTest, SizesAroundThe31And32BitLimits) {
     EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
     // Both of the stream's ways to open a file can report its size.
-    for (const DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+    const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE};
+    for (const DWORD access : accesses) {
       SCOPED_TRACE(AccessName(access));
       const ScopedHandle handle(OpenLikeStream(file, access));
       ASSERT_TRUE(handle.valid()) << GetLastError();

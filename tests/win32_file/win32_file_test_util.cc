@@ -130,8 +130,8 @@ bool ResizeFile(const std::string& path, std::uint64_t size) {
   DWORD unused = 0;
   // Sparse where the file system can, so that large sizes take no space;
   // without it the size is still right.
-  DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
-                  &unused, nullptr);
+  DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused,
+                  nullptr);
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
   return SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) &&

@@ -42,7 +42,12 @@ constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 constexpr std::uint64_t kMarker = 0x5Au << 24;
 constexpr std::uint64_t kIndexField = std::uint64_t{kMaxSlots - 1} << 2;
 
-struct Slot {
+// One cache line each: every call on a handle counts itself in and out of
+// its slot, and handles that different threads use side by side must not
+// share a line, or their calls contend although they take no lock.
+constexpr std::size_t kCacheLine = 64;
+
+struct alignas(kCacheLine) Slot {
   std::atomic<std::uint32_t> tag{0};
   // Calls in progress on this slot; a close waits for them before it
   // closes the descriptor, so none of them uses a reused descriptor.
@@ -78,8 +83,8 @@ Slot* SlotAt(std::uint32_t index) {
 }
 
 HANDLE EncodeHandle(std::uint32_t index, std::uint32_t tag) {
-  const std::uint64_t value = (std::uint64_t{tag} << 32) | kMarker |
-                              (std::uint64_t{index} << 2);
+  const std::uint64_t value =
+      (std::uint64_t{tag} << 32) | kMarker | (std::uint64_t{index} << 2);
   return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
 }
 
@@ -234,8 +239,8 @@ constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
 FILETIME FileTimeFrom(const struct timespec& time) {
-  std::int64_t ticks = kUnixEpochTicks + std::int64_t{time.tv_sec} *
-                                             kTicksPerSecond +
+  std::int64_t ticks = kUnixEpochTicks +
+                       std::int64_t{time.tv_sec} * kTicksPerSecond +
                        time.tv_nsec / 100;
   if (ticks < 0) ticks = 0;  // Before 1601: FILETIME has no way to say it.
   const auto value = static_cast<std::uint64_t>(ticks);
@@ -254,8 +259,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    HANDLE hTemplateFile) {
   const DWORD hints = dwFlagsAndAttributes & kHintMask;
   if (lpFileName == nullptr || dwDesiredAccess == 0 ||
-      (dwDesiredAccess & ~kAccessMask) != 0 ||
-      dwShareMode != FILE_SHARE_READ || lpSecurityAttributes != nullptr ||
+      (dwDesiredAccess & ~kAccessMask) != 0 || dwShareMode != FILE_SHARE_READ ||
+      lpSecurityAttributes != nullptr ||
       dwCreationDisposition != OPEN_EXISTING ||
       (dwFlagsAndAttributes & ~kHintMask) != FILE_ATTRIBUTE_NORMAL ||
       hints == kHintMask || hTemplateFile != nullptr) {
@@ -337,7 +342,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
   char* out = static_cast<char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToRead) {
-    const ssize_t count = ::read(use.fd(), out + done, nNumberOfBytesToRead - done);
+    const ssize_t count =
+        ::read(use.fd(), out + done, nNumberOfBytesToRead - done);
     if (count < 0) {
       if (errno == EINTR) continue;
       *lpNumberOfBytesRead = done;
@@ -413,7 +419,8 @@ BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   return TRUE;
 }
 
-BOOL GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+BOOL GetFileAttributesExA(LPCSTR lpFileName,
+                          GET_FILEEX_INFO_LEVELS fInfoLevelId,
                           LPVOID lpFileInformation) {
   if (lpFileName == nullptr || fInfoLevelId != GetFileExInfoStandard ||
       lpFileInformation == nullptr) {
