@@ -9,6 +9,12 @@ if(NOT ZEB_WINE64)
   message(FATAL_ERROR "wine64 was not found; install Debian's wine64 package")
 endif()
 
+get_filename_component(_zeb_wine_dir ${ZEB_WINE64} DIRECTORY)
+find_program(ZEB_WINESERVER NAMES wineserver64 wineserver PATHS ${_zeb_wine_dir} /usr/lib/wine NO_DEFAULT_PATH)
+if(NOT ZEB_WINESERVER)
+  find_program(ZEB_WINESERVER NAMES wineserver64 wineserver REQUIRED)
+endif()
+
 set(ZEB_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(ZEB_WINE_RUNNER ${PROJECT_BINARY_DIR}/wine-run)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${ZEB_WINE_RUNNER} @ONLY

@@ -31,3 +31,10 @@ zeb_require_packages() {
 # What building and testing both legs needs.
 ZEB_TEST_PACKAGES=(cmake make g++ googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils)
+
+# What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
+# runtimes. The test command does not need them.
+ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev)
+
+# What scripts/coverage.sh needs besides the test packages.
+ZEB_COVERAGE_PACKAGES=(gcovr)

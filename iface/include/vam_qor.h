@@ -27,6 +27,11 @@ VAM_QOR_API uint64_t vam_qor_fatal(int severity, int code, const char* format,
 VAM_QOR_API void vam_qor_log(const char* file, int line, const char* function,
                              const char* component, uint64_t token);
 
+/* How many fatal reports this process has made so far. Lets a host tell,
+   after calls into a library that reports instead of returning errors,
+   whether a report happened. */
+VAM_QOR_API uint64_t vam_qor_report_count(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,9 +1,10 @@
 // The default diagnostics library: one readable line per report on standard
 // error. vam_qor_fatal keeps the formatted message for its thread and returns
-// a token; vam_qor_log prints the message with its location. Nothing here
-// ends the process.
+// a token; vam_qor_log prints the message with its location. Every report is
+// counted (vam_qor_report_count). Nothing here ends the process.
 #include "vam_qor.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -19,6 +20,8 @@ struct PendingReport {
 };
 
 thread_local PendingReport pending;
+
+std::atomic<std::uint64_t> reportCount{0};
 
 std::mutex& outputMutex() {
   static std::mutex mutex;
@@ -37,6 +40,7 @@ std::uint64_t nextToken() {
 extern "C" VAM_QOR_API std::uint64_t vam_qor_fatal(int severity, int code,
                                                    const char* format, ...) {
   (void)severity;
+  reportCount.fetch_add(1, std::memory_order_relaxed);
   std::string message;
   if (format != nullptr) {
     va_list args;
@@ -71,4 +75,8 @@ extern "C" VAM_QOR_API void vam_qor_log(const char* file, int line,
                file != nullptr ? file : "?", line,
                function != nullptr ? function : "?", message.c_str());
   std::fflush(stderr);
+}
+
+extern "C" VAM_QOR_API std::uint64_t vam_qor_report_count(void) {
+  return reportCount.load(std::memory_order_relaxed);
 }

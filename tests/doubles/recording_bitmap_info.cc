@@ -1,6 +1,7 @@
 #include "recording_bitmap_info.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "kest/iface/zebi/bitmap_info.h"
 
@@ -10,6 +11,7 @@ namespace {
 struct CallLog {
   std::mutex mutex;
   std::vector<std::string> calls;
+  int callsUntilThrow = 0;  // 0: no call throws
 };
 
 CallLog& callLog() {
@@ -18,8 +20,13 @@ CallLog& callLog() {
 }
 
 void record(std::string call) {
-  std::lock_guard<std::mutex> lock(callLog().mutex);
-  callLog().calls.push_back(std::move(call));
+  bool fail = false;
+  {
+    std::lock_guard<std::mutex> lock(callLog().mutex);
+    callLog().calls.push_back(call);
+    fail = callLog().callsUntilThrow > 0 && --callLog().callsUntilThrow == 0;
+  }
+  if (fail) throw std::runtime_error("BitmapInfo call failed: " + call);
 }
 
 void record(const char* name, long long value) {
@@ -27,6 +34,11 @@ void record(const char* name, long long value) {
 }
 
 }  // namespace
+
+void throwOnBitmapInfoCall(int n) {
+  std::lock_guard<std::mutex> lock(callLog().mutex);
+  callLog().callsUntilThrow = n > 0 ? n : 0;
+}
 
 std::vector<std::string> recordedBitmapInfoCalls() {
   std::lock_guard<std::mutex> lock(callLog().mutex);

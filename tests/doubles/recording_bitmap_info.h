@@ -15,6 +15,12 @@ namespace zeb_test {
 ZEBI_API std::vector<std::string> recordedBitmapInfoCalls();
 ZEBI_API void clearRecordedBitmapInfoCalls();
 
+// Makes the `n`th BitmapInfo member call from now on (1: the next one), of
+// any thread, throw std::runtime_error("BitmapInfo call failed: <call>")
+// after it was recorded and before it reads or writes a value; 0 disarms.
+// A host's accessors may throw, and the storage must let that pass.
+ZEBI_API void throwOnBitmapInfoCall(int n);
+
 }  // namespace zeb_test
 
 #endif  // TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_

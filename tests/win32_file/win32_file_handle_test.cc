@@ -54,6 +54,9 @@ class Win32FileHandleTest : public testing::Test {
   const std::string file_ = dir_.Child("a.bin");
 };
 
+// The threaded cases, which the ThreadSanitizer build runs as well.
+class Win32FileHandleConcurrencyTest : public Win32FileHandleTest {};
+
 // Closed handles are tested below, on the layer only: Windows gives a closed
 // handle's value to the next handle the process opens, even one opened
 // behind the test's back, so the value may name another object by the time
@@ -95,7 +98,7 @@ TEST_F(Win32FileHandleTest,
   EXPECT_EQ(CloseHandle(INVALID_HANDLE_VALUE), TRUE);
 }
 
-TEST_F(Win32FileHandleTest, LastErrorBelongsToEachThread) {
+TEST_F(Win32FileHandleConcurrencyTest, LastErrorBelongsToEachThread) {
   // The threads hand over through atomics alone: starting and joining a
   // thread may set the last error of the thread that does it.
   std::atomic<int> phase{0};
@@ -186,7 +189,7 @@ TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
 // or fails; it never lands on the file opened next, which takes the closed
 // handle's slot and descriptor number. One reader keeps reading through the
 // current handle while each round closes it and opens the next file.
-TEST_F(Win32FileHandleTest, AReadRacingACloseNeverReachesTheNextFile) {
+TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile) {
   constexpr int kRounds = 20000;
   const std::string other = dir_.Child("b.bin");
   ASSERT_TRUE(WriteWholeFile(other, "bbbb"));

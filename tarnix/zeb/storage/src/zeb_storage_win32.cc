@@ -244,27 +244,46 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
     // reports from the stream instead of a crash.
     return std::shared_ptr<IBitmapStream>(new BitmapStreamWin32());
   }
-  ItemInfo& item = entry->second;
-  std::unique_ptr<BitmapStreamWin32> stream;
-  if (item.fileOpen) {
+  // The file manager and the diagnostics library may call back into this
+  // storage and remove the bitmap; after each call the entry is looked up
+  // afresh and left alone when it is gone.
+  const auto current = [this, bitmapId]() -> ItemInfo* {
+    const Registry::iterator found = registry.find(bitmapId);
+    return found == registry.end() ? nullptr : &found->second;
+  };
+  ItemInfo* item = &entry->second;
+  // Its own reference-count block, so the stream may outlive the storage.
+  // Made before the stream opens its file: once a handle is open nothing
+  // may fail, or the handle would be lost with the stream.
+  std::shared_ptr<BitmapStreamWin32> stream;
+  std::string path;
+  if (item->fileOpen) {
+    path = item->filePath;
     stream.reset(new BitmapStreamWin32());
   } else {
-    std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
-    std::string path;
+    const int fileId = item->fileId;
+    std::shared_ptr<IManagedFile> file = fileManager->getFile(fileId);
     const bool fileOpened = file != nullptr && file->openFile(openMode(write), path);
     if (!fileOpened) {
-      reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, item.fileId, bitmapId);
+      reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, fileId, bitmapId);
     }
-    item.fileOpen = true;
-    item.filePath = path;
+    item = current();
+    if (item != nullptr) {
+      // The path first: if copying it fails, the entry is not marked open
+      // without it.
+      item->filePath = path;
+      item->fileOpen = true;
+    }
     // A file manager that hands out no file object leaves nothing to own.
     stream.reset(file != nullptr ? new BitmapStreamWin32(std::move(file))
                                  : new BitmapStreamWin32());
   }
-  stream->open(item.filePath, read, write);
-  item.opened = true;
-  // Its own reference-count block, so the stream may outlive the storage.
-  return std::shared_ptr<IBitmapStream>(std::move(stream));
+  stream->open(path, read, write);
+  item = current();
+  if (item != nullptr) {
+    item->opened = true;
+  }
+  return stream;
 }
 
 std::string BitmapStorageWin32::openBitmapFile(int bitmapId, int mode) {
@@ -274,14 +293,19 @@ std::string BitmapStorageWin32::openBitmapFile(int bitmapId, int mode) {
   if (entry == registry.end()) {
     return path;
   }
-  ItemInfo& item = entry->second;
-  const std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
+  // Looked up afresh after the calls out: they may have removed the bitmap.
+  const int fileId = entry->second.fileId;
+  const std::shared_ptr<IManagedFile> file = fileManager->getFile(fileId);
   if (file == nullptr || !file->openFile(mode, path)) {
-    reportFatal(kOpenBitmapFileCannotOpen, kCannotOpenFile, item.fileId,
-                bitmapId);
+    reportFatal(kOpenBitmapFileCannotOpen, kCannotOpenFile, fileId, bitmapId);
   }
-  item.fileOpen = true;
-  item.filePath = path;
+  const Registry::iterator item = registry.find(bitmapId);
+  if (item != registry.end()) {
+    // The path first: if copying it fails, the entry is not marked open
+    // without it.
+    item->second.filePath = path;
+    item->second.fileOpen = true;
+  }
   return path;
 }
 
@@ -291,13 +315,17 @@ void BitmapStorageWin32::closeBitmapFile(int bitmapId, int mode) {
   if (entry == registry.end()) {
     return;
   }
-  ItemInfo& item = entry->second;
-  const std::shared_ptr<IManagedFile> file = fileManager->getFile(item.fileId);
+  // Looked up afresh after the calls out: they may have removed the bitmap.
+  const std::shared_ptr<IManagedFile> file =
+      fileManager->getFile(entry->second.fileId);
   if (file != nullptr) {
     file->closeFile(mode);
   }
-  item.fileOpen = false;
-  item.filePath.clear();
+  const Registry::iterator item = registry.find(bitmapId);
+  if (item != registry.end()) {
+    item->second.fileOpen = false;
+    item->second.filePath.clear();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,159 @@
+// A file manager for hosts of the bitmap storage that keeps every file in one
+// directory, under exactly the name the storage gives it.
+//
+// Typical use:
+//
+//   zeb_host::FileManagerError error;
+//   std::shared_ptr<zeb_host::DirectoryFileManager> files =
+//       zeb_host::DirectoryFileManager::open("/var/lib/bitmaps", &error);
+//   if (!files) { /* error.message says why */ }
+//   auto storage = kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
+//   for (const auto& entry : files->listFiles()) {
+//     storage->bitmapRecovered(entry.fileName, entry.fileId);
+//   }
+//
+// File ids are handed out by this manager and hold for one run only: on
+// opening, the regular files already in the directory are adopted with ids
+// 1, 2, ... in the byte order of their names, so the same directory always
+// gives the same ids; new files get the next ids. Names are what persists.
+//
+// The manager never throws on bad input or file system failures; each call
+// answers with its documented result and lastError() tells why it failed.
+// It deletes only files it created or adopted, and a refused call changes
+// nothing.
+//
+// All operations may be called from any thread at once. The file objects
+// that getFile and createFile hand out may outlive the manager.
+#ifndef ZEB_HOST_DIRECTORY_FILE_MANAGER_H_
+#define ZEB_HOST_DIRECTORY_FILE_MANAGER_H_
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kest/iface/filemanageri/ifilemanager.h"
+
+namespace zeb_host {
+
+// Why the last call of a DirectoryFileManager failed.
+enum class FileManagerErrorCode {
+  kNone = 0,             // The call succeeded.
+  kDirectoryMissing,     // open(): no directory given, or nothing at the path.
+  kNotADirectory,        // open(): the path names something else.
+  kDirectoryUnreadable,  // open(): the directory or its entries cannot be read.
+  kInvalidName,          // createFile(): not a plain, portable file name.
+  kNameExists,           // createFile(): the name is held or exists on disk.
+  kNotHeld,              // An id or name that this manager does not hold.
+  kNoFileIdLeft,         // createFile(): every positive int id is used up.
+  kFileSystem,           // The operating system refused; the message says why.
+};
+
+struct FileManagerError {
+  FileManagerErrorCode code = FileManagerErrorCode::kNone;
+  // One line naming the path or id and the reason; empty for kNone.
+  std::string message;
+
+  bool ok() const { return code == FileManagerErrorCode::kNone; }
+};
+
+class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
+ public:
+  // Opens `directory` (relative paths are taken from the current directory)
+  // and adopts the regular files in it; subdirectories, links and other
+  // entries are left alone and never listed. Returns an empty pointer when
+  // the directory is missing, is not a directory or cannot be read, and then
+  // fills `error` (when given) with kDirectoryMissing, kNotADirectory or
+  // kDirectoryUnreadable.
+  static std::shared_ptr<DirectoryFileManager> open(
+      const std::string& directory, FileManagerError* error = nullptr);
+
+  // Whether createFile would accept `name` as a file name: not empty, not
+  // "." or "..", and no character or form that would make it a path or a
+  // different file on Windows: no '/', '\\', ':', '<', '>', '"', '|', '?',
+  // '*' or control character, no trailing '.' or ' ', and no device name
+  // such as "CON" or "nul.txt". The same rule holds on every platform so
+  // that a directory can move between hosts. When refused, `reason` (when
+  // given) gets a short explanation.
+  static bool isPlainFileName(const std::string& name,
+                              std::string* reason = nullptr);
+
+  ~DirectoryFileManager() override;
+
+  DirectoryFileManager(const DirectoryFileManager&) = delete;
+  DirectoryFileManager& operator=(const DirectoryFileManager&) = delete;
+
+  // The directory's absolute path, as the full paths of its files begin.
+  const std::string& directory() const { return directory_; }
+
+  // What went wrong in the latest call that this thread made on this
+  // manager; ok() after a call that succeeded. Each thread sees its own.
+  // Calls on the file objects leave it as it is.
+  FileManagerError lastError() const;
+
+  // The IFilemanager operations.
+
+  // Every file held, as (file id, name), in increasing file id order.
+  std::vector<kest::iface::filemanageri::ManagedFileEntry> listFiles() override;
+  // The file object of `fileId`, the same one on every call; empty (and
+  // kNotHeld) for an id not held. Its openFile(mode, path) writes the file's
+  // full path and returns true, or returns false and leaves `path` alone
+  // when the file is gone from the disk or was deleted through this manager.
+  // Its closeFile(mode) returns whether the file is still held; `mode` is
+  // not interpreted by this manager.
+  std::shared_ptr<kest::iface::filemanageri::IManagedFile> getFile(
+      int fileId) override;
+  // The id of the file held under `fileName`, or -1 (and kNotHeld).
+  int findFile(const std::string& fileName) override;
+  // Creates an empty file called exactly `fileName` in the directory and
+  // writes its new id into `fileId`. `kind` is not interpreted. A name that
+  // isPlainFileName refuses (kInvalidName), or that is held or already
+  // exists in the directory (kNameExists), creates nothing: the result is
+  // empty and `fileId` is -1, as it is on a file system failure.
+  std::shared_ptr<kest::iface::filemanageri::IManagedFile> createFile(
+      int kind, const std::string& fileName, int& fileId) override;
+  // Whether `fileId` is held. Never an error.
+  bool hasFile(int fileId) override;
+  // The name of `fileId`, or empty (and kNotHeld).
+  std::string getFileName(int fileId) override;
+  // Deletes the file of `fileId` from the disk and forgets it; a file that
+  // is already gone from the disk is just forgotten. Returns false, and
+  // keeps the file held, for an id not held (kNotHeld), when the name now
+  // names something other than a regular file, or when the operating system
+  // refuses (kFileSystem; on Windows, for example, while a stream has the
+  // file open).
+  bool deleteFile(int fileId) override;
+  // Deletes several files as deleteFile does. An id that is not held makes
+  // the whole call refused before anything is deleted (kNotHeld); a repeated
+  // id counts once. When the operating system refuses some files the others
+  // are still deleted, and the result is false (kFileSystem, naming the
+  // first failure). True for an empty list.
+  bool deleteFiles(const std::vector<int>& fileIds) override;
+
+ private:
+  class File;
+
+  explicit DirectoryFileManager(std::string directory);
+
+  // The full path of `name` in the directory.
+  std::string pathOf(const std::string& name) const;
+  // Both run under mutex_.
+  void fail(FileManagerErrorCode code, const std::string& message);
+  void succeed();
+  // Deletes one held file from the disk; under mutex_. Returns false after
+  // recording why it did not.
+  bool removeFromDisk(File& file);
+
+  const std::string directory_;
+  mutable std::mutex mutex_;
+  std::map<int, std::shared_ptr<File>> files_;
+  int nextFileId_ = 1;
+  // Only threads whose latest call failed have an entry.
+  std::map<std::thread::id, FileManagerError> errors_;
+};
+
+}  // namespace zeb_host
+
+#endif  // ZEB_HOST_DIRECTORY_FILE_MANAGER_H_

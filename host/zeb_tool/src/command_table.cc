@@ -1,0 +1,115 @@
+// The commands with their help texts.
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+
+namespace zeb_tool {
+
+namespace {
+
+const OptionSpec kResOption{"--res", "XxY",
+                            "horizontal and vertical resolution (default 0x0)"};
+const OptionSpec kSensitiveOption{"--sensitive", nullptr, "set the sensitive flag"};
+
+}  // namespace
+
+const std::vector<CommandSpec>& commands() {
+  static const std::vector<CommandSpec> kCommands = {
+      {"new", "ID TYPE WIDTHxHEIGHT", 3, 3, {kResOption, kSensitiveOption},
+       "register a bitmap and create its file",
+       "Registers a bitmap under ID (a whole number, negative too) with its\n"
+       "description and has the file manager create its file in the store,\n"
+       "under the name the description gives (see zeb name). The file starts\n"
+       "empty: zeb write or zeb import fill it. The store directory is created\n"
+       "when it does not exist. Refused when ID is taken.\n"
+       "\n"
+       "TYPE is a number from 0 to 7 or the extension of its files:\n"
+       "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc\n"
+       "\"mkro\" names both 2 and 6: give the number.\n"
+       "\n"
+       "Example: zeb new 17 gray 640x480 --res 600x300 --sensitive\n",
+       runNew},
+      {"write", "ID [FILE]", 1, 2, {},
+       "write pixel data from FILE or standard input",
+       "Writes the bitmap's pixel data through a stream of the library, from\n"
+       "FILE or, without FILE or with \"-\", from standard input. The data must\n"
+       "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the top:\n"
+       "  1 byte a pixel: ras, mll, mkro (2 and 6), gray\n"
+       "  3 bytes a pixel: rgb (red, green, blue), ycc (Y, Cb, Cr)\n"
+       "  4 bytes a pixel: c_cmyk (cyan, magenta, yellow, black)\n"
+       "Data of another size is refused and the store stays as it was.\n",
+       runWrite},
+      {"read", "ID [FILE]", 1, 2, {},
+       "read pixel data into FILE or standard output",
+       "Reads the bitmap's file through a stream of the library, whole, into\n"
+       "FILE or, without FILE or with \"-\", to standard output (binary).\n",
+       runRead},
+      {"import", "ID FILE", 2, 2, {},
+       "write a gray bitmap from a PGM, an rgb one from a PPM",
+       "Writes a picture into the bitmap: a PGM into a gray bitmap, a PPM into\n"
+       "an rgb one, of the bitmap's width and height, 8 bits a channel (binary\n"
+       "P5/P6 or plain P2/P3; a maximum value below 255 is scaled up). Other\n"
+       "bitmap types are refused: zeb write takes their raw pixel data.\n",
+       runImport},
+      {"export", "ID FILE", 2, 2, {},
+       "save a gray bitmap as a PGM, an rgb one as a PPM",
+       "Saves the bitmap's pixel data as a picture any viewer opens: a gray\n"
+       "bitmap as a binary PGM, an rgb one as a binary PPM (8 bits a channel,\n"
+       "rows from the top). Other types are refused, and so is a bitmap whose\n"
+       "file does not hold its whole pixel data.\n",
+       runExport},
+      {"ls", "", 0, 0, {},
+       "list the store's bitmaps",
+       "Lists every bitmap of the store as a table sorted by id: id, type,\n"
+       "width, height, resolutions, sensitive flag and the size of its file.\n"
+       "Files that are not bitmap files are left out (zeb check lists them).\n",
+       runList},
+      {"info", "ID", 1, 1, {},
+       "describe one bitmap",
+       "Describes one bitmap as the storage's registry has it, with its file\n"
+       "name, its file's size and the size of its pixel data.\n",
+       runInfo},
+      {"rm", "ID...", 1, -1, {},
+       "remove bitmaps and delete their files",
+       "Removes the bitmaps and has the file manager delete their files, with\n"
+       "one removeBitmaps call for all of them. Every ID must be in the store;\n"
+       "otherwise nothing is removed.\n",
+       runRemove},
+      {"name", "ID TYPE WIDTHxHEIGHT", 3, 3, {kResOption, kSensitiveOption},
+       "the file name a description gets",
+       "Prints the file name that the library gives a bitmap of this\n"
+       "description. Touches no store. Takes any 32-bit numbers, as the\n"
+       "library does.\n"
+       "\n"
+       "Example: zeb name 17 gray 640x480 --res 600x300 --sensitive\n"
+       "  prints zeb_5_640_480_17_600_300_4.gray\n",
+       runName},
+      {"parse", "NAME", 1, 1, {},
+       "the description a file name carries",
+       "Prints the description that the library reads from a bitmap file name,\n"
+       "or says why the name is refused (exit status 1). Touches no store.\n",
+       runParse},
+      {"check", "", 0, 0, {},
+       "list the store's files that are not bitmap files",
+       "Recovers the whole store and lists each file that the storage cannot\n"
+       "take as a bitmap file, with the reason: a name that is not a bitmap\n"
+       "file name, or a second file for one bitmap id. Exit status 1 when\n"
+       "there is one. Such files are never changed.\n",
+       runCheck},
+      {"demo", "", 0, 0, {{"--out", "DIR", "where the pictures go (default .)"}},
+       "the library's main job, end to end",
+       "Runs the library's main job and prints each step: registers one bitmap\n"
+       "of each of the 8 types, writes pixel data (a picture for gray and rgb),\n"
+       "reads it back and compares, closes the files and stops the storage,\n"
+       "starts a second storage as a host after a restart, recovers every file\n"
+       "from its name, compares again byte for byte, exports the gray and rgb\n"
+       "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes everything.\n"
+       "Works in a fresh temporary store unless --store is given; that store\n"
+       "must not hold bitmaps 1 to 8.\n",
+       runDemo},
+  };
+  return kCommands;
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,385 @@
+#include "commands.h"
+
+#include <climits>
+#include <cstdint>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bitmap_types.h"
+#include "errors.h"
+#include "host_files.h"
+#include "kest/iface/zebi/bitmap_info.h"
+#include "name_check.h"
+#include "name_probe.h"
+#include "netpbm.h"
+#include "reports.h"
+#include "store.h"
+#include "text_table.h"
+
+namespace zeb_tool {
+
+namespace zebi = kest::iface::zebi;
+using kest::tarnix::zeb::IBitmapStorage;
+
+namespace {
+
+// A description given on the command line, as `new` and `name` take it.
+NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
+  NameFields fields;
+  fields.bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  std::string error;
+  const BitmapTypeRow* row = parseBitmapType(invocation.operands[1], error);
+  if (row == nullptr) {
+    throw UsageError(error);
+  }
+  fields.type = row->type;
+  parsePair(invocation.operands[2], "size", fields.pixelWidth, fields.pixelHeight);
+  const auto res = invocation.values.find("--res");
+  if (res != invocation.values.end()) {
+    parsePair(res->second, "resolution", fields.resolutionX, fields.resolutionY);
+  }
+  fields.sensitive = invocation.flags.count("--sensitive") != 0;
+  if (forNewBitmap) {
+    // The library takes any numbers; a bitmap that holds pixel data needs
+    // a size, and its data must fit the streams' 32-bit sizes.
+    if (fields.pixelWidth < 1 || fields.pixelHeight < 1) {
+      throw UsageError("bad size '" + invocation.operands[2] +
+                       "': width and height must be at least 1");
+    }
+    if (pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight) > INT_MAX) {
+      throw UsageError("bad size '" + invocation.operands[2] + "': its pixel data (" +
+                       std::to_string(pixelDataSize(fields.type, fields.pixelWidth,
+                                                    fields.pixelHeight)) +
+                       " bytes) would not fit in 2 GiB");
+    }
+    if (fields.resolutionX < 0 || fields.resolutionY < 0) {
+      throw UsageError("bad resolution '" + res->second + "': it cannot be negative");
+    }
+  }
+  return fields;
+}
+
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string describeBitmap(const NameFields& fields) {
+  return describeType(fields.type) + ", " + sizeText(fields.pixelWidth, fields.pixelHeight);
+}
+
+std::int64_t expectedDataSize(const NameFields& fields) {
+  return pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+}
+
+// Pixel data for `bitmap` must be exactly the size its type and size give.
+void requireDataSize(const StoredBitmap& bitmap, std::size_t size, const std::string& source) {
+  const std::int64_t expected = expectedDataSize(bitmap.fields);
+  if (static_cast<std::int64_t>(size) != expected) {
+    const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(bitmap.fields.type));
+    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
+                        describeBitmap(bitmap.fields) + ", " +
+                        std::to_string(row->bytesPerPixel) +
+                        (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
+                        std::to_string(expected) + " bytes of pixel data; " + source +
+                        " has " + std::to_string(size));
+  }
+}
+
+// The picture kind of a bitmap that import and export handle.
+int pictureChannels(const StoredBitmap& bitmap, const char* command) {
+  switch (bitmap.fields.type) {
+    case zebi::kBitmapTypeGray:
+      return 1;
+    case zebi::kBitmapTypeRgb:
+      return 3;
+    default:
+      throw CommandFailed(std::string(command) +
+                          " handles gray (PGM) and rgb (PPM) bitmaps only; bitmap " +
+                          std::to_string(bitmap.fields.bitmapId) + " is " +
+                          describeType(bitmap.fields.type) +
+                          " (zeb write and zeb read move its raw pixel data)");
+  }
+}
+
+const char* pictureKind(int channels) { return channels == 3 ? "PPM" : "PGM"; }
+
+void printStrayNote(const Store& store) {
+  const std::size_t count = store.strays().size();
+  if (count == 1) {
+    std::cerr << "zeb: note: 1 file in the store is not a bitmap file and was left "
+                 "alone (zeb check lists it)\n";
+  } else if (count > 1) {
+    std::cerr << "zeb: note: " << count
+              << " files in the store are not bitmap files and were left alone (zeb "
+                 "check lists them)\n";
+  }
+}
+
+}  // namespace
+
+int runNew(const Invocation& invocation) {
+  const NameFields fields = parseDescription(invocation, true);
+  Store store(invocation.store, true);
+  if (store.find(fields.bitmapId) != nullptr) {
+    throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
+                        " exists already in the store '" + store.directory() + "'");
+  }
+  zebi::BitmapInfo info;
+  info.setBitmapId(fields.bitmapId);
+  info.setType(fields.type);
+  info.setPixelWidth(fields.pixelWidth);
+  info.setPixelHeight(fields.pixelHeight);
+  info.setResolutionX(fields.resolutionX);
+  info.setResolutionY(fields.resolutionY);
+  info.setSensitive(fields.sensitive);
+  ReportWatch reports;
+  store.storage().newBitmap(info);
+  // The storage does not look at createFile's answer; the tool does.
+  const std::string fileManagerError = lastFileManagerError(store.fileManager());
+  reports.check("registering bitmap " + std::to_string(fields.bitmapId));
+  const std::string fileName = formatBitmapName(fields);
+  if (store.fileManager().findFile(fileName) < 0) {
+    throw CommandFailed("the file manager did not create " + fileName +
+                        (fileManagerError.empty() ? "" : ": " + fileManagerError));
+  }
+  std::cout << "registered bitmap " << fields.bitmapId << " (" << describeBitmap(fields)
+            << ") in " << fileName << "; it takes " << expectedDataSize(fields)
+            << " bytes of pixel data\n";
+  return kExitOk;
+}
+
+int runWrite(const Invocation& invocation) {
+  // The command line is checked whole before the store is opened.
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
+  const std::vector<unsigned char> data = readHostFile(path);
+  requireDataSize(bitmap, data.size(),
+                  path.empty() || path == "-" ? "standard input" : "'" + path + "'");
+  writeBitmapData(store.storage(), bitmap.fields.bitmapId, data);
+  std::cout << "wrote " << data.size() << " bytes to bitmap " << bitmap.fields.bitmapId
+            << "\n";
+  return kExitOk;
+}
+
+int runRead(const Invocation& invocation) {
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
+  const std::vector<unsigned char> data = readBitmapData(store.storage(), bitmap.fields.bitmapId);
+  writeHostFile(path, data);
+  if (!path.empty() && path != "-") {
+    std::cout << "read " << data.size() << " bytes of bitmap " << bitmap.fields.bitmapId
+              << " into " << path << "\n";
+  }
+  return kExitOk;
+}
+
+int runImport(const Invocation& invocation) {
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  const int channels = pictureChannels(bitmap, "import");
+  const std::string& path = invocation.operands[1];
+  Picture picture;
+  std::string error;
+  if (!parseNetpbm(readHostFile(path), picture, error)) {
+    throw CommandFailed("cannot import '" + path + "': " + error);
+  }
+  if (picture.channels != channels) {
+    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
+                        describeType(bitmap.fields.type) + " and takes a " +
+                        pictureKind(channels) + " picture; '" + path + "' is a " +
+                        pictureKind(picture.channels));
+  }
+  if (picture.width != bitmap.fields.pixelWidth || picture.height != bitmap.fields.pixelHeight) {
+    throw CommandFailed("'" + path + "' is " + sizeText(picture.width, picture.height) +
+                        "; bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
+                        sizeText(bitmap.fields.pixelWidth, bitmap.fields.pixelHeight));
+  }
+  writeBitmapData(store.storage(), bitmap.fields.bitmapId, picture.samples);
+  std::cout << "imported " << path << " (" << sizeText(picture.width, picture.height)
+            << " " << pictureKind(channels) << ") into bitmap " << bitmap.fields.bitmapId
+            << "\n";
+  return kExitOk;
+}
+
+int runExport(const Invocation& invocation) {
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  const int channels = pictureChannels(bitmap, "export");
+  const std::string& path = invocation.operands[1];
+  Picture picture;
+  picture.width = bitmap.fields.pixelWidth;
+  picture.height = bitmap.fields.pixelHeight;
+  picture.channels = channels;
+  picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
+  requireDataSize(bitmap, picture.samples.size(), "its file");
+  writeHostFile(path, formatNetpbm(picture));
+  std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path << " ("
+            << sizeText(picture.width, picture.height) << " " << pictureKind(channels)
+            << ")\n";
+  return kExitOk;
+}
+
+int runList(const Invocation& invocation) {
+  Store store(invocation.store, false);
+  if (store.bitmaps().empty()) {
+    std::cout << "no bitmaps in the store '" << store.directory() << "'\n";
+    printStrayNote(store);
+    return kExitOk;
+  }
+  using Align = TextTable::Align;
+  TextTable table({{"ID", Align::kRight},
+                   {"TYPE", Align::kLeft},
+                   {"WIDTH", Align::kRight},
+                   {"HEIGHT", Align::kRight},
+                   {"RESOLUTION", Align::kLeft},
+                   {"SENSITIVE", Align::kLeft},
+                   {"FILE SIZE", Align::kRight}});
+  for (const StoredBitmap& bitmap : store.bitmaps()) {
+    const NameFields& fields = bitmap.fields;
+    table.addRow({std::to_string(fields.bitmapId), describeType(fields.type),
+                  std::to_string(fields.pixelWidth), std::to_string(fields.pixelHeight),
+                  sizeText(fields.resolutionX, fields.resolutionY),
+                  fields.sensitive ? "yes" : "no",
+                  std::to_string(bitmapFileSize(store.storage(), fields.bitmapId))});
+  }
+  table.print(std::cout);
+  printStrayNote(store);
+  return kExitOk;
+}
+
+int runInfo(const Invocation& invocation) {
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  // The registry's answer, not the file name's.
+  ReportWatch reports;
+  zebi::BitmapInfo info;
+  info.setBitmapId(bitmapId);
+  store.storage().getBitmapInfo(info);
+  reports.check("describing bitmap " + std::to_string(bitmapId));
+  const std::uint32_t fileSize = bitmapFileSize(store.storage(), bitmapId);
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(info.getType()));
+  const std::int64_t expected =
+      pixelDataSize(info.getType(), info.getPixelWidth(), info.getPixelHeight());
+  std::cout << "bitmap      " << bitmapId << "\n"
+            << "type        " << describeType(info.getType());
+  if (row != nullptr) {
+    std::cout << " (type code " << row->typeCode << ")";
+  }
+  std::cout << "\n"
+            << "size        " << sizeText(info.getPixelWidth(), info.getPixelHeight())
+            << " pixels\n"
+            << "resolution  " << sizeText(info.getResolutionX(), info.getResolutionY())
+            << "\n"
+            << "sensitive   " << (info.getSensitive() ? "yes" : "no") << "\n"
+            << "file        " << bitmap.fileName << "\n"
+            << "file size   " << fileSize << " bytes\n";
+  if (row != nullptr) {
+    std::cout << "pixel data  " << expected << " bytes: "
+              << sizeText(info.getPixelWidth(), info.getPixelHeight()) << " pixels of "
+              << row->bytesPerPixel << (row->bytesPerPixel == 1 ? " byte" : " bytes");
+    if (row->channels[0] != '\0') {
+      std::cout << " (" << row->channels << ")";
+    }
+    if (fileSize == 0) {
+      std::cout << "; not written yet";
+    } else if (fileSize != expected) {
+      std::cout << "; the file holds " << fileSize;
+    }
+    std::cout << "\n";
+  }
+  return kExitOk;
+}
+
+int runRemove(const Invocation& invocation) {
+  // Every id is checked before anything is removed.
+  std::vector<int> bitmapIds;
+  std::set<int> seen;
+  for (const std::string& word : invocation.operands) {
+    const int bitmapId = parseInt(word, "bitmap id");
+    if (seen.insert(bitmapId).second) {
+      bitmapIds.push_back(bitmapId);
+    }
+  }
+  Store store(invocation.store, false);
+  std::vector<const StoredBitmap*> bitmaps;
+  for (const int bitmapId : bitmapIds) {
+    bitmaps.push_back(&store.require(bitmapId));
+  }
+  ReportWatch reports;
+  store.storage().removeBitmaps(bitmapIds);
+  const std::string fileManagerError = lastFileManagerError(store.fileManager());
+  reports.check("removing bitmaps");
+  std::string removed;
+  for (const StoredBitmap* bitmap : bitmaps) {
+    if (store.fileManager().findFile(bitmap->fileName) >= 0) {
+      throw CommandFailed("the file manager did not delete " + bitmap->fileName +
+                          (fileManagerError.empty() ? "" : ": " + fileManagerError));
+    }
+    removed += (removed.empty() ? "" : ", ") + std::to_string(bitmap->fields.bitmapId);
+  }
+  std::cout << "removed " << (bitmaps.size() == 1 ? "bitmap " : "bitmaps ") << removed
+            << "\n";
+  return kExitOk;
+}
+
+int runName(const Invocation& invocation) {
+  const NameFields fields = parseDescription(invocation, false);
+  ReportWatch reports;
+  const std::string name = libraryNameOf(fields);
+  reports.check("naming the bitmap");
+  std::cout << name << "\n";
+  return kExitOk;
+}
+
+int runParse(const Invocation& invocation) {
+  const std::string& name = invocation.operands[0];
+  const NameVerdict verdict = checkBitmapName(name);
+  ReportWatch reports;
+  if (!verdict.accepted) {
+    if (libraryIdFromName(name) != IBitmapStorage::kNoBitmapId) {
+      throw CommandFailed("'" + name + "': this tool refuses it (" + verdict.reason +
+                          ") but the library reads an id from it");
+    }
+    throw CommandFailed("'" + name + "' is not a bitmap file name: " + verdict.reason);
+  }
+  const NameFields fields = libraryReadingOf(name);
+  reports.check("reading the name");
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  std::cout << "bitmap      " << fields.bitmapId << "\n"
+            << "type        " << describeType(fields.type) << " (type code "
+            << row->typeCode << ")\n"
+            << "size        " << sizeText(fields.pixelWidth, fields.pixelHeight)
+            << " pixels\n"
+            << "resolution  " << sizeText(fields.resolutionX, fields.resolutionY) << "\n"
+            << "sensitive   " << (fields.sensitive ? "yes" : "no") << "\n";
+  const std::string canonical = libraryNameOf(fields);
+  reports.check("naming the bitmap");
+  if (canonical != name) {
+    std::cout << "written as  " << canonical << "\n";
+  }
+  return kExitOk;
+}
+
+int runCheck(const Invocation& invocation) {
+  Store store(invocation.store, false);
+  for (const StrayFile& stray : store.strays()) {
+    std::cout << stray.fileName << ": " << stray.reason << "\n";
+  }
+  const std::size_t strays = store.strays().size();
+  const std::size_t bitmaps = store.bitmaps().size();
+  std::cout << bitmaps + strays << (bitmaps + strays == 1 ? " file: " : " files: ")
+            << bitmaps << (bitmaps == 1 ? " bitmap file" : " bitmap files")
+            << " recovered, " << strays << " other\n";
+  return strays == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,322 @@
+// `zeb demo`: the library's main job, end to end, on a real store.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bitmap_types.h"
+#include "commands.h"
+#include "errors.h"
+#include "host_files.h"
+#include "kest/iface/zebi/bitmap_info.h"
+#include "name_check.h"
+#include "netpbm.h"
+#include "reports.h"
+#include "store.h"
+#include "text_table.h"
+
+namespace zeb_tool {
+
+namespace zebi = kest::iface::zebi;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSteps = 8;
+
+struct DemoBitmap {
+  NameFields fields;
+  std::vector<unsigned char> data;
+  std::string fileName;
+  bool readBack = false;
+  bool recovered = false;
+  bool verified = false;
+};
+
+// A picture with something to look at: a gradient, rings and a disc.
+std::vector<unsigned char> grayPicture(int width, int height) {
+  std::vector<unsigned char> pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * height);
+  const double cx = width / 2.0;
+  const double cy = height / 2.0;
+  const double radius = std::min(width, height) * 0.35;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      double value = 255.0 * x / (width - 1);
+      if (r < radius) {
+        value = 127.5 + 127.5 * std::cos(r / radius * 3.14159265 * 4.0);
+      }
+      pixels.push_back(static_cast<unsigned char>(std::lround(value)));
+    }
+  }
+  return pixels;
+}
+
+// Red grows to the right, green downwards, blue inside a disc.
+std::vector<unsigned char> rgbPicture(int width, int height) {
+  std::vector<unsigned char> pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * height * 3);
+  const double cx = width / 2.0;
+  const double cy = height / 2.0;
+  const double radius = std::min(width, height) * 0.4;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      pixels.push_back(static_cast<unsigned char>(255 * x / (width - 1)));
+      pixels.push_back(static_cast<unsigned char>(255 * y / (height - 1)));
+      pixels.push_back(r < radius ? static_cast<unsigned char>(255 - 200 * r / radius) : 0);
+    }
+  }
+  return pixels;
+}
+
+// Bytes that no two bitmaps share, so that a mix-up cannot pass.
+std::vector<unsigned char> patternData(std::size_t size, std::uint32_t seed) {
+  std::vector<unsigned char> data(size);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (unsigned char& byte : data) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<unsigned char>(state);
+  }
+  return data;
+}
+
+std::vector<DemoBitmap> demoBitmaps() {
+  std::vector<DemoBitmap> bitmaps;
+  for (int type = 0; type < kBitmapTypeCount; ++type) {
+    DemoBitmap bitmap;
+    NameFields& fields = bitmap.fields;
+    fields.bitmapId = type + 1;
+    fields.type = static_cast<zebi::BitmapType>(type);
+    const bool picture = fields.type == zebi::kBitmapTypeGray || fields.type == zebi::kBitmapTypeRgb;
+    fields.pixelWidth = picture ? 256 : 40 + 8 * type;
+    fields.pixelHeight = picture ? 192 : 30 + 4 * type;
+    fields.resolutionX = type % 2 == 0 ? 300 : 600;
+    fields.resolutionY = 300;
+    fields.sensitive = type % 3 == 0;
+    if (fields.type == zebi::kBitmapTypeGray) {
+      bitmap.data = grayPicture(fields.pixelWidth, fields.pixelHeight);
+    } else if (fields.type == zebi::kBitmapTypeRgb) {
+      bitmap.data = rgbPicture(fields.pixelWidth, fields.pixelHeight);
+    } else {
+      bitmap.data = patternData(
+          static_cast<std::size_t>(pixelDataSize(fields.type, fields.pixelWidth,
+                                                 fields.pixelHeight)),
+          static_cast<std::uint32_t>(type + 1));
+    }
+    bitmaps.push_back(std::move(bitmap));
+  }
+  return bitmaps;
+}
+
+std::string freshTemporaryStore() {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) {
+    throw CommandFailed("no temporary directory: " + error.message());
+  }
+  std::mt19937 random(static_cast<std::uint32_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("zeb-demo-" + std::to_string(random() % 1000000));
+    if (fs::create_directory(candidate, error)) {
+      return candidate.string();
+    }
+  }
+  throw CommandFailed("cannot create a temporary store in " + base.string());
+}
+
+void step(int number, const std::string& text) {
+  std::cout << "[" << number << "/" << kSteps << "] " << text << "\n";
+}
+
+bool sameDescription(const zebi::BitmapInfo& info, const NameFields& fields) {
+  return info.getType() == fields.type && info.getPixelWidth() == fields.pixelWidth &&
+         info.getPixelHeight() == fields.pixelHeight &&
+         info.getResolutionX() == fields.resolutionX &&
+         info.getResolutionY() == fields.resolutionY &&
+         info.getSensitive() == fields.sensitive;
+}
+
+std::string yesNo(bool value) { return value ? "yes" : "NO"; }
+
+void runSteps(const std::string& directory, const std::string& outDirectory,
+              std::vector<DemoBitmap>& bitmaps) {
+  ReportWatch reports;
+  {
+    step(1, "start a storage over the store's file manager and recover the store");
+    Store store(directory, true);
+    for (const DemoBitmap& bitmap : bitmaps) {
+      if (store.find(bitmap.fields.bitmapId) != nullptr) {
+        throw CommandFailed("the store holds bitmap " +
+                            std::to_string(bitmap.fields.bitmapId) +
+                            " already; the demo uses ids 1 to 8 (give it an empty --store)");
+      }
+    }
+    std::cout << "      " << store.bitmaps().size() << " bitmaps there before the demo\n";
+
+    step(2, "register one bitmap of each of the 8 types (newBitmap)");
+    for (DemoBitmap& bitmap : bitmaps) {
+      const NameFields& fields = bitmap.fields;
+      zebi::BitmapInfo info;
+      info.setBitmapId(fields.bitmapId);
+      info.setType(fields.type);
+      info.setPixelWidth(fields.pixelWidth);
+      info.setPixelHeight(fields.pixelHeight);
+      info.setResolutionX(fields.resolutionX);
+      info.setResolutionY(fields.resolutionY);
+      info.setSensitive(fields.sensitive);
+      store.storage().newBitmap(info);
+      reports.check("registering bitmap " + std::to_string(fields.bitmapId));
+      bitmap.fileName = formatBitmapName(fields);
+      if (store.fileManager().findFile(bitmap.fileName) < 0) {
+        throw CommandFailed("the file manager holds no file " + bitmap.fileName);
+      }
+      const std::string type = describeType(fields.type);
+      std::cout << "      bitmap " << fields.bitmapId << "  " << type
+                << std::string(type.size() < 8 ? 8 - type.size() : 0, ' ') << " -> "
+                << bitmap.fileName << "\n";
+    }
+
+    step(3, "write pixel data through a stream, read it back and compare");
+    for (DemoBitmap& bitmap : bitmaps) {
+      writeBitmapData(store.storage(), bitmap.fields.bitmapId, bitmap.data);
+      bitmap.readBack = readBitmapData(store.storage(), bitmap.fields.bitmapId) == bitmap.data;
+      if (!bitmap.readBack) {
+        throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
+                            " read back differs from what was written");
+      }
+      std::cout << "      bitmap " << bitmap.fields.bitmapId << "  " << bitmap.data.size()
+                << " bytes written, read back equal\n";
+    }
+
+    step(4, "close the files (closeBitmapFile) and stop: the storage is destroyed");
+    for (const DemoBitmap& bitmap : bitmaps) {
+      store.storage().closeBitmapFile(bitmap.fields.bitmapId, 0);
+    }
+    reports.check("closing the files");
+    store.release();
+  }
+
+  step(5, "start a second storage, as a host after a restart: recover every file from its name");
+  Store store(directory, false);
+  std::size_t recovered = 0;
+  for (DemoBitmap& bitmap : bitmaps) {
+    const StoredBitmap* stored = store.find(bitmap.fields.bitmapId);
+    if (stored == nullptr || stored->fileName != bitmap.fileName) {
+      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
+                          " was not recovered from " + bitmap.fileName);
+    }
+    zebi::BitmapInfo info;
+    info.setBitmapId(bitmap.fields.bitmapId);
+    store.storage().getBitmapInfo(info);
+    reports.check("describing bitmap " + std::to_string(bitmap.fields.bitmapId));
+    bitmap.recovered = sameDescription(info, bitmap.fields);
+    if (!bitmap.recovered) {
+      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
+                          " was recovered with another description");
+    }
+    ++recovered;
+  }
+  std::cout << "      " << recovered << " of " << bitmaps.size()
+            << " bitmaps recovered with their whole description (bitmapRecovered)\n";
+
+  step(6, "read every bitmap in the second storage and compare byte for byte");
+  for (DemoBitmap& bitmap : bitmaps) {
+    bitmap.verified = readBitmapData(store.storage(), bitmap.fields.bitmapId) == bitmap.data;
+    if (!bitmap.verified) {
+      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
+                          " differs after the restart");
+    }
+  }
+  std::cout << "      " << bitmaps.size() << " of " << bitmaps.size() << " equal\n";
+
+  step(7, "export the gray and rgb pictures");
+  for (const DemoBitmap& bitmap : bitmaps) {
+    const bool gray = bitmap.fields.type == zebi::kBitmapTypeGray;
+    if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
+      continue;
+    }
+    Picture picture;
+    picture.width = bitmap.fields.pixelWidth;
+    picture.height = bitmap.fields.pixelHeight;
+    picture.channels = gray ? 1 : 3;
+    picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
+    const fs::path path = fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
+    writeHostFile(path.string(), formatNetpbm(picture));
+    std::cout << "      bitmap " << bitmap.fields.bitmapId << " -> " << path.string() << "\n";
+  }
+
+  step(8, "remove all 8 bitmaps with one removeBitmaps call");
+  std::vector<int> bitmapIds;
+  for (const DemoBitmap& bitmap : bitmaps) {
+    bitmapIds.push_back(bitmap.fields.bitmapId);
+  }
+  store.storage().removeBitmaps(bitmapIds);
+  reports.check("removing the bitmaps");
+  for (const DemoBitmap& bitmap : bitmaps) {
+    if (store.fileManager().findFile(bitmap.fileName) >= 0) {
+      throw CommandFailed(bitmap.fileName + " is still in the store");
+    }
+  }
+  std::cout << "      their files are gone\n";
+}
+
+}  // namespace
+
+int runDemo(const Invocation& invocation) {
+  const auto out = invocation.values.find("--out");
+  const std::string outDirectory = out != invocation.values.end() ? out->second : ".";
+  std::error_code error;
+  if (!fs::is_directory(outDirectory, error)) {
+    throw UsageError("--out '" + outDirectory + "' is not a directory");
+  }
+  const bool temporary = !invocation.storeGiven;
+  const std::string directory = temporary ? freshTemporaryStore() : invocation.store;
+  std::cout << "zeb demo: the library's main job, end to end\n"
+            << "store: " << directory
+            << (temporary ? " (a fresh temporary directory)" : "") << "\n\n";
+  std::vector<DemoBitmap> bitmaps = demoBitmaps();
+  try {
+    runSteps(directory, outDirectory, bitmaps);
+  } catch (...) {
+    std::cout << "the store is kept for a look: " << directory << "\n";
+    throw;
+  }
+  if (temporary) {
+    fs::remove(directory, error);
+  }
+
+  std::cout << "\nsummary\n";
+  using Align = TextTable::Align;
+  TextTable table({{"ID", Align::kRight},
+                   {"TYPE", Align::kLeft},
+                   {"SIZE", Align::kLeft},
+                   {"BYTES", Align::kRight},
+                   {"FILE NAME", Align::kLeft},
+                   {"READ BACK", Align::kLeft},
+                   {"RECOVERED", Align::kLeft},
+                   {"EQUAL AFTER RESTART", Align::kLeft}});
+  for (const DemoBitmap& bitmap : bitmaps) {
+    const NameFields& fields = bitmap.fields;
+    table.addRow({std::to_string(fields.bitmapId), describeType(fields.type),
+                  std::to_string(fields.pixelWidth) + "x" + std::to_string(fields.pixelHeight),
+                  std::to_string(bitmap.data.size()), bitmap.fileName, yesNo(bitmap.readBack),
+                  yesNo(bitmap.recovered), yesNo(bitmap.verified)});
+  }
+  table.print(std::cout, "  ");
+  std::cout << "\ndemo passed: 8 bitmaps registered, written, read back, recovered after "
+               "a restart, verified and removed\n";
+  return kExitOk;
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,42 @@
+// Reads a bitmap file name by the same rules the storage applies when it
+// recovers a bitmap, and says in words why a name is refused. The storage
+// itself only accepts or refuses; the tool uses this reading to explain
+// (`parse`, `check`) and to keep names the storage would refuse away from
+// it during recovery. Its verdicts are checked against the library's own
+// (tests, and `parse` at run time).
+#ifndef HOST_ZEB_TOOL_SRC_NAME_CHECK_H_
+#define HOST_ZEB_TOOL_SRC_NAME_CHECK_H_
+
+#include <string>
+
+#include "kest/iface/zebi/bitmap_info.h"
+
+namespace zeb_tool {
+
+// A bitmap's description as a file name carries it.
+struct NameFields {
+  int bitmapId = 0;
+  kest::iface::zebi::BitmapType type = kest::iface::zebi::kBitmapTypeRas;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  int resolutionX = 0;
+  int resolutionY = 0;
+  bool sensitive = false;
+};
+
+struct NameVerdict {
+  bool accepted = false;
+  std::string reason;  // why it is refused; empty when accepted
+  NameFields fields;   // filled when accepted
+};
+
+// The verdict on `name`, a file name without a directory part:
+//   zeb_<type code>_<width>_<height>_<id>_<res x>_<res y>_<flags>.<extension>
+NameVerdict checkBitmapName(const std::string& name);
+
+// The name the storage gives a bitmap of a type from 0 to 7.
+std::string formatBitmapName(const NameFields& fields);
+
+}  // namespace zeb_tool
+
+#endif  // HOST_ZEB_TOOL_SRC_NAME_CHECK_H_

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Fuzzes the file name parser and the report path: builds each fuzz target
+# with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs it for FUZZ_SECONDS seconds (default 60) from its seed corpus in
+# fuzz/corpus/<target>/, and prints the executions and findings of each.
+#
+#   FUZZ_SECONDS   seconds per target (default 60)
+#   FUZZ_TARGETS   the targets to run (default: all)
+#   FUZZ_BUILD_DIR build folder (default build/fuzz)
+#
+# New inputs go to <build>/corpus/<target>/, findings (crashing inputs) to
+# <build>/findings/<target>/. A finding that is mended belongs in the seed
+# corpus, where the test command replays it on every run.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+# shellcheck source=deps.sh
+. scripts/deps.sh
+zeb_require_packages "${ZEB_FUZZ_PACKAGES[@]}"
+
+seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+jobs=${ZEB_JOBS:-$(nproc)}
+read -r -a targets <<<"${FUZZ_TARGETS:-bitmap_name_fuzzer bitmap_name_round_trip_fuzzer report_fuzzer}"
+
+echo "== fuzz: configure and build (clang, libFuzzer, address,undefined)"
+if ! cmake -S . -B "$build" -G "Unix Makefiles" \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZEB_SANITIZE=address,undefined \
+    -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    -DZEB_FUZZ_LIBFUZZER=ON \
+    -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCHMARKS=OFF -DZEB_BUILD_HOST=OFF \
+    >"$build.configure.log" 2>&1; then
+  cat "$build.configure.log"
+  exit 1
+fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" || exit 1
+
+# Names longer than the longest message that is reported whole (8191
+# characters) must be reachable.
+max_len=12000
+summary=()
+status=0
+for target in "${targets[@]}"; do
+  corpus=$build/corpus/$target
+  findings=$build/findings/$target
+  log=$build/$target.log
+  mkdir -p "$corpus" "$findings"
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  echo "== fuzz: $target for ${seconds}s"
+  # New inputs land in the first folder; the seed corpus is only read.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
+    -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
+    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1
+  rc=$?
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  found=$(find "$findings" -type f | wc -l)
+  inputs=$(find "$corpus" "fuzz/corpus/$target" -type f | wc -l)
+  line="$target: ${executions:-0} executions, $found findings, $inputs corpus inputs"
+  echo "$line"
+  if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
+    status=1
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|.*: failed|.*: got )' "$log" | head -n 20
+    echo "   log: $log; findings: $findings"
+  fi
+  summary+=("$line")
+done
+
+echo
+echo "== fuzz summary"
+for line in "${summary[@]}"; do
+  echo "$line"
+done
+exit $status

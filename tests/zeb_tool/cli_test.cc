@@ -1,0 +1,109 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+
+namespace zeb_tool {
+namespace {
+
+Invocation parse(const std::vector<std::string>& arguments) {
+  std::string command;
+  return parseCommandLine(arguments, command);
+}
+
+TEST(CommandLineTest, OptionsStandBeforeOrAfterTheCommand) {
+  Invocation invocation = parse({"--store", "s", "new", "-5", "gray", "2x2", "--res",
+                                 "1x2", "--sensitive"});
+  EXPECT_EQ(invocation.store, "s");
+  EXPECT_TRUE(invocation.storeGiven);
+  EXPECT_EQ(invocation.command, "new");
+  EXPECT_EQ(invocation.operands, (std::vector<std::string>{"-5", "gray", "2x2"}));
+  EXPECT_EQ(invocation.values.at("--res"), "1x2");
+  EXPECT_EQ(invocation.flags.count("--sensitive"), 1u);
+
+  invocation = parse({"ls", "--store=t"});
+  EXPECT_EQ(invocation.store, "t");
+  invocation = parse({"ls"});
+  EXPECT_EQ(invocation.store, "zeb-store");
+  EXPECT_FALSE(invocation.storeGiven);
+
+  // After "--" even an option's look is an operand; "-" names a standard stream.
+  invocation = parse({"parse", "--", "--store"});
+  EXPECT_EQ(invocation.operands, (std::vector<std::string>{"--store"}));
+  invocation = parse({"read", "1", "-"});
+  EXPECT_EQ(invocation.operands, (std::vector<std::string>{"1", "-"}));
+}
+
+TEST(CommandLineTest, HelpSkipsTheOperandChecks) {
+  Invocation invocation = parse({"new", "--help"});
+  EXPECT_TRUE(invocation.help);
+  EXPECT_EQ(invocation.command, "new");
+  EXPECT_TRUE(parse({"-h"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+}
+
+TEST(CommandLineTest, UsageErrorsNameTheCommand) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reason;
+    const char* command;
+  } cases[] = {
+      {{}, "no command given", ""},
+      {{"frob"}, "unknown command 'frob'", ""},
+      {{"ls", "x"}, "unexpected operand 'x'", "ls"},
+      {{"info"}, "missing operand", "info"},
+      {{"ls", "--res", "1x1"}, "unknown option --res", "ls"},
+      {{"ls", "-q"}, "unknown option -q", "ls"},
+      {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", ""},
+      {{"ls", "--store"}, "--store needs a directory", ""},
+      {{"ls", "--store="}, "--store needs a directory", ""},
+      {{"new", "1", "gray", "1x1", "--sensitive=1"}, "--sensitive takes no value", "new"},
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    try {
+      parseCommandLine(c.arguments, command);
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+      EXPECT_EQ(command, c.command) << c.reason;
+    }
+  }
+}
+
+TEST(CommandLineTest, WholeNumbers) {
+  EXPECT_EQ(parseInt("0", "id"), 0);
+  EXPECT_EQ(parseInt("-2147483648", "id"), INT_MIN);
+  EXPECT_EQ(parseInt("2147483647", "id"), INT_MAX);
+  EXPECT_EQ(parseInt("+7", "id"), 7);
+  for (const char* word : {"", "2147483648", "-2147483649", "1.5", "0x10", " 1", "1 ", "-", "x"}) {
+    EXPECT_THROW(parseInt(word, "id"), UsageError) << "'" << word << "'";
+  }
+  int width = 0;
+  int height = 0;
+  parsePair("640x480", "size", width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  parsePair("-1X2", "size", width, height);
+  EXPECT_EQ(width, -1);
+  EXPECT_EQ(height, 2);
+  for (const char* word : {"640", "x480", "640x", "640x480x1", "axb"}) {
+    EXPECT_THROW(parsePair(word, "size", width, height), UsageError) << word;
+  }
+}
+
+TEST(CommandLineTest, EveryCommandHasHelp) {
+  for (const CommandSpec& command : commands()) {
+    SCOPED_TRACE(command.name);
+    EXPECT_EQ(commandHelp(command).rfind("Usage: zeb [--store DIR] " + std::string(command.name), 0), 0u);
+    EXPECT_NE(toolHelp().find(std::string("\n  ") + command.name), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zeb_tool
