@@ -129,8 +129,8 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
     }
     return invocation;
   }
-  const CommandSpec* spec = findCommand(invocation.command);
-  if (spec == nullptr) {
+  const CommandSpec* definition = findCommand(invocation.command);
+  if (definition == nullptr) {
     throw UsageError("unknown command '" + invocation.command + "'");
   }
   command = invocation.command;
@@ -138,7 +138,7 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
     return invocation;
   }
   for (const auto& [name, value] : options) {
-    const OptionSpec* option = findOption(*spec, name);
+    const OptionSpec* option = findOption(*definition, name);
     if (option == nullptr) {
       throw UsageError("unknown option " + name);
     }
@@ -147,13 +147,13 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
     }
   }
   const int count = static_cast<int>(invocation.operands.size());
-  if (count < spec->minOperands) {
-    throw UsageError(std::string("missing operand; usage: ") + usageLine(*spec));
+  if (count < definition->minOperands) {
+    throw UsageError(std::string("missing operand; usage: ") + usageLine(*definition));
   }
-  if (spec->maxOperands >= 0 && count > spec->maxOperands) {
+  if (definition->maxOperands >= 0 && count > definition->maxOperands) {
     throw UsageError("unexpected operand '" +
-                     invocation.operands[static_cast<std::size_t>(spec->maxOperands)] +
-                     "'; usage: " + usageLine(*spec));
+                     invocation.operands[static_cast<std::size_t>(definition->maxOperands)] +
+                     "'; usage: " + usageLine(*definition));
   }
   return invocation;
 }

@@ -19,9 +19,9 @@ int run(const std::vector<std::string>& arguments) {
   std::string command;
   try {
     const Invocation invocation = parseCommandLine(arguments, command);
-    const CommandSpec* spec = command.empty() ? nullptr : findCommand(command);
+    const CommandSpec* definition = command.empty() ? nullptr : findCommand(command);
     if (invocation.help) {
-      std::cout << (spec != nullptr ? commandHelp(*spec) : toolHelp());
+      std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp());
       return kExitOk;
     }
     if (invocation.version) {
@@ -30,7 +30,7 @@ int run(const std::vector<std::string>& arguments) {
     }
     // Any report at all, also one a command did not look for, fails the run.
     const ReportWatch reports;
-    const int status = spec->run(invocation);
+    const int status = definition->run(invocation);
     std::cout.flush();
     reports.check("running " + command);
     return status;
