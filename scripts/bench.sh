@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the optimised Linux and Windows builds and runs the benchmarks, each
+# against its baseline in the same run: stream input and output on both
+# builds (the Windows one under Wine), registry, names and recovery on Linux
+# (Google Benchmark exists for Linux only). Prints the tables at the end;
+# the full output of each program stays in build/bench/.
+#
+# Sizes and repetitions can be changed per program:
+#   ZEB_BENCH_STREAM_ARGS="--size=64M --runs=4"   (zeb_bench_stream --help)
+#   ZEB_BENCH_REGISTRY_ARGS="--zeb_sizes=1000,100000 --benchmark_repetitions=3"
+#   ZEB_BENCH_RECOVERY_ARGS="--zeb_count=100000"
+# ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
+# the build folders elsewhere (default build/).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+# shellcheck source=deps.sh
+. scripts/deps.sh
+zeb_require_packages "${ZEB_TEST_PACKAGES[@]}"
+
+# At most 6 compile jobs: the machines are shared.
+cores=$(nproc)
+jobs=${ZEB_JOBS:-$((cores < 6 ? cores : 6))}
+build_root=${ZEB_BENCH_BUILD_ROOT:-build}
+only=${ZEB_BENCH_ONLY:-}
+out=$build_root/bench
+mkdir -p "$out"
+status=0
+tables=()
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# build <preset> <targets...>
+build() {
+  local preset=$1 dir=$build_root/$1
+  shift
+  echo "== $preset: configure and build ($*)"
+  if ! cmake --preset "$preset" -B "$dir" >"$out/$preset.configure.log" 2>&1; then
+    cat "$out/$preset.configure.log"
+    return 1
+  fi
+  cmake --build "$dir" -j "$jobs" --target "$@"
+}
+
+# run <name> <command...>: runs one benchmark, keeps its output, and
+# remembers the part from its first "# " heading on as its tables.
+run() {
+  local name=$1 log=$out/$1.txt
+  shift
+  echo "== $name (load average $(load))"
+  if "$@" >"$log" 2>"$out/$name.stderr"; then
+    tables+=("$log")
+  else
+    echo "$name failed; see $log and $out/$name.stderr" >&2
+    cat "$out/$name.stderr" >&2
+    status=1
+  fi
+  echo "   done (load average $(load))"
+}
+
+if [ "$only" != windows ]; then
+  linux=$build_root/linux-release/bin
+  if build linux-release zeb_bench_stream zeb_bench_registry zeb_bench_recovery; then
+    # shellcheck disable=SC2086
+    run linux-stream "$linux/zeb_bench_stream" ${ZEB_BENCH_STREAM_ARGS:-}
+    # shellcheck disable=SC2086
+    run linux-registry "$linux/zeb_bench_registry" \
+      ${ZEB_BENCH_REGISTRY_ARGS:-}
+    # shellcheck disable=SC2086
+    run linux-recovery "$linux/zeb_bench_recovery" \
+      ${ZEB_BENCH_RECOVERY_ARGS:-}
+  else
+    status=1
+  fi
+fi
+
+if [ "$only" != linux ]; then
+  windows=$build_root/windows-release
+  if build windows-release zeb_bench_stream; then
+    echo "== windows-release: preparing the Wine prefix"
+    "$windows/wine-run" wineboot -i >/dev/null 2>&1 || true
+    # The programs find their DLLs beside them.
+    # shellcheck disable=SC2086
+    run windows-stream "$windows/wine-run" "$windows/bin/zeb_bench_stream.exe" \
+      ${ZEB_BENCH_STREAM_ARGS:-}
+  else
+    status=1
+  fi
+fi
+
+echo
+echo "== machine"
+echo "date: $(date)"
+echo "cores: $cores; load average now: $(load)"
+echo "compilers: $(g++ --version | head -n 1); $(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+if [ -x "$build_root/windows-release/wine-run" ]; then
+  echo "wine: $("$build_root/windows-release/wine-run" --version 2>/dev/null)"
+fi
+for log in "${tables[@]}"; do
+  echo
+  echo "== $(basename "$log" .txt)"
+  sed -n '/^# /,$p' "$log"
+done
+exit $status
