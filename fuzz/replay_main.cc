@@ -1,5 +1,5 @@
 // Runs a fuzz target without libFuzzer: feeds it every file of the folders
-// (or the files) named on the command line, so the seed corpus and past
+// (or the files) named on the command line, so the starting corpus and past
 // findings are replayed as a regression test by any compiler. A failing
 // input aborts inside the target; an empty corpus fails here.
 #include <algorithm>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the file name parser and the report path: builds each fuzz target
 # with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs it for FUZZ_SECONDS seconds (default 60) from its seed corpus in
+# runs it for FUZZ_SECONDS seconds (default 60) from its starting corpus in
 # fuzz/corpus/<target>/, and prints the executions and findings of each.
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
@@ -9,7 +9,7 @@
 #   FUZZ_BUILD_DIR build folder (default build/fuzz)
 #
 # New inputs go to <build>/corpus/<target>/, findings (crashing inputs) to
-# <build>/findings/<target>/. A finding that is mended belongs in the seed
+# <build>/findings/<target>/. A finding that is mended belongs in the starting
 # corpus, where the test command replays it on every run.
 set -uo pipefail
 
@@ -51,7 +51,7 @@ for target in "${targets[@]}"; do
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   echo "== fuzz: $target for ${seconds}s"
-  # New inputs land in the first folder; the seed corpus is only read.
+  # New inputs land in the first folder; the starting corpus is only read.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \

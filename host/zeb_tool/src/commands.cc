@@ -126,14 +126,7 @@ int runNew(const Invocation& invocation) {
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
                         " exists already in the store '" + store.directory() + "'");
   }
-  zebi::BitmapInfo info;
-  info.setBitmapId(fields.bitmapId);
-  info.setType(fields.type);
-  info.setPixelWidth(fields.pixelWidth);
-  info.setPixelHeight(fields.pixelHeight);
-  info.setResolutionX(fields.resolutionX);
-  info.setResolutionY(fields.resolutionY);
-  info.setSensitive(fields.sensitive);
+  const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
   ReportWatch reports;
   store.storage().newBitmap(info);
   // The storage does not look at createFile's answer; the tool does.

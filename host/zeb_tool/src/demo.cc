@@ -78,9 +78,9 @@ std::vector<unsigned char> rgbPicture(int width, int height) {
 }
 
 // Bytes that no two bitmaps share, so that a mix-up cannot pass.
-std::vector<unsigned char> patternData(std::size_t size, std::uint32_t seed) {
+std::vector<unsigned char> patternData(std::size_t size, std::uint32_t salt) {
   std::vector<unsigned char> data(size);
-  std::uint32_t state = seed * 2654435761u + 1;
+  std::uint32_t state = salt * 2654435761u + 1;
   for (unsigned char& byte : data) {
     state ^= state << 13;
     state ^= state >> 17;
@@ -167,14 +167,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
     step(2, "register one bitmap of each of the 8 types (newBitmap)");
     for (DemoBitmap& bitmap : bitmaps) {
       const NameFields& fields = bitmap.fields;
-      zebi::BitmapInfo info;
-      info.setBitmapId(fields.bitmapId);
-      info.setType(fields.type);
-      info.setPixelWidth(fields.pixelWidth);
-      info.setPixelHeight(fields.pixelHeight);
-      info.setResolutionX(fields.resolutionX);
-      info.setResolutionY(fields.resolutionY);
-      info.setSensitive(fields.sensitive);
+      const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
       store.storage().newBitmap(info);
       reports.check("registering bitmap " + std::to_string(fields.bitmapId));
       bitmap.fileName = formatBitmapName(fields);

@@ -174,4 +174,16 @@ std::string formatBitmapName(const NameFields& fields) {
   return buffer;
 }
 
+kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields) {
+  kest::iface::zebi::BitmapInfo info;
+  info.setBitmapId(fields.bitmapId);
+  info.setType(fields.type);
+  info.setPixelWidth(fields.pixelWidth);
+  info.setPixelHeight(fields.pixelHeight);
+  info.setResolutionX(fields.resolutionX);
+  info.setResolutionY(fields.resolutionY);
+  info.setSensitive(fields.sensitive);
+  return info;
+}
+
 }  // namespace zeb_tool

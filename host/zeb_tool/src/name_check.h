@@ -37,6 +37,9 @@ NameVerdict checkBitmapName(const std::string& name);
 // The name the storage gives a bitmap of a type from 0 to 7.
 std::string formatBitmapName(const NameFields& fields);
 
+// The description newBitmap takes for `fields`.
+kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields);
+
 }  // namespace zeb_tool
 
 #endif  // HOST_ZEB_TOOL_SRC_NAME_CHECK_H_

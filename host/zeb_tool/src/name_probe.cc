@@ -45,14 +45,7 @@ class NameOnlyFileManager : public IFilemanager {
 std::string libraryNameOf(const NameFields& fields) {
   auto fileManager = std::make_shared<NameOnlyFileManager>();
   std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
-  kest::iface::zebi::BitmapInfo info;
-  info.setBitmapId(fields.bitmapId);
-  info.setType(fields.type);
-  info.setPixelWidth(fields.pixelWidth);
-  info.setPixelHeight(fields.pixelHeight);
-  info.setResolutionX(fields.resolutionX);
-  info.setResolutionY(fields.resolutionY);
-  info.setSensitive(fields.sensitive);
+  const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
   storage->newBitmap(info);
   return fileManager->createdName();
 }
