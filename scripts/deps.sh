@@ -25,7 +25,7 @@ zeb_require_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null
   # shellcheck disable=SC2086
-  apt-get install -y -q --no-install-recommends $missing >/dev/null
+  apt-get install -y -q $missing >/dev/null
 }
 
 # What building and testing both legs needs.
