@@ -143,6 +143,12 @@ BitmapStorageWin32::Registry::iterator BitmapStorageWin32::findId(int bitmapId) 
   return entry;
 }
 
+BitmapStorageWin32::ItemInfo* BitmapStorageWin32::entryAfterCallOut(
+    int bitmapId) {
+  const Registry::iterator entry = registry.find(bitmapId);
+  return entry == registry.end() ? nullptr : &entry->second;
+}
+
 // ---------------------------------------------------------------------------
 // Registering, describing, removing
 
@@ -247,10 +253,6 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
   // The file manager and the diagnostics library may call back into this
   // storage and remove the bitmap; after each call the entry is looked up
   // afresh and left alone when it is gone.
-  const auto current = [this, bitmapId]() -> ItemInfo* {
-    const Registry::iterator found = registry.find(bitmapId);
-    return found == registry.end() ? nullptr : &found->second;
-  };
   ItemInfo* item = &entry->second;
   // Its own reference-count block, so the stream may outlive the storage.
   // Made before the stream opens its file: once a handle is open nothing
@@ -267,7 +269,7 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
     if (!fileOpened) {
       reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, fileId, bitmapId);
     }
-    item = current();
+    item = entryAfterCallOut(bitmapId);
     if (item != nullptr) {
       // The path first: if copying it fails, the entry is not marked open
       // without it.
@@ -279,7 +281,7 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
                                  : new BitmapStreamWin32());
   }
   stream->open(path, read, write);
-  item = current();
+  item = entryAfterCallOut(bitmapId);
   if (item != nullptr) {
     item->opened = true;
   }
@@ -293,18 +295,17 @@ std::string BitmapStorageWin32::openBitmapFile(int bitmapId, int mode) {
   if (entry == registry.end()) {
     return path;
   }
-  // Looked up afresh after the calls out: they may have removed the bitmap.
   const int fileId = entry->second.fileId;
   const std::shared_ptr<IManagedFile> file = fileManager->getFile(fileId);
   if (file == nullptr || !file->openFile(mode, path)) {
     reportFatal(kOpenBitmapFileCannotOpen, kCannotOpenFile, fileId, bitmapId);
   }
-  const Registry::iterator item = registry.find(bitmapId);
-  if (item != registry.end()) {
+  ItemInfo* const item = entryAfterCallOut(bitmapId);
+  if (item != nullptr) {
     // The path first: if copying it fails, the entry is not marked open
     // without it.
-    item->second.filePath = path;
-    item->second.fileOpen = true;
+    item->filePath = path;
+    item->fileOpen = true;
   }
   return path;
 }
@@ -315,16 +316,15 @@ void BitmapStorageWin32::closeBitmapFile(int bitmapId, int mode) {
   if (entry == registry.end()) {
     return;
   }
-  // Looked up afresh after the calls out: they may have removed the bitmap.
   const std::shared_ptr<IManagedFile> file =
       fileManager->getFile(entry->second.fileId);
   if (file != nullptr) {
     file->closeFile(mode);
   }
-  const Registry::iterator item = registry.find(bitmapId);
-  if (item != registry.end()) {
-    item->second.fileOpen = false;
-    item->second.filePath.clear();
+  ItemInfo* const item = entryAfterCallOut(bitmapId);
+  if (item != nullptr) {
+    item->fileOpen = false;
+    item->filePath.clear();
   }
 }
 

@@ -71,6 +71,11 @@ class BitmapStorageWin32 : public IBitmapStorage {
   // Runs under the caller's lock.
   Registry::iterator findId(int bitmapId);
 
+  // The entry of `bitmapId` after a call out of the storage, or nullptr:
+  // the lock is recursive, so the file manager or the diagnostics library
+  // may have removed the bitmap meanwhile. Reports nothing.
+  ItemInfo* entryAfterCallOut(int bitmapId);
+
   // Destroyed in the order the destructor documents: fileManager is released
   // first, explicitly; then mutex, then registry.
   std::shared_ptr<iface::filemanageri::IFilemanager> fileManager;

@@ -147,8 +147,8 @@ void BitmapStreamWin32::read(void* buffer, int size) {
 
 void BitmapStreamWin32::write(const void* buffer, int size) {
   if (size < 0) {
-    reportFatal(kWriteFailed, kWriteFailedMessage, size, 0, 0,
-                errorCode(ERROR_INVALID_PARAMETER));
+    const int error = errorCode(ERROR_INVALID_PARAMETER);
+    reportFatal(kWriteFailed, kWriteFailedMessage, size, 0, 0, error);
     SetLastError(ERROR_INVALID_PARAMETER);
     return;
   }
