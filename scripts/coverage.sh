@@ -3,8 +3,9 @@
 # Linux build with gcov instrumentation (preset linux-coverage), runs every
 # test, and prints line and branch coverage of the library's sources and of
 # the POSIX layer of the Win32 file functions, each on its own, with the
-# lines no test runs. Sources that this platform does not compile are named,
-# not left out silently.
+# lines no test runs. Sources that this platform does not compile, and lines
+# that no test can reach on it, are named with the reason, not left out
+# silently.
 #
 #   COVERAGE_BUILD_DIR build folder (default build/linux-coverage)
 #
@@ -77,9 +78,51 @@ def ranges(numbers):
 def percent(done, total):
     return f"{100.0 * done / total:5.1f}%" if total else "    -"
 
+# Lines that no test can reach on this platform, with the reason. Each is
+# found by a pattern that matches a line of an unrun stretch of lines or the
+# line just before it (the condition that guards it), so that moving code
+# keeps the reason with it. These lines still count in the figures.
+UNREACHABLE = {
+    "tarnix/zeb/storage/src/posix/win32_file_posix.cc": [
+        (r"g_next_fresh == kMaxSlots",
+         "the table's 2^20 slots would need more descriptors than Linux"
+         " gives a process (fs.nr_open, 2^20 by default, less the standard"
+         " streams)"),
+        (r"case ENOENT:",
+         "ENOENT comes only from calls on a path, which PathError maps;"
+         " no call on a descriptor the layer makes gives it"),
+        (r"case EBADF:",
+         "the layer calls the system only with descriptors it holds open"),
+        (r"case ENOMEM:",
+         "the kernel out of memory for an open, read or write; no test can"
+         " bring that about"),
+        (r"F_SETFL, status & ~O_NONBLOCK",
+         "fcntl F_GETFL/F_SETFL fails only for a bad descriptor, and this"
+         " one was just opened"),
+    ],
+}
+
+def reason_for(name, source, stretch):
+    """The reason the lines of `stretch` cannot run, or None."""
+    for pattern, reason in UNREACHABLE.get(name, []):
+        for number in range(stretch[0] - 1, stretch[-1] + 1):
+            if 1 <= number <= len(source) and re.search(pattern, source[number - 1]):
+                return reason
+    return None
+
+def stretches(numbers):
+    out = []
+    for n in numbers:
+        if out and n == out[-1][-1] + 1:
+            out[-1].append(n)
+        else:
+            out.append([n])
+    return out
+
 data = json.load(open(sys.argv[1]))
 print(f"{'file':48} {'lines':>16} {'branches':>16}")
 gaps = []
+unreachable = []
 for f in sorted(data["files"], key=lambda f: f["file"]):
     code = [l for l in f["lines"] if not l["gcovr/noncode"] and not l["gcovr/excluded"]]
     run = [l for l in code if l["count"] > 0]
@@ -89,14 +132,38 @@ for f in sorted(data["files"], key=lambda f: f["file"]):
           f" {len(taken):>5}/{len(branches):<4} {percent(len(taken), len(branches))}")
     missed = sorted(l["line_number"] for l in code if l["count"] == 0)
     untaken = sorted({n for n, b in branches if b["count"] == 0})
+    source = open(f["file"], encoding="utf-8").read().splitlines()
+    for pattern, _ in UNREACHABLE.get(f["file"], []):
+        if not any(re.search(pattern, line) for line in source):
+            print(f"warning: {f['file']}: no line matches {pattern!r} any more")
+    excused = []
+    for stretch in stretches(missed):
+        reason = reason_for(f["file"], source, stretch)
+        if reason is not None:
+            excused.append((stretch, reason))
+            missed = [n for n in missed if n not in stretch]
     if missed or untaken:
         gaps.append((f["file"], missed, untaken))
-print("not run by any test:" if gaps else "every line and branch is run by some test")
+    unreachable.extend((f["file"], stretch, reason) for stretch, reason in excused)
+if gaps:
+    print("not run by any test:")
+elif unreachable:
+    print("every other line and branch is run by some test")
+else:
+    print("every line and branch is run by some test")
 for name, missed, untaken in gaps:
     if missed:
         print(f"  {name}: lines {ranges(missed)}")
     if untaken:
         print(f"  {name}: a branch not taken at lines {ranges(untaken)}")
+with open(sys.argv[1].replace(".json", "-unreachable.txt"), "w") as out:
+    if unreachable:
+        print("not reachable on this platform:")
+    for name, stretch, reason in unreachable:
+        what = "line" if len(stretch) == 1 else "lines"
+        line = f"{name}: {what} {ranges(stretch)}: {reason}"
+        print("  " + line)
+        out.write(line + "\n")
 
 # Sources of this part that produced no data at all: named, not dropped.
 measured = {f["file"] for f in data["files"]}
@@ -136,6 +203,7 @@ for title in library posix-layer; do
   [ -f "$build/coverage-$title-summary.txt" ] || continue
   sed -n "s/^\(lines\|branches\): /$title \1: /p" "$build/coverage-$title-summary.txt"
   sed "s/^/$title not measured: /" "$build/coverage-$title-unmeasured.txt" 2>/dev/null
+  sed "s/^/$title not reachable: /" "$build/coverage-$title-unreachable.txt" 2>/dev/null
 done
 echo "reports: $build/coverage-*.txt"
 [ "$test_status" -eq 0 ] || status=1

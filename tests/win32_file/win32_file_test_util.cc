@@ -162,6 +162,13 @@ int HandleIsInheritable(HANDLE handle, const std::string&) {
   return (flags & HANDLE_FLAG_INHERIT) != 0 ? 1 : 0;
 }
 
+std::string ThisProgram() {
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return length == 0 || length == MAX_PATH ? std::string()
+                                           : std::string(self, length);
+}
+
 int OpenInChildProcess(const std::string& path, DWORD access) {
   char self[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -225,6 +232,14 @@ int HandleIsInheritable(HANDLE, const std::string& path) {
   }
   ::closedir(fds);
   return result;
+}
+
+std::string ThisProgram() {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self));
+  return length <= 0 || static_cast<std::size_t>(length) == sizeof(self)
+             ? std::string()
+             : std::string(self, static_cast<std::size_t>(length));
 }
 
 int OpenInChildProcess(const std::string& path, DWORD access) {

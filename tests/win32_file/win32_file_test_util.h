@@ -66,6 +66,9 @@ bool SetReadOnly(const std::string& path, bool read_only);
 // 1 if a child process would inherit the handle, 0 if not, -1 if unknown.
 int HandleIsInheritable(HANDLE handle, const std::string& path);
 
+// The path of this test program's own executable file.
+std::string ThisProgram();
+
 // Runs this test program again as a child that opens `path` the way the
 // stream does with `access`. Returns its exit status: 0 when the open
 // worked, else the open's Win32 error (capped at 250), or -1 when the child

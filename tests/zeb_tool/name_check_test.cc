@@ -127,6 +127,9 @@ TEST(BitmapTypeTest, PixelDataSizes) {
   EXPECT_EQ(pixelDataSize(static_cast<zebi::BitmapType>(8), 1, 1), -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeGray, -1, 1), -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, INT_MAX), INT64_MAX);
+  // One byte a pixel never overflows: the count is exact, not saturated.
+  EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeGray, INT_MAX, INT_MAX),
+            std::int64_t{INT_MAX} * INT_MAX);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, 2), 4 * 2 * std::int64_t{INT_MAX});
 }
 

@@ -14,29 +14,40 @@ function(zeb_fail text)
   message(SEND_ERROR "${text}")
 endfunction()
 
-# zeb_run(ARGS <arg>... [STDIN <file>] [STDOUT_FILE <file>] [RC <n>]
-#         [OUT <exact text>] [OUT_MATCHES <regex>...] [ERR_MATCHES <regex>...]
+# zeb_run(ARGS <arg>... [STDIN <file> | ALONGSIDE <sh script>]
+#         [STDOUT_FILE <file>] [RC <n>] [OUT <exact text>]
+#         [OUT_MATCHES <regex>...] [ERR_MATCHES <regex>...]
 #         [ERR_NOT_MATCHES <regex>...])
 # Standard output and error are compared with Windows line ends turned into
-# "\n". The status must be RC (0 unless given). Leaves the output in
-# ZEB_OUT and ZEB_ERR for further checks.
+# "\n". The status must be RC (0 unless given). ALONGSIDE runs a shell
+# script in the scenario's folder at the same time as the tool, its output
+# piped to the tool's standard input (a script that waits on a FIFO the tool
+# opens acts at a known point of the run). Leaves the output in ZEB_OUT and
+# ZEB_ERR for further checks.
 function(zeb_run)
   # PARSE_ARGV keeps a ";" inside OUT as it is.
-  cmake_parse_arguments(PARSE_ARGV 0 RUN "" "STDIN;STDOUT_FILE;RC;OUT"
+  cmake_parse_arguments(PARSE_ARGV 0 RUN "" "STDIN;ALONGSIDE;STDOUT_FILE;RC;OUT"
                         "ARGS;OUT_MATCHES;ERR_MATCHES;ERR_NOT_MATCHES")
   if(NOT DEFINED RUN_RC)
     set(RUN_RC 0)
   endif()
   set(io "")
+  set(alongside "")
   if(RUN_STDIN)
     list(APPEND io INPUT_FILE "${WORK}/${RUN_STDIN}")
+  endif()
+  if(DEFINED RUN_ALONGSIDE)
+    # The time limit only ends a run whose script never got its turn.
+    set(alongside COMMAND sh -c "${RUN_ALONGSIDE}")
+    list(APPEND io TIMEOUT 120)
   endif()
   if(RUN_STDOUT_FILE)
     list(APPEND io OUTPUT_FILE "${WORK}/${RUN_STDOUT_FILE}")
   else()
     list(APPEND io OUTPUT_VARIABLE out)
   endif()
-  execute_process(COMMAND ${EMULATOR} "${ZEB}" ${RUN_ARGS}
+  execute_process(${alongside}
+                  COMMAND ${EMULATOR} "${ZEB}" ${RUN_ARGS}
                   WORKING_DIRECTORY "${WORK}"
                   ${io}
                   ERROR_VARIABLE err

@@ -67,8 +67,9 @@ std::int64_t pixelDataSize(zebi::BitmapType type, std::int64_t width,
   if (row == nullptr || width < 0 || height < 0) {
     return -1;
   }
-  // 4 bytes a pixel over two 32-bit sizes would overflow 64 bits.
-  if (width != 0 && height > (INT64_MAX / 4) / width) {
+  // 3 or 4 bytes a pixel over two 32-bit sizes can overflow 64 bits; the
+  // bound is this type's own, so that a size that fits is given exactly.
+  if (width != 0 && height > (INT64_MAX / row->bytesPerPixel) / width) {
     return INT64_MAX;
   }
   return width * height * row->bytesPerPixel;

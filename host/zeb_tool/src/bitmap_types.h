@@ -41,7 +41,8 @@ const BitmapTypeRow* parseBitmapType(const std::string& word, std::string& error
 std::string describeType(kest::iface::zebi::BitmapType type);
 
 // Bytes of pixel data of a bitmap of `type` and this size; -1 for a type
-// outside the table or a negative size; INT64_MAX when it overflows.
+// outside the table or a negative size; INT64_MAX when it overflows (never
+// an exact result for 32-bit sizes).
 std::int64_t pixelDataSize(kest::iface::zebi::BitmapType type, std::int64_t width,
                            std::int64_t height);
 

@@ -251,7 +251,9 @@ int parseInt(const std::string& word, const std::string& what) {
 void parsePair(const std::string& word, const std::string& what, int& first,
                int& second) {
   const std::string reason =
-      "bad " + what + " '" + word + "': expected two whole numbers as in 640x480";
+      "bad " + what + " '" + word +
+      "': expected two whole numbers as in 640x480, each from -2147483648 to "
+      "2147483647";
   const std::size_t x = word.find_first_of("xX");
   if (x == std::string::npos) {
     throw UsageError(reason);

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <climits>
+#include <filesystem>
 #include <cstdint>
 #include <iostream>
 #include <set>
@@ -25,6 +26,12 @@ using kest::tarnix::zeb::IBitmapStorage;
 
 namespace {
 
+// A byte count from pixelDataSize, which saturates at INT64_MAX.
+std::string bytesText(std::int64_t bytes) {
+  return bytes == INT64_MAX ? "more than " + std::to_string(INT64_MAX) + " bytes"
+                            : std::to_string(bytes) + " bytes";
+}
+
 // A description given on the command line, as `new` and `name` take it.
 NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
   NameFields fields;
@@ -48,11 +55,11 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
       throw UsageError("bad size '" + invocation.operands[2] +
                        "': width and height must be at least 1");
     }
-    if (pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight) > INT_MAX) {
+    const std::int64_t bytes =
+        pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+    if (bytes > INT_MAX) {
       throw UsageError("bad size '" + invocation.operands[2] + "': its pixel data (" +
-                       std::to_string(pixelDataSize(fields.type, fields.pixelWidth,
-                                                    fields.pixelHeight)) +
-                       " bytes) would not fit in 2 GiB");
+                       bytesText(bytes) + ") would not fit in 2 GiB");
     }
     if (fields.resolutionX < 0 || fields.resolutionY < 0) {
       throw UsageError("bad resolution '" + res->second + "': it cannot be negative");
@@ -76,14 +83,20 @@ std::int64_t expectedDataSize(const NameFields& fields) {
 // Pixel data for `bitmap` must be exactly the size its type and size give.
 void requireDataSize(const StoredBitmap& bitmap, std::size_t size, const std::string& source) {
   const std::int64_t expected = expectedDataSize(bitmap.fields);
+  if (expected < 0) {
+    // Only a file put into the store by hand carries such a size.
+    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
+                        describeBitmap(bitmap.fields) + ", from the file name " +
+                        bitmap.fileName + ") has a negative size and holds no pixel data");
+  }
   if (static_cast<std::int64_t>(size) != expected) {
     const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(bitmap.fields.type));
     throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
                         describeBitmap(bitmap.fields) + ", " +
                         std::to_string(row->bytesPerPixel) +
                         (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
-                        std::to_string(expected) + " bytes of pixel data; " + source +
-                        " has " + std::to_string(size));
+                        bytesText(expected) + " of pixel data; " + source + " has " +
+                        std::to_string(size));
   }
 }
 
@@ -158,11 +171,34 @@ int runWrite(const Invocation& invocation) {
   return kExitOk;
 }
 
+namespace {
+
+// Output never goes into the store: a file there is either a bitmap's own
+// file, which the output would overwrite, or one that recovery would meet
+// as a foreign file.
+void requireOutsideStore(const Store& store, const std::string& path) {
+  if (path.empty() || path == "-") {
+    return;
+  }
+  std::error_code error;
+  const std::filesystem::path target =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  const std::filesystem::path directory =
+      std::filesystem::weakly_canonical(store.directory(), error);
+  if (!error && target.parent_path() == directory) {
+    throw CommandFailed("'" + path + "' is in the store '" + store.directory() +
+                        "', which holds bitmap files only; write it elsewhere");
+  }
+}
+
+}  // namespace
+
 int runRead(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
   Store store(invocation.store, false);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
+  requireOutsideStore(store, path);
   const std::vector<unsigned char> data = readBitmapData(store.storage(), bitmap.fields.bitmapId);
   writeHostFile(path, data);
   if (!path.empty() && path != "-") {
@@ -207,6 +243,7 @@ int runExport(const Invocation& invocation) {
   const StoredBitmap& bitmap = store.require(bitmapId);
   const int channels = pictureChannels(bitmap, "export");
   const std::string& path = invocation.operands[1];
+  requireOutsideStore(store, path);
   Picture picture;
   picture.width = bitmap.fields.pixelWidth;
   picture.height = bitmap.fields.pixelHeight;
@@ -275,8 +312,14 @@ int runInfo(const Invocation& invocation) {
             << "sensitive   " << (info.getSensitive() ? "yes" : "no") << "\n"
             << "file        " << bitmap.fileName << "\n"
             << "file size   " << fileSize << " bytes\n";
-  if (row != nullptr) {
-    std::cout << "pixel data  " << expected << " bytes: "
+  if (row != nullptr && expected < 0) {
+    std::cout << "pixel data  none: the size is negative";
+    if (fileSize != 0) {
+      std::cout << "; the file holds " << fileSize;
+    }
+    std::cout << "\n";
+  } else if (row != nullptr) {
+    std::cout << "pixel data  " << bytesText(expected) << ": "
               << sizeText(info.getPixelWidth(), info.getPixelHeight()) << " pixels of "
               << row->bytesPerPixel << (row->bytesPerPixel == 1 ? " byte" : " bytes");
     if (row->channels[0] != '\0') {

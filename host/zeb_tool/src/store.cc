@@ -41,6 +41,11 @@ class StreamCloser {
 Store::Store(const std::string& directory, bool create) : directory_(directory) {
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
+  if (status.type() == fs::file_type::none) {
+    // Something is there that cannot be looked at (a loop of links, say):
+    // neither "no store" nor creating one would be true.
+    throw CommandFailed("cannot reach the store '" + directory + "': " + error.message());
+  }
   if (!fs::exists(status)) {
     if (!create) {
       throw CommandFailed("no store at '" + directory +

@@ -25,9 +25,8 @@ constexpr BitmapNameType kTypeTable[] = {
 };
 constexpr std::uint32_t kTypeCount = sizeof kTypeTable / sizeof kTypeTable[0];
 
-// "zeb_", seven numbers of at most 11 characters each, their separators
-// and the "." before the extension, with room to spare.
-constexpr std::size_t kNumbersBufferSize = 96;
+// Large enough for any name of a table type (at most 74 characters).
+constexpr std::size_t kNameBufferSize = 256;
 
 // At most this many extension characters are read, as "%8s" does.
 constexpr std::size_t kExtensionMaxLength = 8;
@@ -98,15 +97,14 @@ const BitmapNameType* bitmapNameTypeOfCode(int typeCode) {
 
 std::string formatBitmapName(const BitmapNameFields& fields,
                              const char* extension) {
-  // The numbers always fit, and "%d" has no encoding to get wrong, so this
-  // snprintf neither cuts short nor fails; the extension, of any length, is
-  // appended after it.
-  char numbers[kNumbersBufferSize];
-  std::snprintf(numbers, sizeof numbers, "zeb_%d_%d_%d_%d_%d_%d_%d.",
+  // Seven ints and an extension of the table fit many times over, and "%d"
+  // and "%s" of plain characters cannot fail, so the text is never cut.
+  char buffer[kNameBufferSize];
+  std::snprintf(buffer, sizeof buffer, "zeb_%d_%d_%d_%d_%d_%d_%d.%s",
                 fields.typeCode, fields.pixelWidth, fields.pixelHeight,
                 fields.bitmapId, fields.resolutionX, fields.resolutionY,
-                fields.flags);
-  return numbers + std::string(extension);
+                fields.flags, extension);
+  return std::string(buffer);
 }
 
 const BitmapNameType* parseBitmapName(const char* name, BitmapNameFields& fields) {
