@@ -36,7 +36,10 @@ build() {
   local preset=$1 dir=$build_root/$1
   shift
   echo "== $preset: configure and build ($*)"
-  if ! cmake --preset "$preset" -B "$dir" >"$out/$preset.configure.log" 2>&1; then
+  # The benchmarks and the host side on, whatever an earlier configure of
+  # the same preset (make demo) left in its cache.
+  if ! cmake --preset "$preset" -B "$dir" -DZEB_BUILD_BENCHMARKS=ON -DZEB_BUILD_HOST=ON \
+      >"$out/$preset.configure.log" 2>&1; then
     cat "$out/$preset.configure.log"
     return 1
   fi
