@@ -2,7 +2,7 @@
 // streams, then recovers its store from the file names alone, as a host
 // does after a crash: every write that completed before the kill must be in
 // its file byte for byte, and every registered bitmap must come back under
-// its name with its description. Seeded; ZEB_CRASH_SEED=<seed> replays a
+// its name with its description. Seeded; ZEB_CRASH_SEED=<run number> replays a
 // run.
 #include <gtest/gtest.h>
 
@@ -103,13 +103,13 @@ class CrashTest : public ::testing::Test {
 
   // Runs one writer over a new store and kills it once it has printed
   // `killAfter` lines. Returns what it reported as completed.
-  Progress runAndKill(const fs::path& store, std::uint64_t seed,
+  Progress runAndKill(const fs::path& store, std::uint64_t runNumber,
                       std::size_t killAfter) {
     const fs::path errors = store.string() + "_stderr.txt";
     std::string error;
     const std::unique_ptr<ChildProcess> writer = ChildProcess::start(
         programFolder() + kSeparator + ZEB_CRASH_WRITER_NAME,
-        {store.string(), std::to_string(seed)}, errors.string(), &error);
+        {store.string(), std::to_string(runNumber)}, errors.string(), &error);
     Progress progress;
     if (!writer) {
       ADD_FAILURE() << error;
@@ -132,10 +132,10 @@ class CrashTest : public ::testing::Test {
   }
 
   // Recovers `store` with a new storage and checks it against the plan of
-  // `seed` and what the writer completed.
-  void expectRecovered(const fs::path& store, std::uint64_t seed,
+  // `runNumber` and what the writer completed.
+  void expectRecovered(const fs::path& store, std::uint64_t runNumber,
                        const Progress& progress) {
-    const std::vector<PlannedBitmap> plan = planFor(seed);
+    const std::vector<PlannedBitmap> plan = planFor(runNumber);
     zeb_host::FileManagerError error;
     const std::shared_ptr<zeb_host::DirectoryFileManager> files =
         zeb_host::DirectoryFileManager::open(store.string(), &error);
@@ -195,7 +195,7 @@ class CrashTest : public ::testing::Test {
       if (size > 0 && size <= bitmap.totalSize()) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
         stream->read(bytes.data(), size);
-        EXPECT_TRUE(bytes == contentOf(seed, bitmap.bitmapId, size))
+        EXPECT_TRUE(bytes == contentOf(runNumber, bitmap.bitmapId, size))
             << "the file's bytes differ from what was written";
       }
       stream->close();
@@ -207,12 +207,12 @@ class CrashTest : public ::testing::Test {
 };
 
 TEST_F(CrashTest, EveryCompletedWriteSurvivesAKilledWriter) {
-  const std::uint64_t seed = runSeed();
-  std::printf("crash test seed %llu (ZEB_CRASH_SEED=%llu replays it)\n",
-              static_cast<unsigned long long>(seed),
-              static_cast<unsigned long long>(seed));
-  RecordProperty("seed", std::to_string(seed));
-  std::mt19937_64 numbers(seed);
+  const std::uint64_t runNumber = runSeed();
+  std::printf("crash test run number %llu (ZEB_CRASH_SEED=%llu replays it)\n",
+              static_cast<unsigned long long>(runNumber),
+              static_cast<unsigned long long>(runNumber));
+  RecordProperty("run_number", std::to_string(runNumber));
+  std::mt19937_64 numbers(runNumber);
   int interrupted = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::uint64_t roundSeed = numbers();
@@ -223,7 +223,7 @@ TEST_F(CrashTest, EveryCompletedWriteSurvivesAKilledWriter) {
     // Anywhere in the first three quarters, so the kill lands while the
     // writer is still at work.
     const std::size_t killAfter = 1 + numbers() % (lines * 3 / 4);
-    SCOPED_TRACE("round " + std::to_string(round) + ", writer seed " +
+    SCOPED_TRACE("round " + std::to_string(round) + ", writer run number " +
                  std::to_string(roundSeed) + ", killed after line " +
                  std::to_string(killAfter));
     const fs::path store = root_ / ("store" + std::to_string(round));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,6 +12,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 namespace zeb_host {
 namespace {
@@ -23,27 +24,10 @@ using Code = FileManagerErrorCode;
 
 class DirectoryFileManagerConcurrencyTest : public ::testing::Test {
  protected:
-  DirectoryFileManagerConcurrencyTest() {
-    static std::atomic<unsigned> counter{0};
-    const ::testing::TestInfo* test =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem = "zeb-dirfm-" +
-                             std::to_string(std::hash<std::string>()(
-                                 std::string(test->test_suite_name()) + "." +
-                                 test->name())) +
-                             "-";
-    do {
-      store_ = fs::temp_directory_path() / (stem + std::to_string(counter++));
-    } while (!fs::create_directory(store_));
-    files_ = DirectoryFileManager::open(store_.string());
-  }
-  ~DirectoryFileManagerConcurrencyTest() override {
-    std::error_code ignored;
-    fs::remove_all(store_, ignored);
-  }
-
-  fs::path store_;
-  std::shared_ptr<DirectoryFileManager> files_;
+  zeb_test::ScratchDirectory scratch_{"zeb-dirfm"};
+  const fs::path store_ = scratch_.path();
+  std::shared_ptr<DirectoryFileManager> files_ =
+      DirectoryFileManager::open(store_.string());
 };
 
 TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {

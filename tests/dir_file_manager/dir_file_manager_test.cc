@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -62,25 +63,11 @@ std::string onDisk(const fs::path& directory) {
 
 class DirectoryFileManagerTest : public ::testing::Test {
  protected:
-  DirectoryFileManagerTest() {
-    static std::atomic<unsigned> counter{0};
-    const ::testing::TestInfo* test =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem =
-        "zeb-dirfm-" +
-        std::to_string(std::hash<std::string>()(
-            std::string(test->test_suite_name()) + "." + test->name())) +
-        "-";
-    do {
-      root_ = fs::temp_directory_path() / (stem + std::to_string(counter++));
-    } while (!fs::create_directory(root_));
-    store_ = root_ / "store";
-    fs::create_directory(store_);
-  }
+  DirectoryFileManagerTest() { fs::create_directory(store_); }
   ~DirectoryFileManagerTest() override {
+    // A test may have taken the store's permissions away.
     std::error_code ignored;
     fs::permissions(store_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   void put(const std::string& name, const std::string& contents) {
@@ -102,8 +89,9 @@ class DirectoryFileManagerTest : public ::testing::Test {
     return path;
   }
 
-  fs::path root_;
-  fs::path store_;
+  zeb_test::ScratchDirectory scratch_{"zeb-dirfm"};
+  const fs::path root_ = scratch_.path();
+  const fs::path store_ = root_ / "store";
 };
 
 TEST_F(DirectoryFileManagerTest, OpenRefusesWhatIsNotAReadableDirectory) {

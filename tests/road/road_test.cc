@@ -4,7 +4,6 @@
 // as a host does after a restart, and read back unchanged.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "support/scratch_directory.h"
 #include "vam_qor.h"
 #include "zeb_host/directory_file_manager.h"
 
@@ -83,24 +83,6 @@ std::string readWholeFile(const fs::path& path) {
 
 class RoadTest : public ::testing::Test {
  protected:
-  RoadTest() {
-    static std::atomic<unsigned> counter{0};
-    const ::testing::TestInfo* test =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem = "zeb-road-" +
-                             std::to_string(std::hash<std::string>()(
-                                 std::string(test->test_suite_name()) + "." +
-                                 test->name())) +
-                             "-";
-    do {
-      store_ = fs::temp_directory_path() / (stem + std::to_string(counter++));
-    } while (!fs::create_directory(store_));
-  }
-  ~RoadTest() override {
-    std::error_code ignored;
-    fs::remove_all(store_, ignored);
-  }
-
   std::shared_ptr<DirectoryFileManager> openStore() {
     zeb_host::FileManagerError error;
     std::shared_ptr<DirectoryFileManager> files =
@@ -143,7 +125,8 @@ class RoadTest : public ::testing::Test {
     EXPECT_EQ(storage.getBitmapType(bitmap.id), bitmap.type);
   }
 
-  fs::path store_;
+  zeb_test::ScratchDirectory scratch_{"zeb-road"};
+  const fs::path store_ = scratch_.path();
 };
 
 TEST_F(RoadTest, OneBitmapFromRegistrationToRemovalAndTheOthersAfterARestart) {

@@ -8,7 +8,7 @@
 // registered bitmaps and none of the removed ones, and the reports are
 // exactly those the threads' models expect.
 //
-// The mix is seeded: set ZEB_STRESS_SEED to replay one. The seed fixes each
+// The mix is seeded: set ZEB_STRESS_SEED to replay one. The run number fixes each
 // thread's sequence of operations; the interleaving is the scheduler's.
 
 #include <gtest/gtest.h>
@@ -128,11 +128,11 @@ std::string readAll(IBitmapStream& stream) {
 
 class StressThread {
  public:
-  StressThread(int index, std::uint32_t seed, IBitmapStorage& storage,
+  StressThread(int index, std::uint32_t runNumber, IBitmapStorage& storage,
                zeb_host::DirectoryFileManager& files,
                const std::vector<Model>& shared)
       : index_(index),
-        random_(seed + 7919u * static_cast<std::uint32_t>(index)),
+        random_(runNumber + 7919u * static_cast<std::uint32_t>(index)),
         storage_(storage),
         files_(files),
         shared_(shared) {
@@ -426,10 +426,10 @@ class StressFolder {
 };
 
 TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) {
-  const std::uint32_t seed = stressSeed();
-  std::cout << "stress seed: " << seed << " (replay with ZEB_STRESS_SEED=" << seed
+  const std::uint32_t runNumber = stressSeed();
+  std::cout << "stress run number: " << runNumber << " (replay with ZEB_STRESS_SEED=" << runNumber
             << ")" << std::endl;
-  SCOPED_TRACE("ZEB_STRESS_SEED=" + std::to_string(seed));
+  SCOPED_TRACE("ZEB_STRESS_SEED=" + std::to_string(runNumber));
 
   StressFolder folder;
   std::shared_ptr<zeb_host::DirectoryFileManager> files =
@@ -456,7 +456,7 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
 
   std::vector<std::unique_ptr<StressThread>> workers;
   for (int t = 0; t < kThreads; ++t) {
-    workers.push_back(std::make_unique<StressThread>(t, seed, *storage, *files, shared));
+    workers.push_back(std::make_unique<StressThread>(t, runNumber, *storage, *files, shared));
   }
   std::vector<std::thread> threads;
   for (const auto& worker : workers) {
