@@ -26,3 +26,10 @@ demo:
 .PHONY: bench
 bench:
 	scripts/bench.sh
+
+# Makes the Debian package of the Linux build and the zip of the Windows
+# build with CPack (in build/package/), and tests both: the example host
+# built against each and run, lintian on the .deb.
+.PHONY: package
+package:
+	scripts/package.sh

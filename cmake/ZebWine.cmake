@@ -1,19 +1,7 @@
 # Runs the Windows programs of this build under Wine: each build has its own
 # Wine prefix, finds the library DLLs and the mingw runtime in bin/, and
 # keeps Wine quiet.
-find_program(ZEB_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
-if(NOT ZEB_WINE64)
-  find_program(ZEB_WINE64 NAMES wine64 wine)
-endif()
-if(NOT ZEB_WINE64)
-  message(FATAL_ERROR "wine64 was not found; install Debian's wine64 package")
-endif()
-
-get_filename_component(_zeb_wine_dir ${ZEB_WINE64} DIRECTORY)
-find_program(ZEB_WINESERVER NAMES wineserver64 wineserver PATHS ${_zeb_wine_dir} /usr/lib/wine NO_DEFAULT_PATH)
-if(NOT ZEB_WINESERVER)
-  find_program(ZEB_WINESERVER NAMES wineserver64 wineserver REQUIRED)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ZebFindWine.cmake)
 
 set(ZEB_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(ZEB_WINE_RUNNER ${PROJECT_BINARY_DIR}/wine-run)

@@ -32,6 +32,12 @@ zeb_require_packages() {
 ZEB_TEST_PACKAGES=(cmake make g++ googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils)
 
+# What scripts/package.sh needs: both builds, CPack's Debian generator
+# (dpkg-shlibdeps from dpkg-dev, and file to find the binaries), lintian,
+# and unzip and pkg-config for the package tests.
+ZEB_PACKAGE_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 wine util-linux
+  binutils dpkg-dev file lintian unzip pkg-config)
+
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes. The test command does not need them.
 ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev)

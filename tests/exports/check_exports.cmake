@@ -1,22 +1,30 @@
 # Lists the functions a shared library exports and fails unless the one
-# export is kest::tarnix::zeb::IBitmapStorage::GetStorage.
+# export is kest::tarnix::zeb::IBitmapStorage::GetStorage; on Linux it must
+# also be bound to the version node VERSION_NODE.
 set(expected "_ZN4kest6tarnix3zeb14IBitmapStorage10GetStorageESt10shared_ptrINS_5iface12filemanageri12IFilemanagerEE")
 if(KIND STREQUAL "elf")
-  execute_process(COMMAND ${LISTER} -D --defined-only ${LIBRARY}
+  execute_process(COMMAND ${LISTER} -D --defined-only --with-symbol-versions ${LIBRARY}
                   OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
   endif()
   set(functions "")
   set(others "")
+  set(nodes "")
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) (.+)$")
+    # nm shows a symbol's version node after "@@" (or "@" when it is not
+    # the default one).
+    if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) ([^@]+)(@@?(.*))?$")
       set(type ${CMAKE_MATCH_1})
       set(name ${CMAKE_MATCH_2})
+      set(node "${CMAKE_MATCH_4}")
       if(type MATCHES "^[TtWi]$")
         list(APPEND functions ${name})
-      elseif(NOT type MATCHES "^[Aa]$")
+        list(APPEND nodes "${node}")
+      elseif(type MATCHES "^[Aa]$")
+        # The version node itself.
+      else()
         list(APPEND others "${type} ${name}")
       endif()
     endif()
@@ -47,4 +55,7 @@ if(NOT functions STREQUAL expected)
 endif()
 if(others)
   message(FATAL_ERROR "the library exports data symbols as well: ${others}")
+endif()
+if(KIND STREQUAL "elf" AND NOT nodes STREQUAL VERSION_NODE)
+  message(FATAL_ERROR "expected ${expected} in version node ${VERSION_NODE}, got: '${nodes}'")
 endif()

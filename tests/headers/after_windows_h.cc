@@ -7,6 +7,7 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "kest/tarnix/zeb/zeb_storage_version.h"
 #include "vam_qor.h"
 
 namespace {

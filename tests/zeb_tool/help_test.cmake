@@ -4,7 +4,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/zeb_tool_lib.cmake)
 
 zeb_run(ARGS --help OUT_MATCHES "^zeb: a host program" "\nUsage: zeb \\[--store DIR\\] COMMAND"
                                 "default: ./zeb-store" "\nExit status: ")
-zeb_run(ARGS --version OUT "zeb 0.1.0\n")
+# The project's version, as the build's version header gives it.
+zeb_run(ARGS --version OUT "zeb ${VERSION}\n")
 zeb_run(ARGS -h OUT_MATCHES "^zeb: a host program")
 set(tool_help "${ZEB_OUT}")
 foreach(command new write read import export ls info rm name parse check demo)

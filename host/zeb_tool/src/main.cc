@@ -8,11 +8,10 @@
 
 #include "cli.h"
 #include "errors.h"
+#include "kest/tarnix/zeb/zeb_storage_version.h"
 #include "reports.h"
 
 namespace {
-
-constexpr char kVersion[] = "0.1.0";
 
 int run(const std::vector<std::string>& arguments) {
   using namespace zeb_tool;
@@ -25,7 +24,7 @@ int run(const std::vector<std::string>& arguments) {
       return kExitOk;
     }
     if (invocation.version) {
-      std::cout << "zeb " << kVersion << "\n";
+      std::cout << "zeb " << ZEB_STORAGE_VERSION_STRING << "\n";
       return kExitOk;
     }
     // Any report at all, also one a command did not look for, fails the run.
