@@ -12,7 +12,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 # shellcheck source=deps.sh
 . scripts/deps.sh
 zeb_require_packages "${ZEB_PACKAGE_PACKAGES[@]}"
@@ -56,8 +56,10 @@ if [ "$only" != linux ]; then
 fi
 
 # The version and interface number the packages were made with.
-facts=$(ls "$out"/linux/zeb_package_facts.cmake "$out"/windows/zeb_package_facts.cmake \
-  2>/dev/null | head -n 1)
+facts=""
+for candidate in "$out"/linux/zeb_package_facts.cmake "$out"/windows/zeb_package_facts.cmake; do
+  [ -z "$facts" ] && [ -f "$candidate" ] && facts=$candidate
+done
 echo "== package tests"
 tests=$out/tests
 rm -rf "$tests"
@@ -73,4 +75,12 @@ echo
 for package in $deb $zip; do
   echo "package: $package"
 done
+missing=0
+if [ "$only" != windows ] && [ -z "$deb" ]; then missing=1; fi
+if [ "$only" != linux ] && [ -z "$zip" ]; then missing=1; fi
+if [ "$missing" -ne 0 ]; then
+  # A package that was not made fails the run whatever its tests said.
+  echo "0% tests passed, 1 tests failed out of 1 (a package was not made)"
+  exit 1
+fi
 exit $status

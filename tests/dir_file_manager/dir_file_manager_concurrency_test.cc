@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kest::iface::filemanageri::IManagedFile;
+using kest::iface::filemanageri::kFileModeRead;
+using kest::iface::filemanageri::kFileModeWrite;
 using Code = FileManagerErrorCode;
 
 class DirectoryFileManagerConcurrencyTest : public ::testing::Test {
@@ -46,11 +48,11 @@ TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {
         const std::string name = "f" + std::to_string(t) + "_" + std::to_string(i);
         const std::shared_ptr<IManagedFile> file = files_->createFile(0, name, fileId);
         std::string path;
-        if (file == nullptr || !file->openFile(0, path) || path.empty()) {
+        if (file == nullptr || !file->openFile(kFileModeWrite, path) || path.empty()) {
           ADD_FAILURE() << name << ": " << files_->lastError().message;
           continue;
         }
-        file->closeFile(0);
+        file->closeFile(kFileModeWrite);
         files_->listFiles();
         // Every other file is deleted again, half of them in batches.
         if (i % 2 == 0) {

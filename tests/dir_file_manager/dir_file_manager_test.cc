@@ -29,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using kest::iface::filemanageri::IManagedFile;
 using kest::iface::filemanageri::ManagedFileEntry;
+using kest::iface::filemanageri::kFileModeRead;
+using kest::iface::filemanageri::kFileModeWrite;
 using Code = FileManagerErrorCode;
 
 // "1:a 2:b", one comparison for a whole listing.
@@ -85,7 +87,7 @@ class DirectoryFileManagerTest : public ::testing::Test {
 
   static std::string pathOf(IManagedFile& file) {
     std::string path;
-    EXPECT_TRUE(file.openFile(0, path));
+    EXPECT_TRUE(file.openFile(kFileModeWrite, path));
     return path;
   }
 
@@ -217,13 +219,13 @@ TEST_F(DirectoryFileManagerTest, OpenFileGivesTheFullPathWhileTheFileExists) {
   const std::string path = pathOf(*file);
   EXPECT_TRUE(fs::path(path).is_absolute()) << path;
   EXPECT_EQ(fs::canonical(path), expected);
-  EXPECT_TRUE(file->closeFile(0));
+  EXPECT_TRUE(file->closeFile(kFileModeWrite));
 
   // Gone from the disk behind the manager's back: no path, and `path` is
   // left as it was.
   fs::remove(expected);
   std::string untouched = "before";
-  EXPECT_FALSE(file->openFile(2, untouched));
+  EXPECT_FALSE(file->openFile(kFileModeRead, untouched));
   EXPECT_EQ(untouched, "before");
 }
 
@@ -347,15 +349,15 @@ TEST_F(DirectoryFileManagerTest, DeletesOnlyWhatItHolds) {
   EXPECT_EQ(listing(*files), "2:b");
   EXPECT_EQ(files->getFile(1), nullptr);
   std::string path;
-  EXPECT_FALSE(a->openFile(0, path)) << "a deleted file does not open";
-  EXPECT_FALSE(a->closeFile(0));
+  EXPECT_FALSE(a->openFile(kFileModeWrite, path)) << "a deleted file does not open";
+  EXPECT_FALSE(a->closeFile(kFileModeWrite));
   EXPECT_FALSE(files->deleteFile(1)) << "deleted once";
 
   // The name is free again; the old file object stays dead.
   int fileId = 0;
   ASSERT_NE(files->createFile(0, "a", fileId), nullptr);
   EXPECT_EQ(fileId, 3) << "ids are not reused";
-  EXPECT_FALSE(a->openFile(0, path));
+  EXPECT_FALSE(a->openFile(kFileModeWrite, path));
 }
 
 TEST_F(DirectoryFileManagerTest, ForgetsAFileThatVanishedFromTheDisk) {
@@ -444,7 +446,7 @@ TEST_F(DirectoryFileManagerTest, FileObjectsOutliveTheManager) {
   std::shared_ptr<IManagedFile> file = openStore()->getFile(1);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(fs::canonical(pathOf(*file)), fs::canonical(store_ / "a"));
-  EXPECT_TRUE(file->closeFile(2));
+  EXPECT_TRUE(file->closeFile(kFileModeRead));
 }
 
 }  // namespace

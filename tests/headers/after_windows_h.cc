@@ -15,8 +15,8 @@ namespace {
 [[maybe_unused]] void useTheInterfaces(kest::tarnix::zeb::IBitmapStorage& storage,
                                        kest::iface::filemanageri::IManagedFile& file) {
   std::string path;
-  file.openFile(0, path);
-  file.closeFile(0);
+  file.openFile(kest::iface::filemanageri::kFileModeWrite, path);
+  file.closeFile(kest::iface::filemanageri::kFileModeRead);
   storage.openBitmap(1, true, false)->close();
   storage.getBitmapType(1);
 }

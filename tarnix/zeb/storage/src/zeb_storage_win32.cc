@@ -43,8 +43,10 @@ constexpr char kCannotOpenFile[] =
 constexpr char kBitmapExists[] = "Bitmap already exists [id=%d]";
 constexpr char kUnsupportedType[] = "Unsupported bitmap type [type=%d]";
 
-// The file manager's mode for an open: 0 to write, 2 to read.
-int openMode(bool write) { return write ? 0 : 2; }
+// The file manager's mode for an open.
+int openMode(bool write) {
+  return write ? iface::filemanageri::kFileModeWrite : iface::filemanageri::kFileModeRead;
+}
 
 }  // namespace
 

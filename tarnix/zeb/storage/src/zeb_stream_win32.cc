@@ -10,6 +10,8 @@ namespace tarnix {
 namespace zeb {
 
 using iface::filemanageri::IManagedFile;
+using iface::filemanageri::kFileModeRead;
+using iface::filemanageri::kFileModeWrite;
 
 namespace {
 
@@ -55,10 +57,10 @@ int low32(std::uint64_t size) {
 }  // namespace
 
 BitmapStreamWin32::BitmapStreamWin32()
-    : handle(nullptr), mode(2), ownsFile(false) {}
+    : handle(nullptr), mode(kFileModeRead), ownsFile(false) {}
 
 BitmapStreamWin32::BitmapStreamWin32(std::shared_ptr<IManagedFile> managedFile)
-    : handle(nullptr), file(std::move(managedFile)), mode(2), ownsFile(true) {}
+    : handle(nullptr), file(std::move(managedFile)), mode(kFileModeRead), ownsFile(true) {}
 
 BitmapStreamWin32::~BitmapStreamWin32() = default;
 
@@ -66,7 +68,7 @@ void BitmapStreamWin32::open(const std::string& name, bool read, bool write) {
   // Copied before the file is opened: once the handle is open nothing may
   // fail, or the handle would be lost.
   std::string openedName(name);
-  mode = write ? 0 : 2;
+  mode = write ? kFileModeWrite : kFileModeRead;
   if (read || write) {
     const DWORD access =
         (read ? GENERIC_READ : 0u) | (write ? GENERIC_WRITE : 0u);

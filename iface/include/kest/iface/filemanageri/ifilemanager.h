@@ -14,11 +14,18 @@ namespace kest {
 namespace iface {
 namespace filemanageri {
 
+// The modes the storage opens and closes a file with: kFileModeWrite when
+// the bitmap is opened for writing, kFileModeRead otherwise. Other values,
+// which a host may pass through openBitmapFile and closeBitmapFile, are the
+// file manager's own.
+constexpr int kFileModeWrite = 0;
+constexpr int kFileModeRead = 2;
+
 // One file that a file manager holds.
 struct IManagedFile : public IReference {
-  // 0: opens the file for access in `mode` (0 for writing, 2 for reading;
-  // other values are the file manager's own) and writes its full path into
-  // `path`. Returns true when the file was opened.
+  // 0: opens the file for access in `mode` (kFileModeWrite,
+  // kFileModeRead, or a value of the file manager's own) and writes its
+  // full path into `path`. Returns true when the file was opened.
   virtual bool openFile(int mode, std::string& path) = 0;
   // 1: closes the file again; `mode` is the one it was opened with.
   virtual bool closeFile(int mode) = 0;
