@@ -45,6 +45,18 @@ TEST(CommandLineTest, HelpSkipsTheOperandChecks) {
   EXPECT_EQ(invocation.command, "new");
   EXPECT_TRUE(parse({"-h"}).help);
   EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_TRUE(parse({"-V"}).version);
+}
+
+TEST(CommandLineTest, QuietAndRepeatedFlags) {
+  EXPECT_FALSE(parse({"ls"}).quiet);
+  EXPECT_TRUE(parse({"-q", "ls"}).quiet);
+  EXPECT_TRUE(parse({"rm", "1", "--quiet"}).quiet);
+  // A flag twice is still the flag: nothing to choose between.
+  EXPECT_TRUE(parse({"-q", "rm", "1", "--quiet"}).quiet);
+  const Invocation invocation =
+      parse({"new", "1", "gray", "1x1", "--sensitive", "--sensitive"});
+  EXPECT_EQ(invocation.flags.count("--sensitive"), 1u);
 }
 
 TEST(CommandLineTest, UsageErrorsNameTheCommand) {
@@ -58,7 +70,12 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       {{"ls", "x"}, "unexpected operand 'x'", "ls"},
       {{"info"}, "missing operand", "info"},
       {{"ls", "--res", "1x1"}, "unknown option --res", "ls"},
-      {{"ls", "-q"}, "unknown option -q", "ls"},
+      {{"ls", "-x"}, "unknown option -x", "ls"},
+      // An option with a value may be given once: which one would count?
+      {{"--store", "a", "ls", "--store", "b"}, "--store is given twice", ""},
+      {{"ls", "--store=a", "--store=a"}, "--store is given twice", ""},
+      {{"new", "1", "gray", "1x1", "--res", "1x1", "--res=2x2"}, "--res is given twice", ""},
+      {{"ls", "--format", "tsv", "--format", "json"}, "--format is given twice", ""},
       {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", ""},
       {{"ls", "--store"}, "--store needs a directory", ""},
       {{"ls", "--store="}, "--store needs a directory", ""},

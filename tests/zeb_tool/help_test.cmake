@@ -20,7 +20,7 @@ zeb_run(ARGS new 1 --help OUT_MATCHES "^Usage: zeb \\[--store DIR\\] new ID TYPE
 foreach(case
     "|zeb: no command given \\(see zeb --help\\)"
     "frob|zeb: unknown command 'frob' \\(see zeb --help\\)"
-    "ls;extra|zeb ls: unexpected operand 'extra'. usage: zeb \\[--store DIR\\] ls \\(see zeb ls --help\\)"
+    "ls;extra|zeb ls: unexpected operand 'extra'. usage: zeb \\[--store DIR\\] ls \\[--format FORMAT\\] \\[--no-header\\] \\(see zeb ls --help\\)"
     "ls;--sensitive|zeb ls: unknown option --sensitive \\(see zeb ls --help\\)"
     "--store|zeb: --store needs a directory \\(see zeb --help\\)"
     "new;1;gray;2x2;--sensitive=yes|zeb new: --sensitive takes no value")

@@ -140,7 +140,7 @@ NameVerdict checkBitmapName(const std::string& name) {
   const BitmapTypeRow* row = bitmapTypeRowOfCode(typeCode);
   if (row == nullptr) {
     return refused("type code " + std::to_string(typeCode) +
-                   " is not in the type table (1 and 3 to 9)");
+                   " is not in the type table (" + typeCodesText() + ")");
   }
   if (extension != row->extension) {
     const bool longer = extension.size() == kExtensionMaxLength &&
