@@ -47,3 +47,22 @@ zeb_run(ARGS info 1 OUT_MATCHES "file size   3 bytes\n")
 file(REMOVE "${WORK}/zeb-store/notes.txt" "${WORK}/zeb-store/zeb_2_1_1_3_0_0_0.ras")
 file(REMOVE_RECURSE "${WORK}/zeb-store/zeb_5_1_1_7_0_0_0.gray")
 zeb_run(ARGS check OUT "1 file: 1 bitmap file recovered, 0 other\n")
+
+# Links: one that leads nowhere, and one with a bitmap file name, which the
+# store does not take. Wine shows a Windows program neither as a link.
+if(EMULATOR)
+  message(STATUS "skipped the links: under Wine a Windows program sees a link "
+                 "as the file it leads to, or as nothing")
+  return()
+endif()
+file(CREATE_LINK nowhere "${WORK}/zeb-store/gone" SYMBOLIC)
+file(CREATE_LINK zeb_6_1_1_1_0_0_0.rgb "${WORK}/zeb-store/zeb_5_1_1_9_0_0_0.gray" SYMBOLIC)
+zeb_run(ARGS check RC 1 OUT
+"gone: a link to 'nowhere', which leads nowhere
+zeb_5_1_1_9_0_0_0.gray: a link with a bitmap file name, but the store takes plain files only
+3 files: 1 bitmap file recovered, 2 other
+")
+file(READ_SYMLINK "${WORK}/zeb-store/gone" target)
+if(NOT target STREQUAL "nowhere" OR NOT IS_SYMLINK "${WORK}/zeb-store/zeb_5_1_1_9_0_0_0.gray")
+  zeb_fail("check changed the links")
+endif()
