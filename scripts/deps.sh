@@ -28,9 +28,13 @@ zeb_require_packages() {
   apt-get install -y -q $missing >/dev/null
 }
 
-# What building and testing both legs needs.
+# What building and testing both legs needs. nlohmann-json3-dev writes the
+# tool's JSON (header-only, so both builds use it); help2man makes its man
+# page; python3 is the independent JSON reader of the tool's tests, and
+# util-linux's script gives them a terminal.
 ZEB_TEST_PACKAGES=(cmake make g++ googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils)
+  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils
+  nlohmann-json3-dev help2man python3 man-db)
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes. The test command does not need them.

@@ -35,9 +35,9 @@ std::string pad(const std::string& text, std::size_t width) {
 
 constexpr char kGlobalOptions[] =
     "Options of every command:\n"
-    "  --store DIR   the store directory (default: ./zeb-store)\n"
-    "  -q, --quiet   no sentence on success (data and errors still show)\n"
-    "  -h, --help    show help and exit\n";
+    "  --store DIR     the store directory (default: ./zeb-store)\n"
+    "  -q, --quiet     no sentence on success (data and errors still show)\n"
+    "  -h, --help      show help and exit\n";
 
 // A word that stands for an option, "--res=1x2" split at its "=".
 struct OptionWord {
@@ -247,7 +247,7 @@ std::string toolHelp() {
   }
   text += "\n";
   text += kGlobalOptions;
-  text += "  -V, --version show the version and exit\n";
+  text += "  -V, --version   show the version and exit\n";
   text += "\n" + typeHelpText();
   text +=
       "\n"
