@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_types.h"
 #include "errors.h"
+#include "name_check.h"
 
 namespace zeb_tool {
 namespace {
@@ -120,6 +122,48 @@ TEST(CommandLineTest, EveryCommandHasHelp) {
     EXPECT_EQ(commandHelp(command).rfind("Usage: zeb [--store DIR] " + std::string(command.name), 0), 0u);
     EXPECT_NE(toolHelp().find(std::string("\n  ") + command.name), std::string::npos);
   }
+}
+
+// The type table is the tool's only list of types: help, errors and the
+// demo's texts are made from it, so a row added there shows in all of them.
+TEST(TypeTextsTest, HelpAndErrorsListTheTable) {
+  const std::string last = std::to_string(bitmapTypeCount() - 1);
+  EXPECT_EQ(typeRangeText(), "0 to " + last);
+  for (int type = 0; type < bitmapTypeCount(); ++type) {
+    const BitmapTypeRow* row = bitmapTypeRow(type);
+    SCOPED_TRACE(row->extension);
+    EXPECT_NE(typeListText().find("  " + std::to_string(type) + " " + row->extension),
+              std::string::npos);
+    EXPECT_NE(bytesPerPixelText().find(row->extension), std::string::npos);
+    EXPECT_EQ(bitmapTypeRowOfCode(row->typeCode), row);
+  }
+  EXPECT_NE(toolHelp().find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("new")).find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("write")).find(bytesPerPixelText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("demo")).find("bitmaps 1 to " +
+                                                   std::to_string(bitmapTypeCount())),
+            std::string::npos);
+
+  std::string error;
+  parseBitmapType("frob", error);
+  EXPECT_NE(error.find("a number from " + typeRangeText()), std::string::npos) << error;
+  const NameVerdict verdict = checkBitmapName("zeb_2_1_1_1_1_1_0.ras");
+  EXPECT_NE(verdict.reason.find("(" + typeCodesText() + ")"), std::string::npos)
+      << verdict.reason;
+}
+
+// How the texts read for today's table.
+TEST(TypeTextsTest, TodaysTableReads) {
+  EXPECT_EQ(typeListText(), "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc");
+  EXPECT_EQ(typeCodesText(), "1 and 3 to 9");
+  EXPECT_EQ(typeHelpText(),
+            "TYPE is a number from 0 to 7 or the extension of its files:\n"
+            "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc\n"
+            "\"mkro\" names both 2 and 6: give the number.\n");
+  EXPECT_EQ(bytesPerPixelText(),
+            "  1 byte a pixel: ras, mll, mkro (2 and 6), gray\n"
+            "  3 bytes a pixel: rgb (red, green, blue), ycc (Y, Cb, Cr)\n"
+            "  4 bytes a pixel: c_cmyk (cyan, magenta, yellow, black)\n");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ def tour_steps(readme):
 def main(readme, bin_dir, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+    env = dict(os.environ, PATH=os.path.abspath(bin_dir) + os.pathsep + os.environ["PATH"])
     failures = 0
     steps = tour_steps(readme)
     if len(steps) < 10:
