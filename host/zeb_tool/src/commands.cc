@@ -346,15 +346,7 @@ NameFields registryDescription(IBitmapStorage& storage, int bitmapId) {
   info.setBitmapId(bitmapId);
   storage.getBitmapInfo(info);
   reports.check("describing bitmap " + std::to_string(bitmapId));
-  NameFields fields;
-  fields.bitmapId = bitmapId;
-  fields.type = info.getType();
-  fields.pixelWidth = info.getPixelWidth();
-  fields.pixelHeight = info.getPixelHeight();
-  fields.resolutionX = info.getResolutionX();
-  fields.resolutionY = info.getResolutionY();
-  fields.sensitive = info.getSensitive();
-  return fields;
+  return fromBitmapInfo(bitmapId, info);
 }
 
 // The lines of `zeb info` after the file's name: its size and what the

@@ -186,4 +186,16 @@ kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields) {
   return info;
 }
 
+NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info) {
+  NameFields fields;
+  fields.bitmapId = bitmapId;
+  fields.type = info.getType();
+  fields.pixelWidth = info.getPixelWidth();
+  fields.pixelHeight = info.getPixelHeight();
+  fields.resolutionX = info.getResolutionX();
+  fields.resolutionY = info.getResolutionY();
+  fields.sensitive = info.getSensitive();
+  return fields;
+}
+
 }  // namespace zeb_tool

@@ -42,6 +42,9 @@ std::string formatBitmapName(const NameFields& fields);
 // The description newBitmap takes for `fields`.
 kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields);
 
+// The fields of a description that getBitmapInfo gave for `bitmapId`.
+NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info);
+
 }  // namespace zeb_tool
 
 #endif  // HOST_ZEB_TOOL_SRC_NAME_CHECK_H_
