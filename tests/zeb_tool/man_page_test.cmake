@@ -1,5 +1,6 @@
 # The man page is the tool's help: every command and option the help lists
-# is in it, and man renders it without a warning.
+# is in it, each command with a section of its own help, and man renders it
+# without a warning.
 if(NOT ZEB OR NOT MAN_PAGE)
   message(FATAL_ERROR "ZEB and MAN_PAGE must be given")
 endif()
@@ -20,6 +21,13 @@ foreach(word IN LISTS commands ITEMS "--store DIR" "--quiet" "--version" "0 ras"
   string(FIND "${page}" "${word}" at)
   if(at LESS 0)
     message(SEND_ERROR "the man page lacks '${word}'")
+  endif()
+endforeach()
+foreach(name IN LISTS commands)
+  string(STRIP "${name}" name)
+  string(FIND "${page}" ".SS \"zeb ${name}\"\n.nf\nUsage: zeb [--store DIR] ${name}" at)
+  if(at LESS 0)
+    message(SEND_ERROR "the man page has no section with the help of zeb ${name}")
   endif()
 endforeach()
 find_program(MAN man)
