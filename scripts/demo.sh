@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
-zeb_require_packages cmake make g++
+zeb_require_packages "${ZEB_TOOL_PACKAGES[@]}"
 
 jobs=${ZEB_JOBS:-$(nproc)}
 echo "== linux-release: configure and build the zeb tool"

@@ -28,9 +28,15 @@ zeb_require_packages() {
   apt-get install -y -q $missing >/dev/null
 }
 
-# What building and testing both legs needs.
-ZEB_TEST_PACKAGES=(cmake make g++ googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils)
+# What building the zeb tool needs: nlohmann-json3-dev writes its JSON
+# (header-only, so both builds use it); help2man makes its man page.
+ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man)
+
+# What building and testing both legs needs. python3 is the independent JSON
+# reader of the tool's tests, util-linux's script gives them a terminal, and
+# man-db checks the man page.
+ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
+  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db)
 
 # What scripts/package.sh needs: both builds, CPack's Debian generator
 # (dpkg-shlibdeps from dpkg-dev, and file to find the binaries), lintian,

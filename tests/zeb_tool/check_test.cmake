@@ -16,7 +16,8 @@ zeb_refused(zeb-store ARGS check RC 1 OUT
 "notes.txt: does not start with \"zeb_\"
 zeb_2_1_1_3_0_0_0.ras: type code 2 is not in the type table (1 and 3 to 9)
 zeb_6_1_1_1_0_0_0.rgb: bitmap id 1 is taken by zeb_5_2_2_1_0_0_0.gray already
-5 files: 2 bitmap files recovered, 3 other
+zeb_5_1_1_7_0_0_0.gray: a folder with a bitmap file name, but only a file can hold a bitmap
+6 files: 2 bitmap files recovered, 4 other
 " ERR_NOT_MATCHES "ZEB fatal")
 
 # The file manager cannot create a file where the subdirectory is: the
@@ -41,7 +42,27 @@ if(NOT IS_DIRECTORY "${WORK}/zeb-store/zeb_5_1_1_7_0_0_0.gray")
   zeb_fail("the subdirectory is gone")
 endif()
 # Now the rgb file is bitmap 1's only file.
-zeb_run(ARGS check RC 1 OUT_MATCHES "3 files: 1 bitmap file recovered, 2 other\n$")
+zeb_run(ARGS check RC 1 OUT_MATCHES "4 files: 1 bitmap file recovered, 3 other\n$")
 zeb_run(ARGS info 1 OUT_MATCHES "file size   3 bytes\n")
 file(REMOVE "${WORK}/zeb-store/notes.txt" "${WORK}/zeb-store/zeb_2_1_1_3_0_0_0.ras")
+file(REMOVE_RECURSE "${WORK}/zeb-store/zeb_5_1_1_7_0_0_0.gray")
 zeb_run(ARGS check OUT "1 file: 1 bitmap file recovered, 0 other\n")
+
+# Links: one that leads nowhere, and one with a bitmap file name, which the
+# store does not take. Wine shows a Windows program neither as a link.
+if(EMULATOR)
+  message(STATUS "skipped the links: under Wine a Windows program sees a link "
+                 "as the file it leads to, or as nothing")
+  return()
+endif()
+file(CREATE_LINK nowhere "${WORK}/zeb-store/gone" SYMBOLIC)
+file(CREATE_LINK zeb_6_1_1_1_0_0_0.rgb "${WORK}/zeb-store/zeb_5_1_1_9_0_0_0.gray" SYMBOLIC)
+zeb_run(ARGS check RC 1 OUT
+"gone: a link to 'nowhere', which leads nowhere
+zeb_5_1_1_9_0_0_0.gray: a link with a bitmap file name, but the store takes plain files only
+3 files: 1 bitmap file recovered, 2 other
+")
+file(READ_SYMLINK "${WORK}/zeb-store/gone" target)
+if(NOT target STREQUAL "nowhere" OR NOT IS_SYMLINK "${WORK}/zeb-store/zeb_5_1_1_9_0_0_0.gray")
+  zeb_fail("check changed the links")
+endif()

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_types.h"
 #include "errors.h"
+#include "name_check.h"
 
 namespace zeb_tool {
 namespace {
@@ -45,6 +47,18 @@ TEST(CommandLineTest, HelpSkipsTheOperandChecks) {
   EXPECT_EQ(invocation.command, "new");
   EXPECT_TRUE(parse({"-h"}).help);
   EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_TRUE(parse({"-V"}).version);
+}
+
+TEST(CommandLineTest, QuietAndRepeatedFlags) {
+  EXPECT_FALSE(parse({"ls"}).quiet);
+  EXPECT_TRUE(parse({"-q", "ls"}).quiet);
+  EXPECT_TRUE(parse({"rm", "1", "--quiet"}).quiet);
+  // A flag twice is still the flag: nothing to choose between.
+  EXPECT_TRUE(parse({"-q", "rm", "1", "--quiet"}).quiet);
+  const Invocation invocation =
+      parse({"new", "1", "gray", "1x1", "--sensitive", "--sensitive"});
+  EXPECT_EQ(invocation.flags.count("--sensitive"), 1u);
 }
 
 TEST(CommandLineTest, UsageErrorsNameTheCommand) {
@@ -58,7 +72,12 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       {{"ls", "x"}, "unexpected operand 'x'", "ls"},
       {{"info"}, "missing operand", "info"},
       {{"ls", "--res", "1x1"}, "unknown option --res", "ls"},
-      {{"ls", "-q"}, "unknown option -q", "ls"},
+      {{"ls", "-x"}, "unknown option -x", "ls"},
+      // An option with a value may be given once: which one would count?
+      {{"--store", "a", "ls", "--store", "b"}, "--store is given twice", ""},
+      {{"ls", "--store=a", "--store=a"}, "--store is given twice", ""},
+      {{"new", "1", "gray", "1x1", "--res", "1x1", "--res=2x2"}, "--res is given twice", ""},
+      {{"ls", "--format", "tsv", "--format", "json"}, "--format is given twice", ""},
       {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", ""},
       {{"ls", "--store"}, "--store needs a directory", ""},
       {{"ls", "--store="}, "--store needs a directory", ""},
@@ -103,6 +122,48 @@ TEST(CommandLineTest, EveryCommandHasHelp) {
     EXPECT_EQ(commandHelp(command).rfind("Usage: zeb [--store DIR] " + std::string(command.name), 0), 0u);
     EXPECT_NE(toolHelp().find(std::string("\n  ") + command.name), std::string::npos);
   }
+}
+
+// The type table is the tool's only list of types: help, errors and the
+// demo's texts are made from it, so a row added there shows in all of them.
+TEST(TypeTextsTest, HelpAndErrorsListTheTable) {
+  const std::string last = std::to_string(bitmapTypeCount() - 1);
+  EXPECT_EQ(typeRangeText(), "0 to " + last);
+  for (int type = 0; type < bitmapTypeCount(); ++type) {
+    const BitmapTypeRow* row = bitmapTypeRow(type);
+    SCOPED_TRACE(row->extension);
+    EXPECT_NE(typeListText().find("  " + std::to_string(type) + " " + row->extension),
+              std::string::npos);
+    EXPECT_NE(bytesPerPixelText().find(row->extension), std::string::npos);
+    EXPECT_EQ(bitmapTypeRowOfCode(row->typeCode), row);
+  }
+  EXPECT_NE(toolHelp().find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("new")).find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("write")).find(bytesPerPixelText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand("demo")).find("bitmaps 1 to " +
+                                                   std::to_string(bitmapTypeCount())),
+            std::string::npos);
+
+  std::string error;
+  parseBitmapType("frob", error);
+  EXPECT_NE(error.find("a number from " + typeRangeText()), std::string::npos) << error;
+  const NameVerdict verdict = checkBitmapName("zeb_2_1_1_1_1_1_0.ras");
+  EXPECT_NE(verdict.reason.find("(" + typeCodesText() + ")"), std::string::npos)
+      << verdict.reason;
+}
+
+// How the texts read for today's table.
+TEST(TypeTextsTest, TodaysTableReads) {
+  EXPECT_EQ(typeListText(), "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc");
+  EXPECT_EQ(typeCodesText(), "1 and 3 to 9");
+  EXPECT_EQ(typeHelpText(),
+            "TYPE is a number from 0 to 7 or the extension of its files:\n"
+            "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc\n"
+            "\"mkro\" names both 2 and 6: give the number.\n");
+  EXPECT_EQ(bytesPerPixelText(),
+            "  1 byte a pixel: ras, mll, mkro (2 and 6), gray\n"
+            "  3 bytes a pixel: rgb (red, green, blue), ycc (Y, Cb, Cr)\n"
+            "  4 bytes a pixel: c_cmyk (cyan, magenta, yellow, black)\n");
 }
 
 }  // namespace

@@ -21,11 +21,30 @@ zeb_run(ARGS new 1 --help OUT_MATCHES "^Usage: zeb \\[--store DIR\\] new ID TYPE
 foreach(case
     "|zeb: no command given \\(see zeb --help\\)"
     "frob|zeb: unknown command 'frob' \\(see zeb --help\\)"
-    "ls;extra|zeb ls: unexpected operand 'extra'. usage: zeb \\[--store DIR\\] ls \\(see zeb ls --help\\)"
+    "ls;extra|zeb ls: unexpected operand 'extra'. usage: zeb \\[--store DIR\\] ls \\[--format FORMAT\\] \\[--no-header\\] \\(see zeb ls --help\\)"
     "ls;--sensitive|zeb ls: unknown option --sensitive \\(see zeb ls --help\\)"
     "--store|zeb: --store needs a directory \\(see zeb --help\\)"
-    "new;1;gray;2x2;--sensitive=yes|zeb new: --sensitive takes no value")
+    "new;1;gray;2x2;--sensitive=yes|zeb new: --sensitive takes no value"
+    # A repeated option is refused, not taken at its last value.
+    "--store;a;--store;b;ls|zeb: --store is given twice. give it once \\(see zeb --help\\)"
+    "new;1;gray;2x2;--res;1x1;--res;2x2|zeb: --res is given twice. give it once \\(see zeb --help\\)"
+    "ls;--format;tsv;--format=json|zeb: --format is given twice. give it once \\(see zeb --help\\)")
   string(REPLACE "|" ";" parts "${case}")
   list(POP_BACK parts reason)
   zeb_run(ARGS ${parts} RC 2 ERR_MATCHES "^${reason}[^\n]*\n$")
 endforeach()
+
+# zeb help [COMMAND] is --help by another name; -V is --version.
+zeb_run(ARGS --help)
+set(tool_help "${ZEB_OUT}")
+zeb_run(ARGS help OUT "${tool_help}")
+zeb_run(ARGS rm --help)
+zeb_run(ARGS help rm OUT "${ZEB_OUT}")
+zeb_run(ARGS --version)
+zeb_run(ARGS -V OUT "${ZEB_OUT}")
+zeb_run(ARGS help frob RC 2 ERR_MATCHES "^zeb help: unknown command 'frob' \\(see zeb help --help\\)\n$")
+zeb_run(ARGS help ls rm RC 2 ERR_MATCHES "^zeb help: unexpected operand 'rm'")
+
+if(EXISTS "${WORK}/a" OR EXISTS "${WORK}/b" OR EXISTS "${WORK}/zeb-store")
+  zeb_fail("a refused command line made a store")
+endif()

@@ -3,7 +3,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/zeb_tool_lib.cmake)
 
 file(MAKE_DIRECTORY "${WORK}/zeb-store")
-zeb_run(ARGS ls OUT "no bitmaps in the store 'zeb-store'\n")
+# The note goes to standard error, so that a script reading the listing
+# sees no rows.
+zeb_run(ARGS ls OUT "" ERR_MATCHES "^zeb: note: no bitmaps in the store 'zeb-store'\n$")
 zeb_run(ARGS --store missing ls RC 1 ERR_MATCHES "^zeb ls: no store at 'missing'")
 
 zeb_run(ARGS new 17 gray 4x3 --res 600x300 --sensitive)

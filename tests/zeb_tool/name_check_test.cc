@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // builds is the one the tool predicts, and reads back whole.
 TEST(NameRoundTripTest, LibraryNamesAreReadBackWhole) {
   const std::vector<int> numbers = {0, 1, -1, INT_MAX, INT_MIN};
-  for (int type = 0; type < kBitmapTypeCount; ++type) {
+  for (int type = 0; type < bitmapTypeCount(); ++type) {
     for (const bool sensitive : {false, true}) {
       for (const int number : numbers) {
         NameFields fields;
@@ -101,7 +101,7 @@ TEST(NameRoundTripTest, LibraryNamesAreReadBackWhole) {
 
 TEST(BitmapTypeTest, WordsAndNumbersNameTheTypes) {
   std::string error;
-  for (int type = 0; type < kBitmapTypeCount; ++type) {
+  for (int type = 0; type < bitmapTypeCount(); ++type) {
     const BitmapTypeRow* row = parseBitmapType(std::to_string(type), error);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(static_cast<int>(row->type), type);
@@ -109,7 +109,10 @@ TEST(BitmapTypeTest, WordsAndNumbersNameTheTypes) {
   EXPECT_EQ(parseBitmapType("gray", error)->type, zebi::kBitmapTypeGray);
   EXPECT_EQ(parseBitmapType("c_cmyk", error)->type, zebi::kBitmapTypeCmyk);
   EXPECT_EQ(parseBitmapType("ycc", error)->type, zebi::kBitmapTypeYcc);
-  for (const char* word : {"mkro", "8", "-1", "03", "GRAY", "cmyk", ""}) {
+  const std::string outside = std::to_string(bitmapTypeCount());
+  for (const std::string& word : {std::string("mkro"), outside, std::string("-1"),
+                                  std::string("03"), std::string("GRAY"),
+                                  std::string("cmyk"), std::string()}) {
     error.clear();
     EXPECT_EQ(parseBitmapType(word, error), nullptr) << word;
     EXPECT_FALSE(error.empty()) << word;
@@ -124,7 +127,7 @@ TEST(BitmapTypeTest, PixelDataSizes) {
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, 3, 5), 60);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeYcc, 3, 5), 45);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeMkroAlt, 3, 5), 15);
-  EXPECT_EQ(pixelDataSize(static_cast<zebi::BitmapType>(8), 1, 1), -1);
+  EXPECT_EQ(pixelDataSize(static_cast<zebi::BitmapType>(bitmapTypeCount()), 1, 1), -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeGray, -1, 1), -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, INT_MAX), INT64_MAX);
   // One byte a pixel never overflows: the count is exact, not saturated.

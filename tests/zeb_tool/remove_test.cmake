@@ -20,5 +20,5 @@ if(NOT files STREQUAL "zeb_5_2_2_2_0_0_0.gray 0 ${empty}\nzeb_5_2_2_4_0_0_0.gray
 endif()
 zeb_run(ARGS rm 4 OUT "removed bitmap 4\n")
 zeb_run(ARGS rm 2)
-zeb_run(ARGS ls OUT "no bitmaps in the store 'zeb-store'\n")
+zeb_run(ARGS ls OUT "" ERR_MATCHES "^zeb: note: no bitmaps in the store 'zeb-store'\n$")
 zeb_run(ARGS rm 2 RC 1 ERR_MATCHES "^zeb rm: no bitmap 2 in the store")

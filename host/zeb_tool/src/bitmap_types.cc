@@ -1,6 +1,9 @@
 #include "bitmap_types.h"
 
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <vector>
 
 namespace zeb_tool {
 
@@ -9,7 +12,7 @@ namespace zebi = kest::iface::zebi;
 namespace {
 
 // Indexed by BitmapType; the same table as the file names use.
-constexpr BitmapTypeRow kRows[kBitmapTypeCount] = {
+constexpr BitmapTypeRow kRows[] = {
     {zebi::kBitmapTypeRas, 1, "ras", 1, ""},
     {zebi::kBitmapTypeMll, 3, "mll", 1, ""},
     {zebi::kBitmapTypeMkro, 4, "mkro", 1, ""},
@@ -20,10 +23,53 @@ constexpr BitmapTypeRow kRows[kBitmapTypeCount] = {
     {zebi::kBitmapTypeYcc, 9, "ycc", 3, "Y, Cb, Cr"},
 };
 
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
+
+// "a", "a and b", "a, b and c" (or "or" for `last`).
+std::string joinWords(const std::vector<std::string>& words, const char* last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? std::string(" ") + last + " " : ", ";
+    }
+    text += words[i];
+  }
+  return text;
+}
+
+// The numbers of the types whose files carry `extension`.
+std::vector<std::string> typesOfExtension(const std::string& extension) {
+  std::vector<std::string> numbers;
+  for (int type = 0; type < kRowCount; ++type) {
+    if (extension == kRows[type].extension) {
+      numbers.push_back(std::to_string(type));
+    }
+  }
+  return numbers;
+}
+
+// Reads a number as the help writes it: decimal digits without a leading
+// zero; false for anything else or a value too large for an int.
+bool readTypeNumber(const std::string& word, int& number) {
+  if (word.empty() || word.size() > 9 || (word.size() > 1 && word[0] == '0')) {
+    return false;
+  }
+  number = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    number = number * 10 + (c - '0');
+  }
+  return true;
+}
+
 }  // namespace
 
+int bitmapTypeCount() { return kRowCount; }
+
 const BitmapTypeRow* bitmapTypeRow(int type) {
-  return type >= 0 && type < kBitmapTypeCount ? &kRows[type] : nullptr;
+  return type >= 0 && type < kRowCount ? &kRows[type] : nullptr;
 }
 
 const BitmapTypeRow* bitmapTypeRowOfCode(int typeCode) {
@@ -36,22 +82,27 @@ const BitmapTypeRow* bitmapTypeRowOfCode(int typeCode) {
 }
 
 const BitmapTypeRow* parseBitmapType(const std::string& word, std::string& error) {
-  if (word.size() == 1 && word[0] >= '0' && word[0] <= '7') {
-    return &kRows[word[0] - '0'];
+  int number = 0;
+  if (readTypeNumber(word, number) && bitmapTypeRow(number) != nullptr) {
+    return bitmapTypeRow(number);
   }
-  if (word == "mkro") {
-    error = "type 'mkro' is ambiguous: it is the extension of types 2 and 6; "
-            "give the number, 2 or 6";
+  const std::vector<std::string> numbers = typesOfExtension(word);
+  if (numbers.size() == 1) {
+    return &kRows[std::stoi(numbers[0])];
+  }
+  if (numbers.size() > 1) {
+    error = "type '" + word + "' is ambiguous: it is the extension of types " +
+            joinWords(numbers, "and") + "; give the number, " + joinWords(numbers, "or");
     return nullptr;
   }
+  std::string extensions;
   for (const BitmapTypeRow& row : kRows) {
-    if (word == row.extension) {
-      return &row;
+    if (typesOfExtension(row.extension).size() == 1) {
+      extensions += (extensions.empty() ? "" : ", ") + std::string(row.extension);
     }
   }
-  error = "unknown type '" + word +
-          "': give a number from 0 to 7 or one of ras, mll, gray, rgb, "
-          "c_cmyk, ycc";
+  error = "unknown type '" + word + "': give a number from " + typeRangeText() +
+          " or one of " + extensions;
   return nullptr;
 }
 
@@ -73,6 +124,81 @@ std::int64_t pixelDataSize(zebi::BitmapType type, std::int64_t width,
     return INT64_MAX;
   }
   return width * height * row->bytesPerPixel;
+}
+
+std::string typeRangeText() { return "0 to " + std::to_string(kRowCount - 1); }
+
+std::string typeListText() {
+  std::string text;
+  for (int type = 0; type < kRowCount; ++type) {
+    text += "  " + describeType(static_cast<zebi::BitmapType>(type));
+  }
+  return text;
+}
+
+std::string typeHelpText() {
+  std::string text = "TYPE is a number from " + typeRangeText() +
+                     " or the extension of its files:\n" + typeListText() + "\n";
+  for (int type = 0; type < kRowCount; ++type) {
+    const std::vector<std::string> numbers = typesOfExtension(kRows[type].extension);
+    if (numbers.size() > 1 && numbers[0] == std::to_string(type)) {
+      text += std::string("\"") + kRows[type].extension + "\" names both " +
+              joinWords(numbers, "and") + ": give the number.\n";
+    }
+  }
+  return text;
+}
+
+std::string typeCodesText() {
+  std::map<int, bool> codes;  // sorted
+  for (const BitmapTypeRow& row : kRows) {
+    codes[row.typeCode] = true;
+  }
+  std::vector<std::string> runs;
+  for (auto it = codes.begin(); it != codes.end();) {
+    const int first = it->first;
+    int last = first;
+    for (++it; it != codes.end() && it->first == last + 1; ++it) {
+      last = it->first;
+    }
+    if (last - first >= 2) {
+      runs.push_back(std::to_string(first) + " to " + std::to_string(last));
+    } else {
+      for (int code = first; code <= last; ++code) {
+        runs.push_back(std::to_string(code));
+      }
+    }
+  }
+  return joinWords(runs, "and");
+}
+
+std::string bytesPerPixelText() {
+  std::map<int, std::vector<std::string>> bySize;
+  for (int type = 0; type < kRowCount; ++type) {
+    const BitmapTypeRow& row = kRows[type];
+    const std::vector<std::string> numbers = typesOfExtension(row.extension);
+    if (numbers[0] != std::to_string(type)) {
+      continue;  // a shared extension is named once, with its numbers
+    }
+    std::string word = row.extension;
+    if (numbers.size() > 1) {
+      word += " (" + joinWords(numbers, "and") + ")";
+    }
+    if (row.bytesPerPixel > 1 && row.channels[0] != '\0') {
+      word += std::string(" (") + row.channels + ")";
+    }
+    bySize[row.bytesPerPixel].push_back(word);
+  }
+  std::string text;
+  for (const auto& [bytes, words] : bySize) {
+    std::string line;
+    for (const std::string& word : words) {
+      line += (line.empty() ? "" : ", ") + word;
+    }
+    text += "  " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+            " a pixel: " + line + "\n";
+  }
+  return text;
 }
 
 }  // namespace zeb_tool

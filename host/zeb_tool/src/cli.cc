@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "bitmap_types.h"
 #include "errors.h"
 
 namespace zeb_tool {
@@ -34,26 +35,78 @@ std::string pad(const std::string& text, std::size_t width) {
 
 constexpr char kGlobalOptions[] =
     "Options of every command:\n"
-    "  --store DIR   the store directory (default: ./zeb-store)\n"
-    "  --help, -h    show help and exit\n";
+    "  --store DIR     the store directory (default: ./zeb-store)\n"
+    "  -q, --quiet     no sentence on success (data and errors still show)\n"
+    "  -h, --help      show help and exit\n";
 
-}  // namespace
+// A word that stands for an option, "--res=1x2" split at its "=".
+struct OptionWord {
+  std::string name;
+  std::string value;
+  bool hasValue = false;
+};
 
-const CommandSpec* findCommand(const std::string& name) {
-  for (const CommandSpec& command : commands()) {
-    if (name == command.name) {
-      return &command;
-    }
+OptionWord splitOption(const std::string& word) {
+  OptionWord option{word, std::string(), false};
+  const std::size_t equals = word.find('=');
+  if (word.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+    option.name = word.substr(0, equals);
+    option.value = word.substr(equals + 1);
+    option.hasValue = true;
   }
-  return nullptr;
+  return option;
 }
 
-Invocation parseCommandLine(const std::vector<std::string>& arguments,
-                            std::string& command) {
+// Whether `name` takes a value in any command: options may come before the
+// command, so the table of every command decides.
+bool takesValue(const std::string& name) {
+  if (name == "--store") {
+    return true;
+  }
+  for (const CommandSpec& candidate : commands()) {
+    const OptionSpec* option = findOption(candidate, name);
+    if (option != nullptr && option->argument != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The words of a command line, sorted out before the command is known.
+struct Words {
   Invocation invocation;
-  // Options are collected as given and checked against the command once it
-  // is known, since they may come before it.
-  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> givenOptions;  // in order, as named
+};
+
+// Handles the options that every command has; false for any other.
+bool takeGlobalOption(const OptionWord& option, Invocation& invocation) {
+  if (option.hasValue && option.name != "--store") {
+    return false;
+  }
+  if (option.name == "--help" || option.name == "-h") {
+    invocation.help = true;
+  } else if (option.name == "--version" || option.name == "-V") {
+    invocation.version = true;
+  } else if (option.name == "--quiet" || option.name == "-q") {
+    invocation.quiet = true;
+  } else if (option.name == "--store") {
+    if (option.value.empty()) {
+      throw UsageError("--store needs a directory");
+    }
+    if (invocation.storeGiven) {
+      throw UsageError("--store is given twice; give it once");
+    }
+    invocation.store = option.value;
+    invocation.storeGiven = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Words sortWords(const std::vector<std::string>& arguments) {
+  Words words;
+  Invocation& invocation = words.invocation;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
@@ -69,60 +122,69 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
       }
       continue;
     }
-    if (word == "--help" || word == "-h") {
-      invocation.help = true;
-      continue;
-    }
-    if (word == "--version") {
-      invocation.version = true;
-      continue;
-    }
-    std::string name = word;
-    std::string value;
-    bool hasValue = false;
-    const std::size_t equals = word.find('=');
-    if (word.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      name = word.substr(0, equals);
-      value = word.substr(equals + 1);
-      hasValue = true;
-    }
-    if (name == "--store") {
-      if (!hasValue) {
-        if (i + 1 >= arguments.size()) {
-          throw UsageError("--store needs a directory");
-        }
-        value = arguments[++i];
-      }
-      if (value.empty()) {
-        throw UsageError("--store needs a directory");
-      }
-      invocation.store = value;
-      invocation.storeGiven = true;
-      continue;
-    }
-    // A command's option that takes a value takes the next word; which ones
-    // do is known from the table, whichever command they belong to.
-    bool takesValue = false;
-    for (const CommandSpec& candidate : commands()) {
-      const OptionSpec* option = findOption(candidate, name);
-      if (option != nullptr && option->argument != nullptr) {
-        takesValue = true;
-      }
-    }
-    if (takesValue && !hasValue) {
+    OptionWord option = splitOption(word);
+    if (!option.hasValue && takesValue(option.name)) {
       if (i + 1 >= arguments.size()) {
-        throw UsageError(name + " needs a value");
+        throw UsageError(option.name == "--store" ? "--store needs a directory"
+                                                  : option.name + " needs a value");
       }
-      value = arguments[++i];
-      hasValue = true;
+      option.value = arguments[++i];
+      option.hasValue = true;
     }
-    options.emplace_back(name, hasValue ? value : std::string());
-    if (hasValue) {
-      invocation.values[name] = value;
-    } else {
-      invocation.flags.insert(name);
+    if (takeGlobalOption(option, invocation)) {
+      continue;
+    }
+    words.givenOptions.push_back(option.name);
+    if (!option.hasValue) {
+      invocation.flags.insert(option.name);
+    } else if (!invocation.values.emplace(option.name, option.value).second) {
+      throw UsageError(option.name + " is given twice; give it once");
     }
   }
+  return words;
+}
+
+// Every option given must be one of the command's, with a value where it
+// takes one.
+void checkOptions(const CommandSpec& definition, const Words& words) {
+  for (const std::string& name : words.givenOptions) {
+    const OptionSpec* option = findOption(definition, name);
+    if (option == nullptr) {
+      throw UsageError("unknown option " + name);
+    }
+    if (option->argument == nullptr && words.invocation.values.count(name) != 0) {
+      throw UsageError(name + " takes no value");
+    }
+  }
+}
+
+void checkOperandCount(const CommandSpec& definition, const Invocation& invocation) {
+  const int count = static_cast<int>(invocation.operands.size());
+  if (count < definition.minOperands) {
+    throw UsageError(std::string("missing operand; usage: ") + usageLine(definition));
+  }
+  if (definition.maxOperands >= 0 && count > definition.maxOperands) {
+    throw UsageError("unexpected operand '" +
+                     invocation.operands[static_cast<std::size_t>(definition.maxOperands)] +
+                     "'; usage: " + usageLine(definition));
+  }
+}
+
+}  // namespace
+
+const CommandSpec* findCommand(const std::string& name) {
+  for (const CommandSpec& command : commands()) {
+    if (name == command.name) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+Invocation parseCommandLine(const std::vector<std::string>& arguments,
+                            std::string& command) {
+  const Words words = sortWords(arguments);
+  const Invocation& invocation = words.invocation;
   if (invocation.command.empty()) {
     if (!invocation.help && !invocation.version) {
       throw UsageError("no command given");
@@ -137,24 +199,8 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
   if (invocation.help) {
     return invocation;
   }
-  for (const auto& [name, value] : options) {
-    const OptionSpec* option = findOption(*definition, name);
-    if (option == nullptr) {
-      throw UsageError("unknown option " + name);
-    }
-    if (option->argument == nullptr && invocation.values.count(name) != 0) {
-      throw UsageError(name + " takes no value");
-    }
-  }
-  const int count = static_cast<int>(invocation.operands.size());
-  if (count < definition->minOperands) {
-    throw UsageError(std::string("missing operand; usage: ") + usageLine(*definition));
-  }
-  if (definition->maxOperands >= 0 && count > definition->maxOperands) {
-    throw UsageError("unexpected operand '" +
-                     invocation.operands[static_cast<std::size_t>(definition->maxOperands)] +
-                     "'; usage: " + usageLine(*definition));
-  }
+  checkOptions(*definition, words);
+  checkOperandCount(*definition, invocation);
   return invocation;
 }
 
@@ -179,7 +225,7 @@ std::string toolHelp() {
       "bitmaps in the files of a store directory.\n"
       "\n"
       "Usage: zeb [--store DIR] COMMAND [ARGUMENTS]\n"
-      "       zeb COMMAND --help\n"
+      "       zeb help [COMMAND]\n"
       "\n"
       "Each run is one host process: it starts a storage over the store\n"
       "directory, recovers every bitmap file in it from the file names (as a\n"
@@ -201,16 +247,13 @@ std::string toolHelp() {
   }
   text += "\n";
   text += kGlobalOptions;
+  text += "  -V, --version   show the version and exit\n";
+  text += "\n" + typeHelpText();
   text +=
-      "  --version     show the version and exit\n"
-      "\n"
-      "TYPE is a number from 0 to 7 or the extension of its files:\n"
-      "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc\n"
-      "(\"mkro\" names both 2 and 6: give the number.)\n"
       "\n"
       "Exit status: 0 done; 1 refused or failed (the reason is on standard\n"
-      "error, the store is unchanged); 2 usage error; 3 the library made a\n"
-      "fatal report (shown on standard error).\n";
+      "error, the store is unchanged unless it says otherwise); 2 usage error;\n"
+      "3 the library made a fatal report (shown on standard error).\n";
   return text;
 }
 

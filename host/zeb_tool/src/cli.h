@@ -20,6 +20,7 @@ struct Invocation {
   std::set<std::string> flags;                // "--sensitive"
   bool help = false;
   bool version = false;
+  bool quiet = false;  // no sentence on success
 };
 
 struct OptionSpec {
@@ -35,8 +36,11 @@ struct CommandSpec {
   int maxOperands;  // -1: any number
   std::vector<OptionSpec> options;
   const char* summary;      // one line for the tool's help
-  const char* description;  // the command's help, after the usage line
+  std::string description;  // the command's help, after the usage line
   int (*run)(const Invocation& invocation);
+  // Whether a run that succeeds has changed the store, so that a failure
+  // after it (of standard output, say) can say so.
+  bool changesStore = false;
 };
 
 // Every command, in the order the tool's help lists them.
@@ -46,7 +50,9 @@ const CommandSpec* findCommand(const std::string& name);
 // Parses the arguments after the program name. Options may stand before or
 // after the command; "--" ends them. A word that looks like a negative
 // number ("-5") is an operand, as ids may be negative. Throws UsageError.
-// Checks the operand count and the options only when no help is asked for.
+// An option that takes a value may be given once; a flag given twice is
+// still the flag. Checks the operand count and the options only when no help
+// is asked for.
 // `command` gets the command's name as soon as it is known, so that an error
 // can name it.
 Invocation parseCommandLine(const std::vector<std::string>& arguments,

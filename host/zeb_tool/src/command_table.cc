@@ -1,8 +1,11 @@
 // The commands with their help texts.
+#include <string>
 #include <vector>
 
+#include "bitmap_types.h"
 #include "cli.h"
 #include "commands.h"
+#include "records.h"
 
 namespace zeb_tool {
 
@@ -11,6 +14,14 @@ namespace {
 const OptionSpec kResOption{"--res", "XxY",
                             "horizontal and vertical resolution (default 0x0)"};
 const OptionSpec kSensitiveOption{"--sensitive", nullptr, "set the sensitive flag"};
+
+constexpr char kFormatHelp[] =
+    "\n"
+    "--format tsv prints a header line of field names (unless --no-header) and\n"
+    "a line a record, tab-separated; --format json prints one JSON object a\n"
+    "line. The README lists the fields.\n";
+
+std::string countText() { return std::to_string(bitmapTypeCount()); }
 
 }  // namespace
 
@@ -23,27 +34,23 @@ const std::vector<CommandSpec>& commands() {
        "under the name the description gives (see zeb name). The file starts\n"
        "empty: zeb write or zeb import fill it. The store directory is created\n"
        "when it does not exist. Refused when ID is taken.\n"
-       "\n"
-       "TYPE is a number from 0 to 7 or the extension of its files:\n"
-       "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc\n"
-       "\"mkro\" names both 2 and 6: give the number.\n"
+       "\n" + typeHelpText() +
        "\n"
        "Example: zeb new 17 gray 640x480 --res 600x300 --sensitive\n",
-       runNew},
+       runNew, true},
       {"write", "ID [FILE]", 1, 2, {},
        "write pixel data from FILE or standard input",
        "Writes the bitmap's pixel data through a stream of the library, from\n"
        "FILE or, without FILE or with \"-\", from standard input. The data must\n"
-       "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the top:\n"
-       "  1 byte a pixel: ras, mll, mkro (2 and 6), gray\n"
-       "  3 bytes a pixel: rgb (red, green, blue), ycc (Y, Cb, Cr)\n"
-       "  4 bytes a pixel: c_cmyk (cyan, magenta, yellow, black)\n"
+       "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the top:\n" +
+       bytesPerPixelText() +
        "Data of another size is refused and the store stays as it was.\n",
-       runWrite},
+       runWrite, true},
       {"read", "ID [FILE]", 1, 2, {},
        "read pixel data into FILE or standard output",
        "Reads the bitmap's file through a stream of the library, whole, into\n"
-       "FILE or, without FILE or with \"-\", to standard output (binary).\n",
+       "FILE or, with \"-\", to standard output (binary). Without FILE it goes\n"
+       "to standard output too, unless that is a terminal: then it is refused.\n",
        runRead},
       {"import", "ID FILE", 2, 2, {},
        "write a gray bitmap from a PGM, an rgb one from a PPM",
@@ -51,7 +58,7 @@ const std::vector<CommandSpec>& commands() {
        "an rgb one, of the bitmap's width and height, 8 bits a channel (binary\n"
        "P5/P6 or plain P2/P3; a maximum value below 255 is scaled up). Other\n"
        "bitmap types are refused: zeb write takes their raw pixel data.\n",
-       runImport},
+       runImport, true},
       {"export", "ID FILE", 2, 2, {},
        "save a gray bitmap as a PGM, an rgb one as a PPM",
        "Saves the bitmap's pixel data as a picture any viewer opens: a gray\n"
@@ -59,55 +66,69 @@ const std::vector<CommandSpec>& commands() {
        "rows from the top). Other types are refused, and so is a bitmap whose\n"
        "file does not hold its whole pixel data.\n",
        runExport},
-      {"ls", "", 0, 0, {},
+      {"ls", "", 0, 0, {formatOption(), noHeaderOption()},
        "list the store's bitmaps",
-       "Lists every bitmap of the store as a table sorted by id: id, type,\n"
-       "width, height, resolutions, sensitive flag and the size of its file.\n"
-       "Files that are not bitmap files are left out (zeb check lists them).\n",
+       std::string("Lists every bitmap of the store as a table sorted by id: id, type,\n"
+                   "width, height, resolutions, sensitive flag and the size of its file.\n"
+                   "Files that are not bitmap files are left out (zeb check lists them).\n"
+                   "An empty store lists nothing; a note on standard error says so.\n") +
+           kFormatHelp,
        runList},
-      {"info", "ID", 1, 1, {},
+      {"info", "ID", 1, 1, {formatOption(), noHeaderOption()},
        "describe one bitmap",
-       "Describes one bitmap as the storage's registry has it, with its file\n"
-       "name, its file's size and the size of its pixel data.\n",
+       std::string("Describes one bitmap as the storage's registry has it, with its file\n"
+                   "name, its file's size and the size of its pixel data.\n") +
+           kFormatHelp,
        runInfo},
       {"rm", "ID...", 1, -1, {},
        "remove bitmaps and delete their files",
        "Removes the bitmaps and has the file manager delete their files, with\n"
        "one removeBitmaps call for all of them. Every ID must be in the store;\n"
        "otherwise nothing is removed.\n",
-       runRemove},
-      {"name", "ID TYPE WIDTHxHEIGHT", 3, 3, {kResOption, kSensitiveOption},
+       runRemove, true},
+      {"name", "ID TYPE WIDTHxHEIGHT", 3, 3,
+       {kResOption, kSensitiveOption, formatOption(), noHeaderOption()},
        "the file name a description gets",
        "Prints the file name that the library gives a bitmap of this\n"
        "description. Touches no store. Takes any 32-bit numbers, as the\n"
        "library does.\n"
        "\n"
        "Example: zeb name 17 gray 640x480 --res 600x300 --sensitive\n"
-       "  prints zeb_5_640_480_17_600_300_4.gray\n",
+       "  prints zeb_5_640_480_17_600_300_4.gray\n" +
+           std::string(kFormatHelp),
        runName},
-      {"parse", "NAME", 1, 1, {},
+      {"parse", "NAME", 1, 1, {formatOption(), noHeaderOption()},
        "the description a file name carries",
-       "Prints the description that the library reads from a bitmap file name,\n"
-       "or says why the name is refused (exit status 1). Touches no store.\n",
+       std::string("Prints the description that the library reads from a bitmap file name,\n"
+                   "or says why the name is refused (exit status 1). Touches no store.\n") +
+           kFormatHelp,
        runParse},
-      {"check", "", 0, 0, {},
+      {"check", "", 0, 0, {formatOption(), noHeaderOption()},
        "list the store's files that are not bitmap files",
-       "Recovers the whole store and lists each file that the storage cannot\n"
-       "take as a bitmap file, with the reason: a name that is not a bitmap\n"
-       "file name, or a second file for one bitmap id. Exit status 1 when\n"
-       "there is one. Such files are never changed.\n",
+       std::string("Recovers the whole store and lists each file that the storage cannot\n"
+                   "take as a bitmap file, with the reason: a name that is not a bitmap\n"
+                   "file name, or a second file for one bitmap id; also each folder and\n"
+                   "link that has a bitmap file name, and each link that leads nowhere.\n"
+                   "Exit status 1 when there is one. Such files are never changed. With\n"
+                   "--format tsv or json the count of files goes to standard error.\n") +
+           kFormatHelp,
        runCheck},
       {"demo", "", 0, 0, {{"--out", "DIR", "where the pictures go (default .)"}},
        "the library's main job, end to end",
        "Runs the library's main job and prints each step: registers one bitmap\n"
-       "of each of the 8 types, writes pixel data (a picture for gray and rgb),\n"
+       "of each of the " + countText() + " types, writes pixel data (a picture for gray and rgb),\n"
        "reads it back and compares, closes the files and stops the storage,\n"
        "starts a second storage as a host after a restart, recovers every file\n"
        "from its name, compares again byte for byte, exports the gray and rgb\n"
        "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes everything.\n"
        "Works in a fresh temporary store unless --store is given; that store\n"
-       "must not hold bitmaps 1 to 8.\n",
+       "must not hold bitmaps 1 to " + countText() + ".\n",
        runDemo},
+      {"help", "[COMMAND]", 0, 1, {},
+       "the tool's help, or a command's",
+       "Prints the tool's help, or with COMMAND that command's help (as\n"
+       "zeb COMMAND --help does).\n",
+       runHelp},
   };
   return kCommands;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@
 #include "name_check.h"
 #include "name_probe.h"
 #include "netpbm.h"
+#include "records.h"
 #include "reports.h"
 #include "store.h"
+#include "standard_streams.h"
+#include "store_entries.h"
 #include "text_table.h"
 
 namespace zeb_tool {
@@ -150,6 +154,9 @@ int runNew(const Invocation& invocation) {
     throw CommandFailed("the file manager did not create " + fileName +
                         (fileManagerError.empty() ? "" : ": " + fileManagerError));
   }
+  if (invocation.quiet) {
+    return kExitOk;
+  }
   std::cout << "registered bitmap " << fields.bitmapId << " (" << describeBitmap(fields)
             << ") in " << fileName << "; it takes " << expectedDataSize(fields)
             << " bytes of pixel data\n";
@@ -166,8 +173,10 @@ int runWrite(const Invocation& invocation) {
   requireDataSize(bitmap, data.size(),
                   path.empty() || path == "-" ? "standard input" : "'" + path + "'");
   writeBitmapData(store.storage(), bitmap.fields.bitmapId, data);
-  std::cout << "wrote " << data.size() << " bytes to bitmap " << bitmap.fields.bitmapId
-            << "\n";
+  if (!invocation.quiet) {
+    std::cout << "wrote " << data.size() << " bytes to bitmap " << bitmap.fields.bitmapId
+              << "\n";
+  }
   return kExitOk;
 }
 
@@ -199,9 +208,13 @@ int runRead(const Invocation& invocation) {
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
   requireOutsideStore(store, path);
+  if (path.empty() && standardOutputIsTerminal()) {
+    throw CommandFailed("standard output is a terminal, and pixel data is binary; give a "
+                        "FILE, or \"-\" to write it there all the same");
+  }
   const std::vector<unsigned char> data = readBitmapData(store.storage(), bitmap.fields.bitmapId);
   writeHostFile(path, data);
-  if (!path.empty() && path != "-") {
+  if (!invocation.quiet && !path.empty() && path != "-") {
     std::cout << "read " << data.size() << " bytes of bitmap " << bitmap.fields.bitmapId
               << " into " << path << "\n";
   }
@@ -231,6 +244,9 @@ int runImport(const Invocation& invocation) {
                         sizeText(bitmap.fields.pixelWidth, bitmap.fields.pixelHeight));
   }
   writeBitmapData(store.storage(), bitmap.fields.bitmapId, picture.samples);
+  if (invocation.quiet) {
+    return kExitOk;
+  }
   std::cout << "imported " << path << " (" << sizeText(picture.width, picture.height)
             << " " << pictureKind(channels) << ") into bitmap " << bitmap.fields.bitmapId
             << "\n";
@@ -251,19 +267,57 @@ int runExport(const Invocation& invocation) {
   picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
   requireDataSize(bitmap, picture.samples.size(), "its file");
   writeHostFile(path, formatNetpbm(picture));
+  if (invocation.quiet) {
+    return kExitOk;
+  }
   std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path << " ("
             << sizeText(picture.width, picture.height) << " " << pictureKind(channels)
             << ")\n";
   return kExitOk;
 }
 
-int runList(const Invocation& invocation) {
-  Store store(invocation.store, false);
-  if (store.bitmaps().empty()) {
-    std::cout << "no bitmaps in the store '" << store.directory() << "'\n";
-    printStrayNote(store);
-    return kExitOk;
+namespace {
+
+// One bitmap as ls and info give it to scripts. A field added here shows in
+// both, and in the TSV header, without more.
+Record bitmapRecord(const NameFields& fields, const std::string& fileName,
+                    std::uint32_t fileSize) {
+  Record record;
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  record.addNumber("id", fields.bitmapId).addNumber("type", static_cast<int>(fields.type));
+  if (row != nullptr) {
+    record.addText("type_name", row->extension).addNumber("type_code", row->typeCode);
+  } else {
+    record.addNothing("type_name").addNothing("type_code");
   }
+  record.addNumber("width", fields.pixelWidth)
+      .addNumber("height", fields.pixelHeight)
+      .addNumber("resolution_x", fields.resolutionX)
+      .addNumber("resolution_y", fields.resolutionY)
+      .addFlag("sensitive", fields.sensitive)
+      .addName("file", fileName)
+      .addNumber("file_size", fileSize);
+  // No exact count for a negative size or one past 64 bits.
+  const std::int64_t expected = expectedDataSize(fields);
+  if (expected < 0 || expected == INT64_MAX) {
+    record.addNothing("data_size");
+  } else {
+    record.addNumber("data_size", expected);
+  }
+  return record;
+}
+
+std::vector<std::string> keysOf(const Record& record) {
+  std::vector<std::string> keys;
+  for (const Record::Field& field : record.fields()) {
+    keys.push_back(field.key);
+  }
+  return keys;
+}
+
+std::vector<std::string> bitmapKeys() { return keysOf(bitmapRecord(NameFields(), "", 0)); }
+
+void printBitmapTable(const std::vector<Record>& records) {
   using Align = TextTable::Align;
   TextTable table({{"ID", Align::kRight},
                    {"TYPE", Align::kLeft},
@@ -272,66 +326,113 @@ int runList(const Invocation& invocation) {
                    {"RESOLUTION", Align::kLeft},
                    {"SENSITIVE", Align::kLeft},
                    {"FILE SIZE", Align::kRight}});
-  for (const StoredBitmap& bitmap : store.bitmaps()) {
-    const NameFields& fields = bitmap.fields;
-    table.addRow({std::to_string(fields.bitmapId), describeType(fields.type),
-                  std::to_string(fields.pixelWidth), std::to_string(fields.pixelHeight),
-                  sizeText(fields.resolutionX, fields.resolutionY),
-                  fields.sensitive ? "yes" : "no",
-                  std::to_string(bitmapFileSize(store.storage(), fields.bitmapId))});
+  auto number = [](const Record& record, const char* key) {
+    return std::to_string(record.at(key).number);
+  };
+  for (const Record& record : records) {
+    table.addRow({number(record, "id"),
+                  describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
+                  number(record, "width"), number(record, "height"),
+                  number(record, "resolution_x") + "x" + number(record, "resolution_y"),
+                  record.at("sensitive").flag ? "yes" : "no", number(record, "file_size")});
   }
   table.print(std::cout);
-  printStrayNote(store);
-  return kExitOk;
 }
 
-int runInfo(const Invocation& invocation) {
-  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
-  const StoredBitmap& bitmap = store.require(bitmapId);
-  // The registry's answer, not the file name's.
+// The description as the registry gives it back.
+NameFields registryDescription(IBitmapStorage& storage, int bitmapId) {
   ReportWatch reports;
   zebi::BitmapInfo info;
   info.setBitmapId(bitmapId);
-  store.storage().getBitmapInfo(info);
+  storage.getBitmapInfo(info);
   reports.check("describing bitmap " + std::to_string(bitmapId));
-  const std::uint32_t fileSize = bitmapFileSize(store.storage(), bitmapId);
-  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(info.getType()));
-  const std::int64_t expected =
-      pixelDataSize(info.getType(), info.getPixelWidth(), info.getPixelHeight());
-  std::cout << "bitmap      " << bitmapId << "\n"
-            << "type        " << describeType(info.getType());
-  if (row != nullptr) {
-    std::cout << " (type code " << row->typeCode << ")";
+  return fromBitmapInfo(bitmapId, info);
+}
+
+// The lines of `zeb info` after the file's name: its size and what the
+// pixel data should take.
+void printDataLines(const NameFields& fields, std::uint32_t fileSize) {
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  const std::int64_t expected = expectedDataSize(fields);
+  std::cout << "file size   " << fileSize << " bytes\n";
+  if (row == nullptr) {
+    return;
   }
-  std::cout << "\n"
-            << "size        " << sizeText(info.getPixelWidth(), info.getPixelHeight())
-            << " pixels\n"
-            << "resolution  " << sizeText(info.getResolutionX(), info.getResolutionY())
-            << "\n"
-            << "sensitive   " << (info.getSensitive() ? "yes" : "no") << "\n"
-            << "file        " << bitmap.fileName << "\n"
-            << "file size   " << fileSize << " bytes\n";
-  if (row != nullptr && expected < 0) {
+  if (expected < 0) {
     std::cout << "pixel data  none: the size is negative";
     if (fileSize != 0) {
       std::cout << "; the file holds " << fileSize;
     }
     std::cout << "\n";
-  } else if (row != nullptr) {
-    std::cout << "pixel data  " << bytesText(expected) << ": "
-              << sizeText(info.getPixelWidth(), info.getPixelHeight()) << " pixels of "
-              << row->bytesPerPixel << (row->bytesPerPixel == 1 ? " byte" : " bytes");
-    if (row->channels[0] != '\0') {
-      std::cout << " (" << row->channels << ")";
-    }
-    if (fileSize == 0) {
-      std::cout << "; not written yet";
-    } else if (fileSize != expected) {
-      std::cout << "; the file holds " << fileSize;
-    }
-    std::cout << "\n";
+    return;
   }
+  std::cout << "pixel data  " << bytesText(expected) << ": "
+            << sizeText(fields.pixelWidth, fields.pixelHeight) << " pixels of "
+            << row->bytesPerPixel << (row->bytesPerPixel == 1 ? " byte" : " bytes");
+  if (row->channels[0] != '\0') {
+    std::cout << " (" << row->channels << ")";
+  }
+  if (fileSize == 0) {
+    std::cout << "; not written yet";
+  } else if (fileSize != expected) {
+    std::cout << "; the file holds " << fileSize;
+  }
+  std::cout << "\n";
+}
+
+// The lines that `info` and `parse` share: the description.
+void printDescriptionLines(const NameFields& fields) {
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  std::cout << "bitmap      " << fields.bitmapId << "\n"
+            << "type        " << describeType(fields.type);
+  if (row != nullptr) {
+    std::cout << " (type code " << row->typeCode << ")";
+  }
+  std::cout << "\n"
+            << "size        " << sizeText(fields.pixelWidth, fields.pixelHeight)
+            << " pixels\n"
+            << "resolution  " << sizeText(fields.resolutionX, fields.resolutionY) << "\n"
+            << "sensitive   " << (fields.sensitive ? "yes" : "no") << "\n";
+}
+
+}  // namespace
+
+int runList(const Invocation& invocation) {
+  const OutputOptions output = outputOptions(invocation);
+  Store store(invocation.store, false);
+  std::vector<Record> records;
+  for (const StoredBitmap& bitmap : store.bitmaps()) {
+    records.push_back(bitmapRecord(bitmap.fields, bitmap.fileName,
+                                   bitmapFileSize(store.storage(), bitmap.fields.bitmapId)));
+  }
+  if (records.empty()) {
+    std::cerr << "zeb: note: no bitmaps in the store '" << store.directory() << "'\n";
+  }
+  if (output.format != OutputFormat::kTable) {
+    writeRecords(std::cout, output, bitmapKeys(), records);
+  } else if (!records.empty()) {
+    printBitmapTable(records);
+  }
+  printStrayNote(store);
+  return kExitOk;
+}
+
+int runInfo(const Invocation& invocation) {
+  const OutputOptions output = outputOptions(invocation);
+  const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  Store store(invocation.store, false);
+  const StoredBitmap& bitmap = store.require(bitmapId);
+  // The registry's answer, not the file name's.
+  const NameFields fields = registryDescription(store.storage(), bitmapId);
+  const std::uint32_t fileSize = bitmapFileSize(store.storage(), bitmapId);
+  if (output.format != OutputFormat::kTable) {
+    writeRecords(std::cout, output, bitmapKeys(),
+                 {bitmapRecord(fields, bitmap.fileName, fileSize)});
+    return kExitOk;
+  }
+  printDescriptionLines(fields);
+  std::cout << "file        " << bitmap.fileName << "\n";
+  printDataLines(fields, fileSize);
   return kExitOk;
 }
 
@@ -362,21 +463,32 @@ int runRemove(const Invocation& invocation) {
     }
     removed += (removed.empty() ? "" : ", ") + std::to_string(bitmap->fields.bitmapId);
   }
+  if (invocation.quiet) {
+    return kExitOk;
+  }
   std::cout << "removed " << (bitmaps.size() == 1 ? "bitmap " : "bitmaps ") << removed
             << "\n";
   return kExitOk;
 }
 
 int runName(const Invocation& invocation) {
+  const OutputOptions output = outputOptions(invocation);
   const NameFields fields = parseDescription(invocation, false);
   ReportWatch reports;
   const std::string name = libraryNameOf(fields);
   reports.check("naming the bitmap");
+  if (output.format != OutputFormat::kTable) {
+    Record record;
+    record.addName("name", name);
+    writeRecords(std::cout, output, keysOf(record), {record});
+    return kExitOk;
+  }
   std::cout << name << "\n";
   return kExitOk;
 }
 
 int runParse(const Invocation& invocation) {
+  const OutputOptions output = outputOptions(invocation);
   const std::string& name = invocation.operands[0];
   const NameVerdict verdict = checkBitmapName(name);
   ReportWatch reports;
@@ -389,16 +501,26 @@ int runParse(const Invocation& invocation) {
   }
   const NameFields fields = libraryReadingOf(name);
   reports.check("reading the name");
-  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
-  std::cout << "bitmap      " << fields.bitmapId << "\n"
-            << "type        " << describeType(fields.type) << " (type code "
-            << row->typeCode << ")\n"
-            << "size        " << sizeText(fields.pixelWidth, fields.pixelHeight)
-            << " pixels\n"
-            << "resolution  " << sizeText(fields.resolutionX, fields.resolutionY) << "\n"
-            << "sensitive   " << (fields.sensitive ? "yes" : "no") << "\n";
   const std::string canonical = libraryNameOf(fields);
   reports.check("naming the bitmap");
+  if (output.format != OutputFormat::kTable) {
+    Record record;
+    const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+    record.addName("name", name)
+        .addNumber("id", fields.bitmapId)
+        .addNumber("type", static_cast<int>(fields.type))
+        .addText("type_name", row->extension)
+        .addNumber("type_code", row->typeCode)
+        .addNumber("width", fields.pixelWidth)
+        .addNumber("height", fields.pixelHeight)
+        .addNumber("resolution_x", fields.resolutionX)
+        .addNumber("resolution_y", fields.resolutionY)
+        .addFlag("sensitive", fields.sensitive)
+        .addText("written_as", canonical);
+    writeRecords(std::cout, output, keysOf(record), {record});
+    return kExitOk;
+  }
+  printDescriptionLines(fields);
   if (canonical != name) {
     std::cout << "written as  " << canonical << "\n";
   }
@@ -406,16 +528,47 @@ int runParse(const Invocation& invocation) {
 }
 
 int runCheck(const Invocation& invocation) {
+  const OutputOptions output = outputOptions(invocation);
   Store store(invocation.store, false);
-  for (const StrayFile& stray : store.strays()) {
-    std::cout << stray.fileName << ": " << stray.reason << "\n";
+  std::vector<StrayFile> strays = store.strays();
+  for (StrayFile& entry : entriesThatAreNotFiles(store.directory())) {
+    strays.push_back(std::move(entry));
   }
-  const std::size_t strays = store.strays().size();
+  std::vector<Record> records;
+  for (const StrayFile& stray : strays) {
+    Record record;
+    record.addName("file", stray.fileName).addText("kind", stray.kind).addText("problem",
+                                                                               stray.reason);
+    records.push_back(std::move(record));
+  }
   const std::size_t bitmaps = store.bitmaps().size();
-  std::cout << bitmaps + strays << (bitmaps + strays == 1 ? " file: " : " files: ")
-            << bitmaps << (bitmaps == 1 ? " bitmap file" : " bitmap files")
-            << " recovered, " << strays << " other\n";
-  return strays == 0 ? kExitOk : kExitFailed;
+  std::ostringstream summary;
+  summary << bitmaps + strays.size() << (bitmaps + strays.size() == 1 ? " file: " : " files: ")
+          << bitmaps << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, "
+          << strays.size() << " other\n";
+  if (output.format != OutputFormat::kTable) {
+    writeRecords(std::cout, output, {"file", "kind", "problem"}, records);
+    std::cerr << "zeb: note: " << summary.str();
+  } else {
+    for (const StrayFile& stray : strays) {
+      std::cout << stray.fileName << ": " << stray.reason << "\n";
+    }
+    std::cout << summary.str();
+  }
+  return strays.empty() ? kExitOk : kExitFailed;
+}
+
+int runHelp(const Invocation& invocation) {
+  if (invocation.operands.empty()) {
+    std::cout << toolHelp();
+    return kExitOk;
+  }
+  const CommandSpec* command = findCommand(invocation.operands[0]);
+  if (command == nullptr) {
+    throw UsageError("unknown command '" + invocation.operands[0] + "'");
+  }
+  std::cout << commandHelp(*command);
+  return kExitOk;
 }
 
 }  // namespace zeb_tool

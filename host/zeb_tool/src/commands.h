@@ -19,6 +19,7 @@ int runName(const Invocation& invocation);
 int runParse(const Invocation& invocation);
 int runCheck(const Invocation& invocation);
 int runDemo(const Invocation& invocation);
+int runHelp(const Invocation& invocation);
 
 }  // namespace zeb_tool
 

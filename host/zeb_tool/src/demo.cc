@@ -34,10 +34,10 @@ struct DemoBitmap {
   NameFields fields;
   std::vector<unsigned char> data;
   std::string fileName;
-  bool readBack = false;
-  bool recovered = false;
-  bool verified = false;
 };
+
+// "8": how many bitmaps the demo makes, one of each type.
+std::string countText() { return std::to_string(bitmapTypeCount()); }
 
 // A picture with something to look at: a gradient, rings and a disc.
 std::vector<unsigned char> grayPicture(int width, int height) {
@@ -92,7 +92,7 @@ std::vector<unsigned char> patternData(std::size_t size, std::uint32_t salt) {
 
 std::vector<DemoBitmap> demoBitmaps() {
   std::vector<DemoBitmap> bitmaps;
-  for (int type = 0; type < kBitmapTypeCount; ++type) {
+  for (int type = 0; type < bitmapTypeCount(); ++type) {
     DemoBitmap bitmap;
     NameFields& fields = bitmap.fields;
     fields.bitmapId = type + 1;
@@ -147,93 +147,93 @@ bool sameDescription(const zebi::BitmapInfo& info, const NameFields& fields) {
          info.getSensitive() == fields.sensitive;
 }
 
-std::string yesNo(bool value) { return value ? "yes" : "NO"; }
+std::string bitmapText(const DemoBitmap& bitmap) {
+  return "bitmap " + std::to_string(bitmap.fields.bitmapId);
+}
 
-void runSteps(const std::string& directory, const std::string& outDirectory,
-              std::vector<DemoBitmap>& bitmaps) {
-  ReportWatch reports;
-  {
-    step(1, "start a storage over the store's file manager and recover the store");
-    Store store(directory, true);
-    for (const DemoBitmap& bitmap : bitmaps) {
-      if (store.find(bitmap.fields.bitmapId) != nullptr) {
-        throw CommandFailed("the store holds bitmap " +
-                            std::to_string(bitmap.fields.bitmapId) +
-                            " already; the demo uses ids 1 to 8 (give it an empty --store)");
-      }
+// Step 1: the demo's ids must be free in the store it was given.
+void requireFreeIds(const Store& store, const std::vector<DemoBitmap>& bitmaps) {
+  for (const DemoBitmap& bitmap : bitmaps) {
+    if (store.find(bitmap.fields.bitmapId) != nullptr) {
+      throw CommandFailed("the store holds " + bitmapText(bitmap) + " already; the demo uses ids 1 to " +
+                          countText() + " (give it an empty --store)");
     }
-    std::cout << "      " << store.bitmaps().size() << " bitmaps there before the demo\n";
-
-    step(2, "register one bitmap of each of the 8 types (newBitmap)");
-    for (DemoBitmap& bitmap : bitmaps) {
-      const NameFields& fields = bitmap.fields;
-      const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
-      store.storage().newBitmap(info);
-      reports.check("registering bitmap " + std::to_string(fields.bitmapId));
-      bitmap.fileName = formatBitmapName(fields);
-      if (store.fileManager().findFile(bitmap.fileName) < 0) {
-        throw CommandFailed("the file manager holds no file " + bitmap.fileName);
-      }
-      const std::string type = describeType(fields.type);
-      std::cout << "      bitmap " << fields.bitmapId << "  " << type
-                << std::string(type.size() < 8 ? 8 - type.size() : 0, ' ') << " -> "
-                << bitmap.fileName << "\n";
-    }
-
-    step(3, "write pixel data through a stream, read it back and compare");
-    for (DemoBitmap& bitmap : bitmaps) {
-      writeBitmapData(store.storage(), bitmap.fields.bitmapId, bitmap.data);
-      bitmap.readBack = readBitmapData(store.storage(), bitmap.fields.bitmapId) == bitmap.data;
-      if (!bitmap.readBack) {
-        throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
-                            " read back differs from what was written");
-      }
-      std::cout << "      bitmap " << bitmap.fields.bitmapId << "  " << bitmap.data.size()
-                << " bytes written, read back equal\n";
-    }
-
-    step(4, "close the files (closeBitmapFile) and stop: the storage is destroyed");
-    for (const DemoBitmap& bitmap : bitmaps) {
-      store.storage().closeBitmapFile(bitmap.fields.bitmapId, 0);
-    }
-    reports.check("closing the files");
-    store.release();
   }
+  std::cout << "      " << store.bitmaps().size() << " bitmaps there before the demo\n";
+}
 
-  step(5, "start a second storage, as a host after a restart: recover every file from its name");
-  Store store(directory, false);
-  std::size_t recovered = 0;
+// Step 2.
+void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWatch& reports) {
   for (DemoBitmap& bitmap : bitmaps) {
+    const NameFields& fields = bitmap.fields;
+    store.storage().newBitmap(toBitmapInfo(fields));
+    reports.check("registering " + bitmapText(bitmap));
+    bitmap.fileName = formatBitmapName(fields);
+    if (store.fileManager().findFile(bitmap.fileName) < 0) {
+      throw CommandFailed("the file manager holds no file " + bitmap.fileName);
+    }
+    const std::string type = describeType(fields.type);
+    std::cout << "      " << bitmapText(bitmap) << "  " << type
+              << std::string(type.size() < 8 ? 8 - type.size() : 0, ' ') << " -> "
+              << bitmap.fileName << "\n";
+  }
+}
+
+// Step 3.
+void writeAndReadBack(Store& store, const std::vector<DemoBitmap>& bitmaps) {
+  for (const DemoBitmap& bitmap : bitmaps) {
+    writeBitmapData(store.storage(), bitmap.fields.bitmapId, bitmap.data);
+    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+      throw CommandFailed(bitmapText(bitmap) + " read back differs from what was written");
+    }
+    std::cout << "      " << bitmapText(bitmap) << "  " << bitmap.data.size()
+              << " bytes written, read back equal\n";
+  }
+}
+
+// Step 4.
+void closeAndStop(Store& store, const std::vector<DemoBitmap>& bitmaps,
+                  const ReportWatch& reports) {
+  for (const DemoBitmap& bitmap : bitmaps) {
+    store.storage().closeBitmapFile(bitmap.fields.bitmapId, 0);
+  }
+  reports.check("closing the files");
+  store.release();
+}
+
+// Step 5: each bitmap is back, under its file, with its whole description.
+void requireRecovered(Store& store, const std::vector<DemoBitmap>& bitmaps,
+                      const ReportWatch& reports) {
+  for (const DemoBitmap& bitmap : bitmaps) {
     const StoredBitmap* stored = store.find(bitmap.fields.bitmapId);
     if (stored == nullptr || stored->fileName != bitmap.fileName) {
-      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
-                          " was not recovered from " + bitmap.fileName);
+      throw CommandFailed(bitmapText(bitmap) + " was not recovered from " + bitmap.fileName);
     }
     zebi::BitmapInfo info;
     info.setBitmapId(bitmap.fields.bitmapId);
     store.storage().getBitmapInfo(info);
-    reports.check("describing bitmap " + std::to_string(bitmap.fields.bitmapId));
-    bitmap.recovered = sameDescription(info, bitmap.fields);
-    if (!bitmap.recovered) {
-      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
-                          " was recovered with another description");
+    reports.check("describing " + bitmapText(bitmap));
+    if (!sameDescription(info, bitmap.fields)) {
+      throw CommandFailed(bitmapText(bitmap) + " was recovered with another description");
     }
-    ++recovered;
   }
-  std::cout << "      " << recovered << " of " << bitmaps.size()
+  std::cout << "      " << bitmaps.size() << " of " << bitmaps.size()
             << " bitmaps recovered with their whole description (bitmapRecovered)\n";
+}
 
-  step(6, "read every bitmap in the second storage and compare byte for byte");
-  for (DemoBitmap& bitmap : bitmaps) {
-    bitmap.verified = readBitmapData(store.storage(), bitmap.fields.bitmapId) == bitmap.data;
-    if (!bitmap.verified) {
-      throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) +
-                          " differs after the restart");
+// Step 6.
+void compareAfterRestart(Store& store, const std::vector<DemoBitmap>& bitmaps) {
+  for (const DemoBitmap& bitmap : bitmaps) {
+    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+      throw CommandFailed(bitmapText(bitmap) + " differs after the restart");
     }
   }
   std::cout << "      " << bitmaps.size() << " of " << bitmaps.size() << " equal\n";
+}
 
-  step(7, "export the gray and rgb pictures");
+// Step 7.
+void exportPictures(Store& store, const std::vector<DemoBitmap>& bitmaps,
+                    const std::string& outDirectory) {
   for (const DemoBitmap& bitmap : bitmaps) {
     const bool gray = bitmap.fields.type == zebi::kBitmapTypeGray;
     if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
@@ -244,12 +244,16 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
     picture.height = bitmap.fields.pixelHeight;
     picture.channels = gray ? 1 : 3;
     picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
-    const fs::path path = fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
+    const fs::path path =
+        fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
     writeHostFile(path.string(), formatNetpbm(picture));
-    std::cout << "      bitmap " << bitmap.fields.bitmapId << " -> " << path.string() << "\n";
+    std::cout << "      " << bitmapText(bitmap) << " -> " << path.string() << "\n";
   }
+}
 
-  step(8, "remove all 8 bitmaps with one removeBitmaps call");
+// Step 8.
+void removeAll(Store& store, const std::vector<DemoBitmap>& bitmaps,
+               const ReportWatch& reports) {
   std::vector<int> bitmapIds;
   for (const DemoBitmap& bitmap : bitmaps) {
     bitmapIds.push_back(bitmap.fields.bitmapId);
@@ -262,6 +266,32 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
     }
   }
   std::cout << "      their files are gone\n";
+}
+
+// Each step throws CommandFailed or LibraryReported when its check fails.
+void runSteps(const std::string& directory, const std::string& outDirectory,
+              std::vector<DemoBitmap>& bitmaps) {
+  ReportWatch reports;
+  {
+    step(1, "start a storage over the store's file manager and recover the store");
+    Store store(directory, true);
+    requireFreeIds(store, bitmaps);
+    step(2, "register one bitmap of each of the " + countText() + " types (newBitmap)");
+    registerEach(store, bitmaps, reports);
+    step(3, "write pixel data through a stream, read it back and compare");
+    writeAndReadBack(store, bitmaps);
+    step(4, "close the files (closeBitmapFile) and stop: the storage is destroyed");
+    closeAndStop(store, bitmaps, reports);
+  }
+  step(5, "start a second storage, as a host after a restart: recover every file from its name");
+  Store store(directory, false);
+  requireRecovered(store, bitmaps, reports);
+  step(6, "read every bitmap in the second storage and compare byte for byte");
+  compareAfterRestart(store, bitmaps);
+  step(7, "export the gray and rgb pictures");
+  exportPictures(store, bitmaps, outDirectory);
+  step(8, "remove all " + countText() + " bitmaps with one removeBitmaps call");
+  removeAll(store, bitmaps, reports);
 }
 
 }  // namespace
@@ -299,15 +329,16 @@ int runDemo(const Invocation& invocation) {
                    {"READ BACK", Align::kLeft},
                    {"RECOVERED", Align::kLeft},
                    {"EQUAL AFTER RESTART", Align::kLeft}});
+  // Every check passed to get here: a failed one ended the demo.
   for (const DemoBitmap& bitmap : bitmaps) {
     const NameFields& fields = bitmap.fields;
     table.addRow({std::to_string(fields.bitmapId), describeType(fields.type),
                   std::to_string(fields.pixelWidth) + "x" + std::to_string(fields.pixelHeight),
-                  std::to_string(bitmap.data.size()), bitmap.fileName, yesNo(bitmap.readBack),
-                  yesNo(bitmap.recovered), yesNo(bitmap.verified)});
+                  std::to_string(bitmap.data.size()), bitmap.fileName, "yes", "yes", "yes"});
   }
   table.print(std::cout, "  ");
-  std::cout << "\ndemo passed: 8 bitmaps registered, written, read back, recovered after "
+  std::cout << "\ndemo passed: " << countText()
+            << " bitmaps registered, written, read back, recovered after "
                "a restart, verified and removed\n";
   return kExitOk;
 }

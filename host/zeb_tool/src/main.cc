@@ -10,29 +10,37 @@
 #include "errors.h"
 #include "kest/tarnix/zeb/zeb_storage_version.h"
 #include "reports.h"
+#include "standard_streams.h"
 
 namespace {
+
+int runCommand(const zeb_tool::Invocation& invocation,
+               const zeb_tool::CommandSpec* definition) {
+  using namespace zeb_tool;
+  if (invocation.help) {
+    std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp());
+    return kExitOk;
+  }
+  if (invocation.version) {
+    std::cout << "zeb " << ZEB_STORAGE_VERSION_STRING << "\n";
+    return kExitOk;
+  }
+  // Any report at all, also one a command did not look for, fails the run.
+  const ReportWatch reports;
+  const int status = definition->run(invocation);
+  reports.check("running " + invocation.command);
+  return status;
+}
 
 int run(const std::vector<std::string>& arguments) {
   using namespace zeb_tool;
   std::string command;
+  const CommandSpec* definition = nullptr;
+  int status = kExitOk;
   try {
     const Invocation invocation = parseCommandLine(arguments, command);
-    const CommandSpec* definition = command.empty() ? nullptr : findCommand(command);
-    if (invocation.help) {
-      std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp());
-      return kExitOk;
-    }
-    if (invocation.version) {
-      std::cout << "zeb " << ZEB_STORAGE_VERSION_STRING << "\n";
-      return kExitOk;
-    }
-    // Any report at all, also one a command did not look for, fails the run.
-    const ReportWatch reports;
-    const int status = definition->run(invocation);
-    std::cout.flush();
-    reports.check("running " + command);
-    return status;
+    definition = command.empty() ? nullptr : findCommand(command);
+    status = runCommand(invocation, definition);
   } catch (const UsageError& error) {
     std::cerr << "zeb" << (command.empty() ? "" : " " + command) << ": " << error.what()
               << " (see zeb " << (command.empty() ? "" : command + " ") << "--help)\n";
@@ -47,11 +55,22 @@ int run(const std::vector<std::string>& arguments) {
     std::cerr << "zeb " << command << ": " << error.what() << "\n";
     return kExitFailed;
   }
+  // Output that did not arrive is a failure, whatever the command did.
+  const std::string failure = standardOutputFailure();
+  if (!failure.empty()) {
+    const bool changed = status == kExitOk && definition != nullptr && definition->changesStore;
+    std::cerr << "zeb" << (command.empty() ? "" : " " + command)
+              << ": cannot write standard output: " << failure
+              << (changed ? " (the command's change to the store was made)" : "") << "\n";
+    return kExitFailed;
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zeb_tool::guardStandardStreams();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return run(arguments);
 }

@@ -140,7 +140,7 @@ NameVerdict checkBitmapName(const std::string& name) {
   const BitmapTypeRow* row = bitmapTypeRowOfCode(typeCode);
   if (row == nullptr) {
     return refused("type code " + std::to_string(typeCode) +
-                   " is not in the type table (1 and 3 to 9)");
+                   " is not in the type table (" + typeCodesText() + ")");
   }
   if (extension != row->extension) {
     const bool longer = extension.size() == kExtensionMaxLength &&
@@ -184,6 +184,18 @@ kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields) {
   info.setResolutionY(fields.resolutionY);
   info.setSensitive(fields.sensitive);
   return info;
+}
+
+NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info) {
+  NameFields fields;
+  fields.bitmapId = bitmapId;
+  fields.type = info.getType();
+  fields.pixelWidth = info.getPixelWidth();
+  fields.pixelHeight = info.getPixelHeight();
+  fields.resolutionX = info.getResolutionX();
+  fields.resolutionY = info.getResolutionY();
+  fields.sensitive = info.getSensitive();
+  return fields;
 }
 
 }  // namespace zeb_tool

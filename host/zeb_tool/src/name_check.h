@@ -1,9 +1,11 @@
-// Reads a bitmap file name by the same rules the storage applies when it
-// recovers a bitmap, and says in words why a name is refused. The storage
-// itself only accepts or refuses; the tool uses this reading to explain
-// (`parse`, `check`) and to keep names the storage would refuse away from
-// it during recovery. Its verdicts are checked against the library's own
-// (tests, and `parse` at run time).
+// The tool's own reading of bitmap file names: a second opinion, written
+// apart from the library's parser on purpose. It follows the rules the
+// storage applies when it recovers a bitmap, and says in words why a name is
+// refused, which the storage cannot: it only accepts or refuses. The tool
+// uses it to explain (`parse`, `check`) and to keep names the storage would
+// refuse away from it during recovery. Being independent, it is also a check
+// on the library: its verdicts are compared with the library's own (tests,
+// and `parse` at run time, which says so when the two disagree).
 #ifndef HOST_ZEB_TOOL_SRC_NAME_CHECK_H_
 #define HOST_ZEB_TOOL_SRC_NAME_CHECK_H_
 
@@ -39,6 +41,9 @@ std::string formatBitmapName(const NameFields& fields);
 
 // The description newBitmap takes for `fields`.
 kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields);
+
+// The fields of a description that getBitmapInfo gave for `bitmapId`.
+NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info);
 
 }  // namespace zeb_tool
 

@@ -58,15 +58,7 @@ NameFields libraryReadingOf(const std::string& name) {
   kest::iface::zebi::BitmapInfo info;
   info.setBitmapId(bitmapId);
   storage->getBitmapInfo(info);
-  NameFields fields;
-  fields.bitmapId = bitmapId;
-  fields.type = info.getType();
-  fields.pixelWidth = info.getPixelWidth();
-  fields.pixelHeight = info.getPixelHeight();
-  fields.resolutionX = info.getResolutionX();
-  fields.resolutionY = info.getResolutionY();
-  fields.sensitive = info.getSensitive();
-  return fields;
+  return fromBitmapInfo(bitmapId, info);
 }
 
 int libraryIdFromName(const std::string& name) {

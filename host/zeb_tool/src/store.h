@@ -20,11 +20,12 @@ struct StoredBitmap {
   NameFields fields;  // as the file name gives it
 };
 
-// A file of the store that was not handed to the storage, and why.
+// An entry of the store that was not handed to the storage, and why.
 struct StrayFile {
   int fileId = 0;
   std::string fileName;
   std::string reason;
+  std::string kind = "file";  // or "folder", "link", "other"
 };
 
 class Store {

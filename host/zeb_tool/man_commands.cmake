@@ -1,0 +1,26 @@
+# Writes OUT, a help2man include file whose COMMANDS section holds the help
+# of every command the tool lists, as `zeb help COMMAND` prints it.
+if(NOT ZEB OR NOT OUT)
+  message(FATAL_ERROR "ZEB and OUT must be given")
+endif()
+execute_process(COMMAND "${ZEB}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "zeb --help failed: ${rc}")
+endif()
+# The command list: the lines "  NAME ..." after "Commands:".
+string(REGEX REPLACE ".*\nCommands:\n" "" list "${help}")
+string(REGEX REPLACE "\n\n.*" "" list "${list}")
+string(REGEX MATCHALL "(^|\n)  [a-z]+" names "${list}")
+set(page "[COMMANDS]\n")
+foreach(name IN LISTS names)
+  string(STRIP "${name}" name)
+  execute_process(COMMAND "${ZEB}" help ${name} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "zeb help ${name} failed: ${rc}")
+  endif()
+  # roff: a backslash is \e, a line may not start with a control character.
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  string(APPEND page ".SS \"zeb ${name}\"\n.nf\n${text}.fi\n")
+endforeach()
+file(WRITE "${OUT}" "${page}")
