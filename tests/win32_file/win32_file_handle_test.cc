@@ -166,6 +166,37 @@ TEST_F(Win32FileHandleTest, AStaleHandleNeverReachesTheFileThatReusedItsSlot) {
   EXPECT_EQ(readWholeFile(other), "bbbb");
 }
 
+// A value of the layer's own form whose slot is free: a closed handle moved
+// on one generation, as the slot's next handle will be. Every call refuses
+// it, and its refused close frees nothing, so the slot is not handed out
+// twice.
+TEST_F(Win32FileHandleTest, AValueWhoseSlotIsFreeIsRefusedAndLeavesTheTable) {
+  const std::string other = childPath(dir_, "b.bin");
+  ASSERT_TRUE(writeWholeFile(other, "bbbb"));
+  const HANDLE closed = openLikeStream(file_, GENERIC_READ);
+  ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(CloseHandle(closed), TRUE);
+  const HANDLE next = reinterpret_cast<HANDLE>(
+      reinterpret_cast<std::uintptr_t>(closed) + (std::uintptr_t{2} << 32));
+
+  expectEveryCallRefuses(next);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(CloseHandle(next), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  const ScopedHandle first(openLikeStream(file_, GENERIC_READ));
+  const ScopedHandle second(openLikeStream(other, GENERIC_READ));
+  ASSERT_TRUE(first.valid());
+  ASSERT_TRUE(second.valid());
+  EXPECT_NE(first.get(), second.get());
+  char buffer[4];
+  DWORD read = 0;
+  EXPECT_EQ(ReadFile(first.get(), buffer, 4, &read, nullptr), TRUE);
+  EXPECT_EQ(std::string(buffer, read), "aaaa");
+  EXPECT_EQ(ReadFile(second.get(), buffer, 4, &read, nullptr), TRUE);
+  EXPECT_EQ(std::string(buffer, read), "bbbb");
+}
+
 // Values one bit away from a handle that is open were never issued; none of
 // them reaches the file, and closing them leaves the real handle open.
 TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
