@@ -73,13 +73,17 @@ TEST_F(Win32FileOpenTest, FailsWithTheErrorWindowsGivesForThePath) {
 }
 
 #if !defined(_WIN32)
-// What Windows says for an over-long name depends on its long-path setting,
-// so only the layer's answer is fixed.
+// A name longer than the file system takes (255 bytes on Linux) within
+// MAX_PATH: the system's refusal, given as Windows' code. What Windows says
+// depends on its file system, so only the layer's answer is fixed.
 TEST_F(Win32FileOpenTest, AnOverLongNameIsOutOfRange) {
-  const ScopedHandle handle(
-      openLikeStream(childPath(dir_, std::string(300, 'n')), GENERIC_READ));
-  EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  for (const std::string& path :
+       {childPath(dir_, std::string(300, 'n')), std::string(256, 'n')}) {
+    SCOPED_TRACE(path.size());
+    const ScopedHandle handle(openLikeStream(path, GENERIC_READ));
+    EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  }
 }
 
 // Real Windows accepts all of these; the layer supports only what the

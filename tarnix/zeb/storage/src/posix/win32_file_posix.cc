@@ -123,10 +123,11 @@ bool dropSegment(PathText* path, std::size_t* end, std::size_t root) {
 // over MAX_PATH is refused with Windows' code; "." and ".." segments are
 // resolved in the text (so "absent/../x" is "x"); a segment ending in one
 // '.' loses it; the last segment loses its trailing dots and blanks. Only
-// '/' separates: on Linux '\\' is part of a name. Returns ERROR_SUCCESS or
-// the error to fail with.
+// '/' separates: on Linux a backslash is part of a name. Returns
+// ERROR_SUCCESS or the error to fail with.
 DWORD readPathText(const char* given, PathText* path) {
-  const std::size_t length = std::strlen(given);
+  // No need to measure past the limit.
+  const std::size_t length = ::strnlen(given, kMaxPath + 1);
   if (length == 0) return ERROR_PATH_NOT_FOUND;
   if (length > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
   std::size_t end = 0;
