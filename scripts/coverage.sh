@@ -83,13 +83,17 @@ def percent(done, total):
 # line just before it (the condition that guards it), so that moving code
 # keeps the reason with it. These lines still count in the figures.
 UNREACHABLE = {
-    "tarnix/zeb/storage/src/posix/win32_file_posix.cc": [
+    "tarnix/zeb/storage/src/posix/handle_table.cc": [
         (r"g_next_fresh == kMaxSlots",
          "the table's 2^20 slots would need more descriptors than Linux"
          " gives a process (fs.nr_open, 2^20 by default, less the standard"
          " streams)"),
+        (r"pthread_atfork\(",
+         "pthread_atfork fails only when memory for the handlers runs out"),
+    ],
+    "tarnix/zeb/storage/src/posix/win32_file_posix.cc": [
         (r"case ENOENT:",
-         "ENOENT comes only from calls on a path, which PathError maps;"
+         "ENOENT comes only from calls on a path, which pathError maps;"
          " no call on a descriptor the layer makes gives it"),
         (r"case EBADF:",
          "the layer calls the system only with descriptors it holds open"),

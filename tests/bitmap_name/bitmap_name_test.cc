@@ -235,6 +235,8 @@ const NameCase kNameCases[] = {
     refuse("mkro under a code that is not 4 or 8", "zeb_5_1_1_1_1_1_0.mkro"),
     refuse("capital prefix", "ZEB_1_1_1_1_1_1_0.ras"),
     refuse("one capital in the prefix", "Zeb_1_1_1_1_1_1_0.ras"),
+    refuse("a letter as the prefix's fourth character", "zebX5_1_1_1_1_1_0.gray"),
+    refuse("a dash as the prefix's fourth character", "zeb-5_1_1_1_1_1_0.gray"),
     refuse("capital extension", "zeb_1_1_1_1_1_1_0.RAS"),
     refuse("one capital in the extension", "zeb_5_1_1_1_1_1_0.Gray"),
     refuse("ends right after the dot", "zeb_1_1_1_1_1_1_0."),

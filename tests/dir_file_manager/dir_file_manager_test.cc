@@ -16,12 +16,7 @@
 
 #include "support/scratch_directory.h"
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "win32/win32_file.h"
 
 namespace zeb_host {
 namespace {
@@ -418,28 +413,39 @@ TEST_F(DirectoryFileManagerTest, DeleteFilesGoesOnPastAFileItCannotDelete) {
   EXPECT_EQ(onDisk(store_), "b/");
 }
 
-#if defined(_WIN32)
-// Only Windows refuses to delete a file that a handle without delete
-// sharing holds open, as a bitmap stream's does; POSIX deletes it.
-TEST_F(DirectoryFileManagerTest, KeepsAFileTheSystemWillNotDelete) {
-  put("a", "1");
-  std::shared_ptr<DirectoryFileManager> files = openStore();
-  const HANDLE held =
-      CreateFileA((store_ / "a").string().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+// A file that a bitmap stream's handle holds (FILE_SHARE_READ, no delete
+// sharing) is not deleted, whether the handle reads or writes: Windows
+// refuses, and on Linux the manager finds the POSIX layer's lock. Both say
+// the same.
+TEST_F(DirectoryFileManagerTest, KeepsAFileAStreamHoldsOpen) {
+  for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+    SCOPED_TRACE(access == GENERIC_READ ? "read" : "write");
+    put("a", "1");
+    put("b", "2");
+    std::shared_ptr<DirectoryFileManager> files = openStore();
+    const std::string path = files->directory() +
+                             std::string(1, fs::path::preferred_separator) + "a";
+    const HANDLE held =
+        CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-  EXPECT_FALSE(files->deleteFile(1));
-  const FileManagerError error = files->lastError();
-  CloseHandle(held);
-  EXPECT_EQ(error.code, Code::kFileSystem);
-  EXPECT_EQ(error.message.rfind("cannot delete '" + files->directory() + "\\a': ", 0),
-            0u)
-      << error.message;
-  EXPECT_EQ(listing(*files), "1:a");
-  EXPECT_TRUE(files->deleteFile(1)) << "once the handle is closed";
+    EXPECT_FALSE(files->deleteFile(1));
+    const FileManagerError single = files->lastError();
+    EXPECT_FALSE(files->deleteFiles({1, 2}));
+    const FileManagerError batch = files->lastError();
+    CloseHandle(held);
+    const std::string refused = "cannot delete '" + path + "': Sharing violation (32)";
+    EXPECT_EQ(single.code, Code::kFileSystem);
+    EXPECT_EQ(single.message, refused);
+    EXPECT_EQ(batch.code, Code::kFileSystem);
+    EXPECT_EQ(batch.message, refused);
+    EXPECT_EQ(listing(*files), "1:a") << "the other file is still deleted";
+    EXPECT_EQ(onDisk(store_), "a=1");
+    EXPECT_TRUE(files->deleteFile(1)) << "once the handle is closed";
+    EXPECT_EQ(onDisk(store_), "");
+  }
 }
-#endif
 
 TEST_F(DirectoryFileManagerTest, FileObjectsOutliveTheManager) {
   put("a", "1");

@@ -126,6 +126,61 @@ TEST_F(RegisteringTest,
             "sensitive=0");
 }
 
+// The stored path belonged to the former file: the next openBitmap asks the
+// file manager for the new one and stores its path.
+TEST_F(RegisteringTest, NewBitmapOverAStoredPathSendsTheNextOpenToTheFileManager) {
+  storage->newBitmap(gray17());
+  fileManager->file(1)->openPath = "/files/one";
+  storage->openBitmap(17, false, false)->close();
+  ASSERT_EQ(entry(17).find("fileOpen=1 path='/files/one'"), 7u) << entry(17);
+  storage->newBitmap(rgb17());
+  fileManager->file(2)->openPath = "/files/two";
+  forgetCalls();
+
+  const std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(17, false, false);
+
+  EXPECT_EQ(stream->getFileName(), "/files/two");
+  EXPECT_EQ(fileManager->calls(), (Calls{"getFile(2)", "openFile#2(2)"}));
+  EXPECT_EQ(
+      entry(17),
+      "file=2 fileOpen=1 path='/files/two' opened=1 type=4 10x20 res=30x40 "
+      "sensitive=0");
+  stream->close();
+  zeb_test::expectNoReports();
+}
+
+// 0 is an ordinary id: no operation takes it for "none".
+TEST_F(RegisteringTest, IdZeroIsRegisteredDescribedOpenedAndRemovedLikeAnyOther) {
+  storage->newBitmap(
+      bitmapInfo(0, iface::zebi::kBitmapTypeGray, 640, 480, 600, 300, true));
+  fileManager->file(1)->openPath = "/files/zero";
+  BitmapInfo described;
+  described.setBitmapId(0);
+  storage->getBitmapInfo(described);
+  const std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(0, false, false);
+  const std::string opened = entry(0);
+  const BitmapType type = storage->getBitmapType(0);
+  storage->removeBitmap(0);
+
+  EXPECT_EQ(described.getType(), iface::zebi::kBitmapTypeGray);
+  EXPECT_EQ(described.getPixelWidth(), 640);
+  EXPECT_EQ(described.getResolutionY(), 300);
+  EXPECT_TRUE(described.getSensitive());
+  EXPECT_EQ(type, iface::zebi::kBitmapTypeGray);
+  EXPECT_EQ(stream->getFileName(), "/files/zero");
+  EXPECT_EQ(opened,
+            "file=1 fileOpen=1 path='/files/zero' opened=1 type=3 640x480 "
+            "res=600x300 sensitive=1");
+  EXPECT_EQ(fileManager->calls(),
+            (Calls{"createFile(0,zeb_5_640_480_0_600_300_4.gray)", "getFile(1)",
+                   "openFile#1(2)", "deleteFile(1)"}));
+  EXPECT_TRUE(BitmapStorageWin32Peer::ids(*storage).empty());
+  zeb_test::expectNoReports();
+  stream->close();
+}
+
 TEST_F(RegisteringTest, BitmapRecoveredRegistersFromTheNameAlone) {
   storage->bitmapRecovered("zeb_9_-1_2_-3_4_-5_4.ycc", 33);
 

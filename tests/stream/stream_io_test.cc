@@ -97,6 +97,47 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, StreamSeekTest, ::testing::ValuesIn(kSeeks),
     stream_test::CaseName());
 
+// The seek's failure check asks GetLastError only when the position it got
+// is the failure value, so a code an earlier call left there is no report.
+TEST_F(StreamIoTest, ASeekThatWorksMakesNoReportAfterAFailedRead) {
+  BitmapStreamWin32 stream;
+  stream.open(path_, false, true);
+  char byte = 0;
+  stream.read(&byte, 1);
+  zeb_test::expectReports(
+      {stream_test::readFailed(1, stream_test::kErrorAccessDenied)});
+  zeb_test::clearRecordedCalls();
+  // The report itself may have changed the code on Windows; a code is there
+  // all the same.
+  SetLastError(stream_test::kUnchangedError);
+
+  stream.seek(4);
+  zeb_test::expectNoReports();
+  stream.write("x", 1);
+  stream.close();
+  zeb_test::expectNoReports();
+  EXPECT_EQ(stream_test::readWholeFile(path_), "0123x56789");
+}
+
+// An open that works clears the code an earlier failed open left, so a
+// short read after it reports 0, as on Windows.
+TEST_F(StreamIoTest, AShortReadAfterAFailedOpenReportsNoErrorCode) {
+  BitmapStreamWin32 failed;
+  const std::string missing = dir_.path("absent.gray");
+  failed.open(missing, true, false);
+  zeb_test::expectReports({stream_test::openFailed(
+      missing, "read", stream_test::kErrorFileNotFound)});
+  zeb_test::clearRecordedCalls();
+
+  BitmapStreamWin32 stream;
+  stream.open(path_, true, false);
+  char buffer[16];
+  stream.read(buffer, 16);
+  zeb_test::expectReports({stream_test::readFailed(16, 0)});
+  stream.close();
+  failed.close();
+}
+
 TEST_F(StreamIoTest, AWriteBeyondTheEndExtendsTheFile) {
   BitmapStreamWin32 stream;
   stream.open(path_, false, true);

@@ -31,26 +31,26 @@ namespace {
 
 class Win32FileErrorTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteWholeFile(file_, "0123456789")); }
+  void SetUp() override { ASSERT_TRUE(writeWholeFile(file_, "0123456789")); }
 
-  TempDir dir_;
-  const std::string file_ = dir_.Child("data.bin");
+  zeb_test::ScratchDirectory dir_{kScratchPrefix};
+  const std::string file_ = childPath(dir_, "data.bin");
 };
 
 // Windows refuses to write the image of a running program, and Linux says
 // ETXTBSY; reading it is fine on both.
 TEST_F(Win32FileErrorTest, ARunningProgramCanBeReadButNotWritten) {
-  const std::string self = ThisProgram();
+  const std::string self = thisProgram();
   ASSERT_FALSE(self.empty());
   {
-    const ScopedHandle reader(OpenLikeStream(self, GENERIC_READ));
+    const ScopedHandle reader(openLikeStream(self, GENERIC_READ));
     EXPECT_TRUE(reader.valid()) << GetLastError();
   }
   for (const DWORD access :
        {DWORD{GENERIC_WRITE}, GENERIC_READ | GENERIC_WRITE}) {
-    SCOPED_TRACE(AccessName(access));
+    SCOPED_TRACE(accessName(access));
     SetLastError(ERROR_SUCCESS);
-    const ScopedHandle writer(OpenLikeStream(self, access));
+    const ScopedHandle writer(openLikeStream(self, access));
     EXPECT_FALSE(writer.valid());
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   }
@@ -60,13 +60,13 @@ TEST_F(Win32FileErrorTest, ARunningProgramCanBeReadButNotWritten) {
 // Creating symbolic links takes a privilege on Windows, and its own error
 // for a loop depends on the file system; the layer's answer is fixed.
 TEST_F(Win32FileErrorTest, ASymbolicLinkLoopCannotBeResolved) {
-  const std::string loop = dir_.Child("loop");
+  const std::string loop = childPath(dir_, "loop");
   ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0) << std::strerror(errno);
-  const std::string inside = dir_.Child("loop/data.bin");
+  const std::string inside = childPath(dir_, "loop/data.bin");
   for (const std::string& path : {loop, inside}) {
     SCOPED_TRACE(path);
     SetLastError(ERROR_SUCCESS);
-    const ScopedHandle handle(OpenLikeStream(path, GENERIC_READ));
+    const ScopedHandle handle(openLikeStream(path, GENERIC_READ));
     EXPECT_FALSE(handle.valid());
     EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
 
@@ -83,15 +83,15 @@ TEST_F(Win32FileErrorTest, ASymbolicLinkLoopCannotBeResolved) {
 // finds the end of the data; neither can seek. A failure the layer does not
 // map is a general failure.
 TEST_F(Win32FileErrorTest, AFifoOpensWithoutWaitingAndCannotSeek) {
-  const std::string fifo = dir_.Child("fifo");
+  const std::string fifo = childPath(dir_, "fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
 
   SetLastError(ERROR_SUCCESS);
-  const ScopedHandle writer(OpenLikeStream(fifo, GENERIC_WRITE));
+  const ScopedHandle writer(openLikeStream(fifo, GENERIC_WRITE));
   EXPECT_FALSE(writer.valid());
   EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
 
-  const ScopedHandle reader(OpenLikeStream(fifo, GENERIC_READ));
+  const ScopedHandle reader(openLikeStream(fifo, GENERIC_READ));
   ASSERT_TRUE(reader.valid()) << GetLastError();
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(SetFilePointer(reader.get(), 0, nullptr, FILE_BEGIN),
@@ -117,13 +117,13 @@ TEST_F(Win32FileErrorTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   limited.rlim_cur = static_cast<rlim_t>(lowest);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
   SetLastError(ERROR_SUCCESS);
-  const ScopedHandle refused(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle refused(openLikeStream(file_, GENERIC_READ));
   const DWORD error = GetLastError();
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
   EXPECT_FALSE(refused.valid());
   EXPECT_EQ(error, ERROR_TOO_MANY_OPEN_FILES);
-  const ScopedHandle again(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle again(openLikeStream(file_, GENERIC_READ));
   EXPECT_TRUE(again.valid()) << GetLastError();
 }
 
@@ -134,7 +134,7 @@ constexpr int kNoMountNamespace = 253;
 // sees it, then tries to open `file` in it for reading and for writing.
 // Returns 0 if the write open worked, else its Win32 error (capped at 250),
 // or 254 if the read open failed.
-int OpenOnReadOnlyMount(const std::string& folder, const std::string& file) {
+int openOnReadOnlyMount(const std::string& folder, const std::string& file) {
   if (::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
@@ -142,10 +142,10 @@ int OpenOnReadOnlyMount(const std::string& folder, const std::string& file) {
               MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
     return kNoMountNamespace;
   }
-  const HANDLE reader = OpenLikeStream(file, GENERIC_READ);
+  const HANDLE reader = openLikeStream(file, GENERIC_READ);
   if (reader == INVALID_HANDLE_VALUE) return 254;
   CloseHandle(reader);
-  const HANDLE writer = OpenLikeStream(file, GENERIC_WRITE);
+  const HANDLE writer = openLikeStream(file, GENERIC_WRITE);
   if (writer != INVALID_HANDLE_VALUE) {
     CloseHandle(writer);
     return 0;
@@ -157,14 +157,14 @@ int OpenOnReadOnlyMount(const std::string& folder, const std::string& file) {
 // Windows says ERROR_WRITE_PROTECT for a write-protected medium; a test
 // there cannot make one. Needs the right to make a mount namespace.
 TEST_F(Win32FileErrorTest, AFileOnAReadOnlyFileSystemIsWriteProtected) {
-  const std::string folder = dir_.Child("mounted");
-  ASSERT_TRUE(MakeDirectory(folder));
-  const std::string file = dir_.Child("mounted/data.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "x"));
+  const std::string folder = childPath(dir_, "mounted");
+  ASSERT_TRUE(makeDirectory(folder));
+  const std::string file = childPath(dir_, "mounted/data.bin");
+  ASSERT_TRUE(writeWholeFile(file, "x"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0) << std::strerror(errno);
   // exit(), not _exit(): the child's coverage counts are written at exit.
-  if (child == 0) std::exit(OpenOnReadOnlyMount(folder, file));
+  if (child == 0) std::exit(openOnReadOnlyMount(folder, file));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     ASSERT_EQ(errno, EINTR);
@@ -175,7 +175,7 @@ TEST_F(Win32FileErrorTest, AFileOnAReadOnlyFileSystemIsWriteProtected) {
   }
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ERROR_WRITE_PROTECT));
   // The mount was the child's alone.
-  const ScopedHandle writer(OpenLikeStream(file, GENERIC_WRITE));
+  const ScopedHandle writer(openLikeStream(file, GENERIC_WRITE));
   EXPECT_TRUE(writer.valid()) << GetLastError();
 }
 
@@ -183,7 +183,7 @@ TEST_F(Win32FileErrorTest, AFileOnAReadOnlyFileSystemIsWriteProtected) {
 // Windows has no such file.
 TEST_F(Win32FileErrorTest, DataTheFileRefusesIsAnInvalidParameter) {
   const ScopedHandle setting(
-      OpenLikeStream("/proc/self/oom_score_adj", GENERIC_WRITE));
+      openLikeStream("/proc/self/oom_score_adj", GENERIC_WRITE));
   ASSERT_TRUE(setting.valid()) << GetLastError();
   DWORD written = 7;
   SetLastError(ERROR_SUCCESS);
@@ -215,7 +215,7 @@ TEST_F(Win32FileErrorTest, AReadThatFailsPartWayReportsWhatItRead) {
   ASSERT_EQ(::munmap(mapped + page, page), 0);
   std::memset(mapped, 'm', page);
 
-  const ScopedHandle memory(OpenLikeStream("/proc/self/mem", GENERIC_READ));
+  const ScopedHandle memory(openLikeStream("/proc/self/mem", GENERIC_READ));
   const LONG position =
       static_cast<LONG>(reinterpret_cast<std::uintptr_t>(mapped));
   std::string buffer(2 * page, '\0');

@@ -13,7 +13,7 @@
 namespace win32_file_test {
 namespace {
 
-HANDLE NeverIssued() {
+HANDLE neverIssued() {
   // Far above any handle value Windows gives out, and not of the layer's
   // form either.
   return reinterpret_cast<HANDLE>(std::uintptr_t{0x7FF0DEADBEE0u});
@@ -21,7 +21,7 @@ HANDLE NeverIssued() {
 
 // Every call that takes a file handle, each reporting whether it failed
 // with ERROR_INVALID_HANDLE.
-void ExpectEveryCallRefuses(HANDLE handle) {
+void expectEveryCallRefuses(HANDLE handle) {
   char buffer[4] = {};
   DWORD count = 7;
   SetLastError(ERROR_SUCCESS);
@@ -48,10 +48,10 @@ void ExpectEveryCallRefuses(HANDLE handle) {
 
 class Win32FileHandleTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteWholeFile(file_, "aaaa")); }
+  void SetUp() override { ASSERT_TRUE(writeWholeFile(file_, "aaaa")); }
 
-  TempDir dir_;
-  const std::string file_ = dir_.Child("a.bin");
+  zeb_test::ScratchDirectory dir_{kScratchPrefix};
+  const std::string file_ = childPath(dir_, "a.bin");
 };
 
 // The threaded cases, which the ThreadSanitizer build runs as well.
@@ -71,11 +71,11 @@ TEST_F(Win32FileHandleTest, HandlesThatNameNoOpenFileAreRefused) {
   const Case cases[] = {
       {"null", nullptr},
       {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
-      {"never issued", NeverIssued()},
+      {"never issued", neverIssued()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ExpectEveryCallRefuses(c.handle);
+    expectEveryCallRefuses(c.handle);
   }
 }
 
@@ -87,7 +87,7 @@ TEST_F(Win32FileHandleTest,
   };
   const Case cases[] = {
       {"null", nullptr},
-      {"never issued", NeverIssued()},
+      {"never issued", neverIssued()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -125,9 +125,9 @@ TEST_F(Win32FileHandleConcurrencyTest, LastErrorBelongsToEachThread) {
 }
 
 TEST_F(Win32FileHandleTest, ChildProcessesDoNotInheritHandles) {
-  const ScopedHandle handle(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle handle(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
-  EXPECT_EQ(HandleIsInheritable(handle.get(), file_), 0);
+  EXPECT_EQ(handleIsInheritable(handle.get(), file_), 0);
 }
 
 #if !defined(_WIN32)
@@ -137,21 +137,21 @@ TEST_F(Win32FileHandleTest, ChildProcessesDoNotInheritHandles) {
 // used.
 TEST_F(Win32FileHandleTest, AStaleHandleNeverReachesTheFileThatReusedItsSlot) {
   constexpr int kHandles = 8;
-  const std::string other = dir_.Child("b.bin");
-  ASSERT_TRUE(WriteWholeFile(other, "bbbb"));
+  const std::string other = childPath(dir_, "b.bin");
+  ASSERT_TRUE(writeWholeFile(other, "bbbb"));
   std::vector<HANDLE> stale;
   for (int i = 0; i < kHandles; ++i) {
-    stale.push_back(OpenLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
+    stale.push_back(openLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
     ASSERT_NE(stale.back(), INVALID_HANDLE_VALUE);
     ASSERT_EQ(CloseHandle(stale.back()), TRUE);
   }
   std::vector<HANDLE> fresh;
   for (int i = 0; i < kHandles; ++i) {
-    fresh.push_back(OpenLikeStream(other, GENERIC_READ));
+    fresh.push_back(openLikeStream(other, GENERIC_READ));
     ASSERT_NE(fresh.back(), INVALID_HANDLE_VALUE);
   }
   for (const HANDLE handle : stale) {
-    ExpectEveryCallRefuses(handle);
+    expectEveryCallRefuses(handle);
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(CloseHandle(handle), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -163,13 +163,44 @@ TEST_F(Win32FileHandleTest, AStaleHandleNeverReachesTheFileThatReusedItsSlot) {
     EXPECT_EQ(std::string(buffer, read), "bbbb");
     EXPECT_EQ(CloseHandle(handle), TRUE);
   }
-  EXPECT_EQ(ReadWholeFile(other), "bbbb");
+  EXPECT_EQ(readWholeFile(other), "bbbb");
+}
+
+// A value of the layer's own form whose slot is free: a closed handle moved
+// on one generation, as the slot's next handle will be. Every call refuses
+// it, and its refused close frees nothing, so the slot is not handed out
+// twice.
+TEST_F(Win32FileHandleTest, AValueWhoseSlotIsFreeIsRefusedAndLeavesTheTable) {
+  const std::string other = childPath(dir_, "b.bin");
+  ASSERT_TRUE(writeWholeFile(other, "bbbb"));
+  const HANDLE closed = openLikeStream(file_, GENERIC_READ);
+  ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(CloseHandle(closed), TRUE);
+  const HANDLE next = reinterpret_cast<HANDLE>(
+      reinterpret_cast<std::uintptr_t>(closed) + (std::uintptr_t{2} << 32));
+
+  expectEveryCallRefuses(next);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(CloseHandle(next), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  const ScopedHandle first(openLikeStream(file_, GENERIC_READ));
+  const ScopedHandle second(openLikeStream(other, GENERIC_READ));
+  ASSERT_TRUE(first.valid());
+  ASSERT_TRUE(second.valid());
+  EXPECT_NE(first.get(), second.get());
+  char buffer[4];
+  DWORD read = 0;
+  EXPECT_EQ(ReadFile(first.get(), buffer, 4, &read, nullptr), TRUE);
+  EXPECT_EQ(std::string(buffer, read), "aaaa");
+  EXPECT_EQ(ReadFile(second.get(), buffer, 4, &read, nullptr), TRUE);
+  EXPECT_EQ(std::string(buffer, read), "bbbb");
 }
 
 // Values one bit away from a handle that is open were never issued; none of
 // them reaches the file, and closing them leaves the real handle open.
 TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
-  const ScopedHandle open(OpenLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
+  const ScopedHandle open(openLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
   ASSERT_TRUE(open.valid());
   const auto value = reinterpret_cast<std::uintptr_t>(open.get());
   for (int bit = 0; bit < 64; ++bit) {
@@ -177,12 +208,12 @@ TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
         reinterpret_cast<HANDLE>(value ^ (std::uintptr_t{1} << bit));
     if (forged == INVALID_HANDLE_VALUE || forged == nullptr) continue;
     SCOPED_TRACE(testing::Message() << "bit " << bit);
-    ExpectEveryCallRefuses(forged);
+    expectEveryCallRefuses(forged);
     EXPECT_EQ(CloseHandle(forged), FALSE);
   }
   LARGE_INTEGER size;
   EXPECT_EQ(GetFileSizeEx(open.get(), &size), TRUE);
-  EXPECT_EQ(ReadWholeFile(file_), "aaaa");
+  EXPECT_EQ(readWholeFile(file_), "aaaa");
 }
 
 // A read racing with the close of its handle either happens before the close
@@ -191,8 +222,8 @@ TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
 // current handle while each round closes it and opens the next file.
 TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile) {
   constexpr int kRounds = 20000;
-  const std::string other = dir_.Child("b.bin");
-  ASSERT_TRUE(WriteWholeFile(other, "bbbb"));
+  const std::string other = childPath(dir_, "b.bin");
+  ASSERT_TRUE(writeWholeFile(other, "bbbb"));
   std::atomic<HANDLE> target{nullptr};
   std::atomic<HANDLE> read_through{nullptr};
   std::atomic<HANDLE> refused_through{nullptr};
@@ -225,7 +256,7 @@ TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile)
     }
   });
   for (int round = 0; round < kRounds && wrong_reads.load() == 0; ++round) {
-    const HANDLE handle = OpenLikeStream(file_, GENERIC_READ);
+    const HANDLE handle = openLikeStream(file_, GENERIC_READ);
     if (handle == INVALID_HANDLE_VALUE) break;
     target.store(handle);
     while (read_through.load() != handle && refused_through.load() != handle) {
@@ -238,7 +269,7 @@ TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile)
       break;
     }
     const BOOL closed = CloseHandle(handle);
-    const ScopedHandle next(OpenLikeStream(other, GENERIC_READ));
+    const ScopedHandle next(openLikeStream(other, GENERIC_READ));
     // Once this thread sees the handle refused, the reader will too.
     LARGE_INTEGER size;
     const bool refused = !GetFileSizeEx(handle, &size);
@@ -263,7 +294,7 @@ TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile)
 // Real Windows accepts these (or faults on them); the layer refuses what the
 // stream never passes.
 TEST_F(Win32FileHandleTest, RefusesArgumentsTheStreamNeverPasses) {
-  const ScopedHandle file(OpenLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
+  const ScopedHandle file(openLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
   ASSERT_TRUE(file.valid());
   const HANDLE h = file.get();
   int overlapped_storage[8] = {};
@@ -311,7 +342,7 @@ TEST_F(Win32FileHandleTest, RefusesArgumentsTheStreamNeverPasses) {
     EXPECT_TRUE(c.fails());
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  EXPECT_EQ(ReadWholeFile(file_), "aaaa");
+  EXPECT_EQ(readWholeFile(file_), "aaaa");
 }
 #endif  // !defined(_WIN32)
 

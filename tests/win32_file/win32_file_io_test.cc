@@ -20,17 +20,17 @@ constexpr DWORD kSize = sizeof(kContents) - 1;
 
 class Win32FileIoTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteWholeFile(file_, kContents)); }
+  void SetUp() override { ASSERT_TRUE(writeWholeFile(file_, kContents)); }
 
   // Seeks to `position` and reads up to `count` bytes; fails the test when
   // either call fails.
-  static std::string ReadAt(HANDLE handle, LONG position, DWORD count) {
+  static std::string readAt(HANDLE handle, LONG position, DWORD count) {
     EXPECT_EQ(SetFilePointer(handle, position, nullptr, FILE_BEGIN),
               static_cast<DWORD>(position));
-    return ReadNext(handle, count);
+    return readNext(handle, count);
   }
 
-  static std::string ReadNext(HANDLE handle, DWORD count) {
+  static std::string readNext(HANDLE handle, DWORD count) {
     std::string buffer(count, '\xEE');
     DWORD read = 0xBADu;
     EXPECT_EQ(ReadFile(handle, buffer.data(), count, &read, nullptr), TRUE)
@@ -40,7 +40,7 @@ class Win32FileIoTest : public testing::Test {
     return buffer;
   }
 
-  static void WriteAt(HANDLE handle, LONG position, const std::string& data) {
+  static void writeAt(HANDLE handle, LONG position, const std::string& data) {
     ASSERT_EQ(SetFilePointer(handle, position, nullptr, FILE_BEGIN),
               static_cast<DWORD>(position));
     DWORD written = 0;
@@ -51,8 +51,8 @@ class Win32FileIoTest : public testing::Test {
     EXPECT_EQ(written, data.size());
   }
 
-  TempDir dir_;
-  const std::string file_ = dir_.Child("data.bin");
+  zeb_test::ScratchDirectory dir_{kScratchPrefix};
+  const std::string file_ = childPath(dir_, "data.bin");
 };
 
 TEST_F(Win32FileIoTest, ReadStopsShortAtTheEndOfTheFile) {
@@ -69,58 +69,58 @@ TEST_F(Win32FileIoTest, ReadStopsShortAtTheEndOfTheFile) {
       {50, 8, ""},
       {0, 0, ""},
   };
-  const ScopedHandle handle(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle handle(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "at " << c.position << " read " << c.count);
-    EXPECT_EQ(ReadAt(handle.get(), c.position, c.count), c.expected);
+    EXPECT_EQ(readAt(handle.get(), c.position, c.count), c.expected);
   }
 }
 
 TEST_F(Win32FileIoTest, EachHandleHasItsOwnFilePointer) {
-  const ScopedHandle first(OpenLikeStream(file_, GENERIC_READ));
-  const ScopedHandle second(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle first(openLikeStream(file_, GENERIC_READ));
+  const ScopedHandle second(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(first.valid());
   ASSERT_TRUE(second.valid());
-  EXPECT_EQ(ReadNext(first.get(), 3), "012");
-  EXPECT_EQ(ReadNext(second.get(), 3), "012");
-  EXPECT_EQ(ReadNext(first.get(), 3), "345");
-  EXPECT_EQ(ReadNext(first.get(), 10), "6789");
-  EXPECT_EQ(ReadNext(second.get(), 2), "34");
+  EXPECT_EQ(readNext(first.get(), 3), "012");
+  EXPECT_EQ(readNext(second.get(), 3), "012");
+  EXPECT_EQ(readNext(first.get(), 3), "345");
+  EXPECT_EQ(readNext(first.get(), 10), "6789");
+  EXPECT_EQ(readNext(second.get(), 2), "34");
 }
 
 TEST_F(Win32FileIoTest, WritesLandWhereThePointerIsAndGrowTheFile) {
   {
     const ScopedHandle handle(
-        OpenLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
+        openLikeStream(file_, GENERIC_READ | GENERIC_WRITE));
     ASSERT_TRUE(handle.valid());
-    WriteAt(handle.get(), 2, "ab");
+    writeAt(handle.get(), 2, "ab");
     // The pointer moved past the write; beyond the end the gap reads as
     // zeros.
     DWORD written = 0;
     ASSERT_EQ(WriteFile(handle.get(), "c", 1, &written, nullptr), TRUE);
-    WriteAt(handle.get(), 14, "xy");
-    EXPECT_EQ(ReadAt(handle.get(), 0, 100),
+    writeAt(handle.get(), 14, "xy");
+    EXPECT_EQ(readAt(handle.get(), 0, 100),
               std::string("01abc56789\0\0\0\0xy", 16));
   }
-  EXPECT_EQ(ReadWholeFile(file_), std::string("01abc56789\0\0\0\0xy", 16));
+  EXPECT_EQ(readWholeFile(file_), std::string("01abc56789\0\0\0\0xy", 16));
 }
 
 TEST_F(Win32FileIoTest, AnEmptyWriteChangesNothing) {
   {
-    const ScopedHandle handle(OpenLikeStream(file_, GENERIC_WRITE));
+    const ScopedHandle handle(openLikeStream(file_, GENERIC_WRITE));
     ASSERT_TRUE(handle.valid());
     DWORD written = 7;
     EXPECT_EQ(WriteFile(handle.get(), "", 0, &written, nullptr), TRUE);
     EXPECT_EQ(written, 0u);
   }
-  EXPECT_EQ(ReadWholeFile(file_), kContents);
+  EXPECT_EQ(readWholeFile(file_), kContents);
 }
 
 TEST_F(Win32FileIoTest, AccessTheHandleLacksIsDenied) {
   {
-    const ScopedHandle write_only(OpenLikeStream(file_, GENERIC_WRITE));
+    const ScopedHandle write_only(openLikeStream(file_, GENERIC_WRITE));
     ASSERT_TRUE(write_only.valid());
     char buffer[4];
     DWORD read = 7;
@@ -132,7 +132,7 @@ TEST_F(Win32FileIoTest, AccessTheHandleLacksIsDenied) {
     EXPECT_EQ(read, 0u);
   }
   {
-    const ScopedHandle read_only(OpenLikeStream(file_, GENERIC_READ));
+    const ScopedHandle read_only(openLikeStream(file_, GENERIC_READ));
     ASSERT_TRUE(read_only.valid());
     DWORD written = 7;
     SetLastError(ERROR_SUCCESS);
@@ -140,24 +140,24 @@ TEST_F(Win32FileIoTest, AccessTheHandleLacksIsDenied) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(written, 0u);
   }
-  EXPECT_EQ(ReadWholeFile(file_), kContents);
+  EXPECT_EQ(readWholeFile(file_), kContents);
 }
 
 TEST_F(Win32FileIoTest, SeekReturnsTheNewPositionAlsoBeyondTheEnd) {
   const LONG positions[] = {0, 9, 10, 1000, LONG{INT32_MAX}};
-  const ScopedHandle handle(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle handle(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
   for (const LONG position : positions) {
     SCOPED_TRACE(position);
     EXPECT_EQ(SetFilePointer(handle.get(), position, nullptr, FILE_BEGIN),
               static_cast<DWORD>(position));
   }
-  EXPECT_EQ(ReadAt(handle.get(), 9, 5), "9");
+  EXPECT_EQ(readAt(handle.get(), 9, 5), "9");
 }
 
 TEST_F(Win32FileIoTest, NegativeSeekFailsAndKeepsThePosition) {
   const LONG distances[] = {-1, -10, LONG{INT32_MIN}};
-  const ScopedHandle handle(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle handle(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
   ASSERT_EQ(SetFilePointer(handle.get(), 4, nullptr, FILE_BEGIN), 4u);
   for (const LONG distance : distances) {
@@ -167,7 +167,7 @@ TEST_F(Win32FileIoTest, NegativeSeekFailsAndKeepsThePosition) {
               INVALID_SET_FILE_POINTER);
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
   }
-  EXPECT_EQ(ReadNext(handle.get(), 2), "45");
+  EXPECT_EQ(readNext(handle.get(), 2), "45");
 }
 
 #if defined(_WIN32)
@@ -176,7 +176,7 @@ TEST_F(Win32FileIoTest, WriteToAFullDevice) {
 }
 #else
 TEST_F(Win32FileIoTest, WriteToAFullDevice) {
-  const ScopedHandle full(OpenLikeStream("/dev/full", GENERIC_WRITE));
+  const ScopedHandle full(openLikeStream("/dev/full", GENERIC_WRITE));
   ASSERT_TRUE(full.valid()) << GetLastError();
   DWORD written = 7;
   EXPECT_EQ(WriteFile(full.get(), "data", 4, &written, nullptr), FALSE);
@@ -188,9 +188,9 @@ TEST_F(Win32FileIoTest, WriteToAFullDevice) {
 // what running out of space looks like; Windows has no such limit.
 TEST_F(Win32FileIoTest, AFailedWriteReportsWhatItWroteBeforeTheFailure) {
   constexpr rlim_t kLimit = 4096 + 100;
-  const std::string big = dir_.Child("big.bin");
-  ASSERT_TRUE(WriteWholeFile(big, ""));
-  const ScopedHandle handle(OpenLikeStream(big, GENERIC_WRITE));
+  const std::string big = childPath(dir_, "big.bin");
+  ASSERT_TRUE(writeWholeFile(big, ""));
+  const ScopedHandle handle(openLikeStream(big, GENERIC_WRITE));
   ASSERT_TRUE(handle.valid());
   const std::string data(3 * 4096, 'w');
 
@@ -214,7 +214,7 @@ TEST_F(Win32FileIoTest, AFailedWriteReportsWhatItWroteBeforeTheFailure) {
   EXPECT_EQ(result, FALSE);
   EXPECT_EQ(error, ERROR_FILE_TOO_LARGE);
   EXPECT_EQ(written, kLimit);
-  EXPECT_EQ(ReadWholeFile(big).size(), kLimit);
+  EXPECT_EQ(readWholeFile(big).size(), kLimit);
 }
 #endif  // defined(_WIN32)
 

@@ -16,12 +16,12 @@ constexpr DWORD kAccesses[] = {GENERIC_READ, GENERIC_WRITE,
 class Win32FileOpenTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(WriteWholeFile(file_, kContents));
-    ASSERT_TRUE(MakeDirectory(dir_.Child("sub")));
+    ASSERT_TRUE(writeWholeFile(file_, kContents));
+    ASSERT_TRUE(makeDirectory(childPath(dir_, "sub")));
   }
 
-  TempDir dir_;
-  const std::string file_ = dir_.Child("data.bin");
+  zeb_test::ScratchDirectory dir_{kScratchPrefix};
+  const std::string file_ = childPath(dir_, "data.bin");
 };
 
 TEST_F(Win32FileOpenTest, OpensAnExistingFileWithEachAccessAndHint) {
@@ -33,14 +33,14 @@ TEST_F(Win32FileOpenTest, OpensAnExistingFileWithEachAccessAndHint) {
   for (const DWORD access : kAccesses) {
     for (const DWORD flags : kFlags) {
       SCOPED_TRACE(testing::Message()
-                   << AccessName(access) << " flags=0x" << std::hex << flags);
+                   << accessName(access) << " flags=0x" << std::hex << flags);
       const HANDLE handle = CreateFileA(file_.c_str(), access, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, flags, nullptr);
       ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
       EXPECT_NE(handle, nullptr);
       EXPECT_EQ(CloseHandle(handle), TRUE);
       // Opening an existing file must not truncate it, even for writing.
-      EXPECT_EQ(ReadWholeFile(file_), kContents);
+      EXPECT_EQ(readWholeFile(file_), kContents);
     }
   }
 }
@@ -52,20 +52,20 @@ TEST_F(Win32FileOpenTest, FailsWithTheErrorWindowsGivesForThePath) {
     DWORD error;
   };
   const Case cases[] = {
-      {"missing file", dir_.Child("absent.bin"), ERROR_FILE_NOT_FOUND},
-      {"missing file in subfolder", dir_.Child("sub/absent.bin"),
+      {"missing file", childPath(dir_, "absent.bin"), ERROR_FILE_NOT_FOUND},
+      {"missing file in subfolder", childPath(dir_, "sub/absent.bin"),
        ERROR_FILE_NOT_FOUND},
-      {"missing folder", dir_.Child("absent/data.bin"), ERROR_PATH_NOT_FOUND},
-      {"missing folders", dir_.Child("a/b/c/data.bin"), ERROR_PATH_NOT_FOUND},
-      {"file used as folder", dir_.Child("data.bin/x"), ERROR_PATH_NOT_FOUND},
+      {"missing folder", childPath(dir_, "absent/data.bin"), ERROR_PATH_NOT_FOUND},
+      {"missing folders", childPath(dir_, "a/b/c/data.bin"), ERROR_PATH_NOT_FOUND},
+      {"file used as folder", childPath(dir_, "data.bin/x"), ERROR_PATH_NOT_FOUND},
       // Windows opens a folder only with FILE_FLAG_BACKUP_SEMANTICS.
-      {"folder", dir_.Child("sub"), ERROR_ACCESS_DENIED},
+      {"folder", childPath(dir_, "sub"), ERROR_ACCESS_DENIED},
   };
   for (const Case& c : cases) {
     for (const DWORD access : kAccesses) {
-      SCOPED_TRACE(testing::Message() << c.label << " " << AccessName(access));
+      SCOPED_TRACE(testing::Message() << c.label << " " << accessName(access));
       SetLastError(ERROR_SUCCESS);
-      const ScopedHandle handle(OpenLikeStream(c.path, access));
+      const ScopedHandle handle(openLikeStream(c.path, access));
       EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
       EXPECT_EQ(GetLastError(), c.error);
     }
@@ -73,19 +73,23 @@ TEST_F(Win32FileOpenTest, FailsWithTheErrorWindowsGivesForThePath) {
 }
 
 #if !defined(_WIN32)
-// What Windows says for an over-long name depends on its long-path setting,
-// so only the layer's answer is fixed.
+// A name longer than the file system takes (255 bytes on Linux) within
+// MAX_PATH: the system's refusal, given as Windows' code. What Windows says
+// depends on its file system, so only the layer's answer is fixed.
 TEST_F(Win32FileOpenTest, AnOverLongNameIsOutOfRange) {
-  const ScopedHandle handle(
-      OpenLikeStream(dir_.Child(std::string(300, 'n')), GENERIC_READ));
-  EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  for (const std::string& path :
+       {childPath(dir_, std::string(300, 'n')), std::string(256, 'n')}) {
+    SCOPED_TRACE(path.size());
+    const ScopedHandle handle(openLikeStream(path, GENERIC_READ));
+    EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  }
 }
 
 // Real Windows accepts all of these; the layer supports only what the
 // stream passes and refuses the rest before it touches the file.
 TEST_F(Win32FileOpenTest, RefusesArgumentsTheStreamNeverPasses) {
-  const ScopedHandle other(OpenLikeStream(file_, GENERIC_READ));
+  const ScopedHandle other(openLikeStream(file_, GENERIC_READ));
   ASSERT_TRUE(other.valid());
   int security_attributes = 0;
   struct Case {
@@ -102,7 +106,7 @@ TEST_F(Win32FileOpenTest, RefusesArgumentsTheStreamNeverPasses) {
   const DWORD kShare = FILE_SHARE_READ;
   const DWORD kNormal = FILE_ATTRIBUTE_NORMAL;
   const char* path = file_.c_str();
-  const std::string fresh_path = dir_.Child("new.bin");
+  const std::string fresh_path = childPath(dir_, "new.bin");
   const char* fresh = fresh_path.c_str();
   const Case cases[] = {
       {"null path", nullptr, kRead, kShare, nullptr, OPEN_EXISTING, kNormal,
@@ -149,8 +153,8 @@ TEST_F(Win32FileOpenTest, RefusesArgumentsTheStreamNeverPasses) {
     EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  EXPECT_EQ(ReadWholeFile(file_), kContents);
-  const ScopedHandle created(OpenLikeStream(fresh_path, GENERIC_READ));
+  EXPECT_EQ(readWholeFile(file_), kContents);
+  const ScopedHandle created(openLikeStream(fresh_path, GENERIC_READ));
   EXPECT_FALSE(created.valid()) << "a refused open created " << fresh_path;
 }
 #endif  // !defined(_WIN32)

@@ -10,6 +10,14 @@
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
 namespace win32_file_test {
 namespace {
 
@@ -24,7 +32,7 @@ struct ShareCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const ShareCase& c) {
-  return out << AccessName(c.held) << " then " << AccessName(c.opened);
+  return out << accessName(c.held) << " then " << accessName(c.opened);
 }
 
 constexpr ShareCase kShareCases[] = {
@@ -42,13 +50,13 @@ constexpr ShareCase kShareCases[] = {
 enum class Opener { kThisProcess, kChildProcess };
 
 // The second open's result: 0 when it worked, else its Win32 error.
-DWORD TryOpen(Opener opener, const std::string& path, DWORD access) {
+DWORD tryOpen(Opener opener, const std::string& path, DWORD access) {
   if (opener == Opener::kChildProcess) {
-    const int status = OpenInChildProcess(path, access);
+    const int status = openInChildProcess(path, access);
     EXPECT_GE(status, 0) << "the child process did not run";
     return static_cast<DWORD>(status);
   }
-  const HANDLE handle = OpenLikeStream(path, access);
+  const HANDLE handle = openLikeStream(path, access);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   EXPECT_EQ(CloseHandle(handle), TRUE);
   return ERROR_SUCCESS;
@@ -57,30 +65,30 @@ DWORD TryOpen(Opener opener, const std::string& path, DWORD access) {
 class Win32FileSharingTest
     : public testing::TestWithParam<std::tuple<Opener, ShareCase>> {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteWholeFile(file_, "shared")); }
+  void SetUp() override { ASSERT_TRUE(writeWholeFile(file_, "shared")); }
 
-  TempDir dir_;
-  const std::string file_ = dir_.Child("shared.bin");
+  zeb_test::ScratchDirectory dir_{kScratchPrefix};
+  const std::string file_ = childPath(dir_, "shared.bin");
 };
 
 TEST_P(Win32FileSharingTest, SecondOpenWhileTheFirstIsHeldAndAfterItCloses) {
   const auto [opener, c] = GetParam();
-  const HANDLE held = OpenLikeStream(file_, c.held);
+  const HANDLE held = openLikeStream(file_, c.held);
   ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
-  EXPECT_EQ(TryOpen(opener, file_, c.opened), c.error);
+  EXPECT_EQ(tryOpen(opener, file_, c.opened), c.error);
   // A refused open leaves the held handle working.
   LARGE_INTEGER size;
   EXPECT_EQ(GetFileSizeEx(held, &size), TRUE);
   ASSERT_EQ(CloseHandle(held), TRUE);
-  EXPECT_EQ(TryOpen(opener, file_, c.opened), ERROR_SUCCESS);
+  EXPECT_EQ(tryOpen(opener, file_, c.opened), ERROR_SUCCESS);
 }
 
-std::string CaseName(
+std::string caseName(
     const testing::TestParamInfo<Win32FileSharingTest::ParamType>& param) {
   const Opener opener = std::get<0>(param.param);
   const ShareCase& c = std::get<1>(param.param);
   return std::string(opener == Opener::kThisProcess ? "Here" : "Child") + "_" +
-         AccessName(c.held) + "_then_" + AccessName(c.opened);
+         accessName(c.held) + "_then_" + accessName(c.opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,24 +96,84 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(Opener::kThisProcess,
                                      Opener::kChildProcess),
                      testing::ValuesIn(kShareCases)),
-    CaseName);
+    caseName);
 
 TEST(Win32FileSharingReadersTest, AWriterWaitsForTheLastReader) {
-  TempDir dir;
-  const std::string file = dir.Child("shared.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "shared"));
-  const HANDLE first = OpenLikeStream(file, kRead);
-  const HANDLE second = OpenLikeStream(file, kRead);
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "shared.bin");
+  ASSERT_TRUE(writeWholeFile(file, "shared"));
+  const HANDLE first = openLikeStream(file, kRead);
+  const HANDLE second = openLikeStream(file, kRead);
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
   ASSERT_EQ(CloseHandle(first), TRUE);
-  EXPECT_EQ(TryOpen(Opener::kThisProcess, file, kWrite),
+  EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kWrite),
             ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(TryOpen(Opener::kChildProcess, file, kWrite),
+  EXPECT_EQ(tryOpen(Opener::kChildProcess, file, kWrite),
             ERROR_SHARING_VIOLATION);
   ASSERT_EQ(CloseHandle(second), TRUE);
-  EXPECT_EQ(TryOpen(Opener::kThisProcess, file, kWrite), ERROR_SUCCESS);
+  EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kWrite), ERROR_SUCCESS);
 }
+
+#if defined(_WIN32)
+TEST(Win32FileForkTest, AForkedChildHoldsNoLockOfItsParent) {
+  GTEST_SKIP() << "Windows has no fork()";
+}
+#else
+// In a child made by fork(): what closing the parent's handle gave, 'r'
+// when it was refused as no handle of the child.
+char closeInChild(HANDLE inherited) {
+  SetLastError(ERROR_SUCCESS);
+  if (CloseHandle(inherited)) return 'c';
+  return GetLastError() == ERROR_INVALID_HANDLE ? 'r' : '?';
+}
+
+// A child made by fork() without exec shares the parent's open files. On
+// Windows it would inherit no handle; here it holds none either, so its
+// close cannot release the parent's lock, and the parent's close releases
+// the lock although the child still runs.
+TEST(Win32FileForkTest, AForkedChildHoldsNoLockOfItsParent) {
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "shared.bin");
+  ASSERT_TRUE(writeWholeFile(file, "shared"));
+  const HANDLE held = openLikeStream(file, kRead);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char closed = closeInChild(held);
+    char done = 0;
+    // exit(), not _exit(): the child's coverage counts are written at exit.
+    std::exit(::write(fromChild[1], &closed, 1) == 1 &&
+                      ::read(toChild[0], &done, 1) == 1
+                  ? 0
+                  : 1);
+  }
+  char closed = 0;
+  ASSERT_EQ(::read(fromChild[0], &closed, 1), 1);
+  EXPECT_EQ(closed, 'r');
+  // The child runs on, and the parent's lock holds.
+  EXPECT_EQ(tryOpen(Opener::kChildProcess, file, kWrite),
+            ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(CloseHandle(held), TRUE);
+  EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kWrite), ERROR_SUCCESS);
+  EXPECT_EQ(tryOpen(Opener::kChildProcess, file, kWrite), ERROR_SUCCESS);
+
+  ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    ASSERT_EQ(errno, EINTR);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const int end : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
+    ::close(end);
+  }
+}
+#endif  // defined(_WIN32)
 
 }  // namespace
 }  // namespace win32_file_test

@@ -9,11 +9,11 @@
 namespace win32_file_test {
 namespace {
 
-std::uint64_t SizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+std::uint64_t sizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
   return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-std::uint64_t Ticks(const FILETIME& time) {
+std::uint64_t ticks(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
@@ -23,23 +23,23 @@ TEST(Win32FileSizeTest, SizesAroundThe31And32BitLimits) {
   };
   for (const std::uint64_t size : sizes) {
     SCOPED_TRACE(size);
-    TempDir dir;
-    const std::string file = dir.Child("sized.bin");
-    ASSERT_TRUE(WriteWholeFile(file, ""));
-    ASSERT_TRUE(ResizeFile(file, size));
+    zeb_test::ScratchDirectory dir{kScratchPrefix};
+    const std::string file = childPath(dir, "sized.bin");
+    ASSERT_TRUE(writeWholeFile(file, ""));
+    ASSERT_TRUE(resizeFile(file, size));
 
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_EQ(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data),
               TRUE)
         << GetLastError();
-    EXPECT_EQ(SizeOf(data), size);
+    EXPECT_EQ(sizeOf(data), size);
     EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
     // Both of the stream's ways to open a file can report its size.
     const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE};
     for (const DWORD access : accesses) {
-      SCOPED_TRACE(AccessName(access));
-      const ScopedHandle handle(OpenLikeStream(file, access));
+      SCOPED_TRACE(accessName(access));
+      const ScopedHandle handle(openLikeStream(file, access));
       ASSERT_TRUE(handle.valid()) << GetLastError();
       LARGE_INTEGER opened;
       opened.QuadPart = -1;
@@ -50,23 +50,23 @@ TEST(Win32FileSizeTest, SizesAroundThe31And32BitLimits) {
 }
 
 TEST(Win32FileSizeTest, AFolderIsADirectoryWithoutSize) {
-  TempDir dir;
-  ASSERT_TRUE(WriteWholeFile(dir.Child("inside.bin"), "keeps it non-empty"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "inside.bin"), "keeps it non-empty"));
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ASSERT_EQ(
-      GetFileAttributesExA(dir.path().c_str(), GetFileExInfoStandard, &data),
+      GetFileAttributesExA(dir.path().string().c_str(), GetFileExInfoStandard, &data),
       TRUE);
   EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
-  EXPECT_EQ(SizeOf(data), 0u);
+  EXPECT_EQ(sizeOf(data), 0u);
 }
 
 TEST(Win32FileSizeTest, AReadOnlyFileSaysSo) {
-  TempDir dir;
-  const std::string file = dir.Child("locked.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "x"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "locked.bin");
+  ASSERT_TRUE(writeWholeFile(file, "x"));
   for (const bool read_only : {true, false}) {
     SCOPED_TRACE(read_only);
-    ASSERT_TRUE(SetReadOnly(file, read_only));
+    ASSERT_TRUE(setReadOnly(file, read_only));
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_EQ(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data),
               TRUE);
@@ -76,20 +76,20 @@ TEST(Win32FileSizeTest, AReadOnlyFileSaysSo) {
 }
 
 TEST(Win32FileSizeTest, LastWriteTimeCountsFrom1601In100NanosecondSteps) {
-  TempDir dir;
-  const std::string file = dir.Child("dated.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "x"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "dated.bin");
+  ASSERT_TRUE(writeWholeFile(file, "x"));
   // 2001-09-09 01:46:40.5 UTC, Unix time 1,000,000,000.5.
-  ASSERT_TRUE(SetLastWriteTime(file, 1000000000, 500000000));
+  ASSERT_TRUE(setLastWriteTime(file, 1000000000, 500000000));
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ASSERT_EQ(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data),
             TRUE);
-  EXPECT_EQ(Ticks(data.ftLastWriteTime), 126444736005000000u);
+  EXPECT_EQ(ticks(data.ftLastWriteTime), 126444736005000000u);
 }
 
 TEST(Win32FileSizeTest, AMissingPathFailsLikeAnOpen) {
-  TempDir dir;
-  ASSERT_TRUE(WriteWholeFile(dir.Child("data.bin"), "x"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "data.bin"), "x"));
   struct Case {
     const char* name;
     DWORD error;
@@ -103,7 +103,7 @@ TEST(Win32FileSizeTest, AMissingPathFailsLikeAnOpen) {
     SCOPED_TRACE(c.name);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(GetFileAttributesExA(dir.Child(c.name).c_str(),
+    EXPECT_EQ(GetFileAttributesExA(childPath(dir, c.name).c_str(),
                                    GetFileExInfoStandard, &data),
               FALSE);
     EXPECT_EQ(GetLastError(), c.error);
@@ -114,9 +114,9 @@ TEST(Win32FileSizeTest, AMissingPathFailsLikeAnOpen) {
 // Windows accepts other levels and may fault on null pointers; the layer
 // refuses what the stream never passes.
 TEST(Win32FileSizeTest, RefusesArgumentsTheStreamNeverPasses) {
-  TempDir dir;
-  const std::string file = dir.Child("data.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "x"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "data.bin");
+  ASSERT_TRUE(writeWholeFile(file, "x"));
   WIN32_FILE_ATTRIBUTE_DATA data{};
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(GetFileAttributesExA(nullptr, GetFileExInfoStandard, &data), FALSE);
@@ -130,7 +130,7 @@ TEST(Win32FileSizeTest, RefusesArgumentsTheStreamNeverPasses) {
             FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
-  const ScopedHandle handle(OpenLikeStream(file, GENERIC_READ));
+  const ScopedHandle handle(openLikeStream(file, GENERIC_READ));
   ASSERT_TRUE(handle.valid());
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(GetFileSizeEx(handle.get(), nullptr), FALSE);

@@ -26,7 +26,7 @@ namespace {
 std::atomic<bool> g_fail_aligned{false};
 std::atomic<int> g_failed_aligned{0};
 
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
   if (g_fail_aligned.load()) {
     g_failed_aligned.fetch_add(1);
     return nullptr;
@@ -39,8 +39,8 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
              : nullptr;
 }
 
-void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  void* block = AllocateAligned(size, alignment);
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+  void* block = allocateAligned(size, alignment);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
@@ -50,18 +50,18 @@ void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
 // Every aligned form, with the matching deletes: blocks from posix_memalign
 // must reach free(), not the sanitizer's operator delete.
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  return AllocateAlignedOrThrow(size, alignment);
+  return allocateAlignedOrThrow(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return AllocateAlignedOrThrow(size, alignment);
+  return allocateAlignedOrThrow(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment,
                    const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
+  return allocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment,
                      const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
+  return allocateAligned(size, alignment);
 }
 void operator delete(void* block, std::align_val_t) noexcept {
   std::free(block);
@@ -94,7 +94,7 @@ TEST(Win32FileTableTest, AnOpenThatCannotGrowTheTableFailsCleanly) {
 }
 #else
 // Descriptors this process has open.
-int OpenDescriptors() {
+int openDescriptors() {
   DIR* fds = ::opendir("/proc/self/fd");
   if (fds == nullptr) return -1;
   int count = 0;
@@ -120,29 +120,29 @@ TEST(Win32FileTableTest, AnOpenThatCannotGrowTheTableFailsCleanly) {
     limit.rlim_cur = kMostOpens + 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
   }
-  TempDir dir;
-  const std::string file = dir.Child("shared.bin");
-  ASSERT_TRUE(WriteWholeFile(file, "shared"));
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "shared.bin");
+  ASSERT_TRUE(writeWholeFile(file, "shared"));
 
   // Opened while the table can still grow, to be closed when it cannot.
-  std::vector<HANDLE> held = {OpenLikeStream(file, GENERIC_READ)};
+  std::vector<HANDLE> held = {openLikeStream(file, GENERIC_READ)};
   ASSERT_NE(held.front(), INVALID_HANDLE_VALUE) << GetLastError();
-  const int descriptors_before = OpenDescriptors() - 1;
+  const int descriptors_before = openDescriptors() - 1;
   g_fail_aligned.store(true);
   DWORD error = ERROR_SUCCESS;
   while (held.size() < kMostOpens) {
-    const HANDLE handle = OpenLikeStream(file, GENERIC_READ);
+    const HANDLE handle = openLikeStream(file, GENERIC_READ);
     if (handle == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       break;
     }
     held.push_back(handle);
   }
-  const int descriptors_after = OpenDescriptors();
+  const int descriptors_after = openDescriptors();
   const int opened = static_cast<int>(held.size());
   // A closed slot is taken again without the table growing.
   CloseHandle(held.front());
-  held.front() = OpenLikeStream(file, GENERIC_READ);
+  held.front() = openLikeStream(file, GENERIC_READ);
   const bool reopened = held.front() != INVALID_HANDLE_VALUE;
   if (!reopened) held.erase(held.begin());
   g_fail_aligned.store(false);
@@ -156,7 +156,7 @@ TEST(Win32FileTableTest, AnOpenThatCannotGrowTheTableFailsCleanly) {
 
   // Once memory is there again the table grows, and the handles opened
   // before still work.
-  const ScopedHandle next(OpenLikeStream(file, GENERIC_READ));
+  const ScopedHandle next(openLikeStream(file, GENERIC_READ));
   EXPECT_TRUE(next.valid()) << GetLastError();
   for (const HANDLE handle : held) {
     LARGE_INTEGER size;

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   int status = 0;
-  if (win32_file_test::RunOpenChildIfAsked(argc, argv, &status)) return status;
+  if (win32_file_test::runOpenChildIfAsked(argc, argv, &status)) return status;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

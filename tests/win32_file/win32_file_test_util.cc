@@ -1,6 +1,5 @@
 #include "win32_file_test_util.h"
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -33,15 +32,7 @@ namespace {
 
 constexpr char kOpenChildFlag[] = "--open-child=";
 
-unsigned long ProcessId() {
-#if defined(_WIN32)
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
-DWORD AccessFromName(const std::string& name) {
+DWORD accessFromName(const std::string& name) {
   if (name == "r") return GENERIC_READ;
   if (name == "w") return GENERIC_WRITE;
   if (name == "rw") return GENERIC_READ | GENERIC_WRITE;
@@ -50,38 +41,18 @@ DWORD AccessFromName(const std::string& name) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  static std::atomic<unsigned> counter{0};
-  const fs::path base = fs::temp_directory_path();
-  for (;;) {
-    const fs::path candidate =
-        base / ("zeb-win32-file-" + std::to_string(ProcessId()) + "-" +
-                std::to_string(counter.fetch_add(1)));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate.string();
-      return;
-    }
-    if (error) throw fs::filesystem_error("temporary folder", candidate, error);
-  }
+std::string childPath(const zeb_test::ScratchDirectory& dir,
+                      const std::string& name) {
+  return (dir.path() / fs::path(name).make_preferred()).string();
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::Child(const std::string& name) const {
-  return (fs::path(path_) / fs::path(name).make_preferred()).string();
-}
-
-HANDLE OpenLikeStream(const std::string& path, DWORD access) {
+HANDLE openLikeStream(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
                      OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
 }
 
-const char* AccessName(DWORD access) {
+const char* accessName(DWORD access) {
   switch (access) {
     case GENERIC_READ:
       return "r";
@@ -94,20 +65,20 @@ const char* AccessName(DWORD access) {
   }
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+bool writeWholeFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   out.close();
   return static_cast<bool>(out);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(fs::path(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in),
                      std::istreambuf_iterator<char>());
 }
 
-bool MakeDirectory(const std::string& path) {
+bool makeDirectory(const std::string& path) {
   std::error_code error;
   return fs::create_directory(path, error);
 }
@@ -116,7 +87,7 @@ bool MakeDirectory(const std::string& path) {
 
 namespace {
 
-HANDLE OpenForAttributes(const std::string& path, DWORD access) {
+HANDLE openForAttributes(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -124,8 +95,8 @@ HANDLE OpenForAttributes(const std::string& path, DWORD access) {
 
 }  // namespace
 
-bool ResizeFile(const std::string& path, std::uint64_t size) {
-  const ScopedHandle file(OpenForAttributes(path, GENERIC_WRITE));
+bool resizeFile(const std::string& path, std::uint64_t size) {
+  const ScopedHandle file(openForAttributes(path, GENERIC_WRITE));
   if (!file.valid()) return false;
   DWORD unused = 0;
   // Sparse where the file system can, so that large sizes take no space;
@@ -138,9 +109,9 @@ bool ResizeFile(const std::string& path, std::uint64_t size) {
          SetEndOfFile(file.get());
 }
 
-bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
+bool setLastWriteTime(const std::string& path, std::int64_t unix_seconds,
                       std::int32_t nanoseconds) {
-  const ScopedHandle file(OpenForAttributes(path, FILE_WRITE_ATTRIBUTES));
+  const ScopedHandle file(openForAttributes(path, FILE_WRITE_ATTRIBUTES));
   if (!file.valid()) return false;
   const std::uint64_t ticks =
       static_cast<std::uint64_t>(unix_seconds + 11644473600LL) * 10000000u +
@@ -151,30 +122,30 @@ bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
   return SetFileTime(file.get(), nullptr, nullptr, &time);
 }
 
-bool SetReadOnly(const std::string& path, bool read_only) {
+bool setReadOnly(const std::string& path, bool read_only) {
   return SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY
                                                     : FILE_ATTRIBUTE_NORMAL);
 }
 
-int HandleIsInheritable(HANDLE handle, const std::string&) {
+int handleIsInheritable(HANDLE handle, const std::string&) {
   DWORD flags = 0;
   if (!GetHandleInformation(handle, &flags)) return -1;
   return (flags & HANDLE_FLAG_INHERIT) != 0 ? 1 : 0;
 }
 
-std::string ThisProgram() {
+std::string thisProgram() {
   char self[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
   return length == 0 || length == MAX_PATH ? std::string()
                                            : std::string(self, length);
 }
 
-int OpenInChildProcess(const std::string& path, DWORD access) {
+int openInChildProcess(const std::string& path, DWORD access) {
   char self[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
   if (length == 0 || length == MAX_PATH) return -1;
   std::string command = std::string("\"") + self + "\" \"" + kOpenChildFlag +
-                        path + "," + AccessName(access) + "\"";
+                        path + "," + accessName(access) + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -193,11 +164,11 @@ int OpenInChildProcess(const std::string& path, DWORD access) {
 
 #else  // !defined(_WIN32)
 
-bool ResizeFile(const std::string& path, std::uint64_t size) {
+bool resizeFile(const std::string& path, std::uint64_t size) {
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
-bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
+bool setLastWriteTime(const std::string& path, std::int64_t unix_seconds,
                       std::int32_t nanoseconds) {
   struct timespec times[2];
   times[0].tv_sec = 0;
@@ -207,11 +178,11 @@ bool SetLastWriteTime(const std::string& path, std::int64_t unix_seconds,
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-bool SetReadOnly(const std::string& path, bool read_only) {
+bool setReadOnly(const std::string& path, bool read_only) {
   return ::chmod(path.c_str(), read_only ? 0444 : 0644) == 0;
 }
 
-int HandleIsInheritable(HANDLE, const std::string& path) {
+int handleIsInheritable(HANDLE, const std::string& path) {
   // The layer does not show its descriptor; the one this process has open
   // on the file is it, as long as the test holds a single handle.
   char target[PATH_MAX];
@@ -234,7 +205,7 @@ int HandleIsInheritable(HANDLE, const std::string& path) {
   return result;
 }
 
-std::string ThisProgram() {
+std::string thisProgram() {
   char self[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self));
   return length <= 0 || static_cast<std::size_t>(length) == sizeof(self)
@@ -242,10 +213,10 @@ std::string ThisProgram() {
              : std::string(self, static_cast<std::size_t>(length));
 }
 
-int OpenInChildProcess(const std::string& path, DWORD access) {
+int openInChildProcess(const std::string& path, DWORD access) {
   std::string self = "/proc/self/exe";
   std::string argument =
-      std::string(kOpenChildFlag) + path + "," + AccessName(access);
+      std::string(kOpenChildFlag) + path + "," + accessName(access);
   char* argv[] = {self.data(), argument.data(), nullptr};
   pid_t child = 0;
   if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) !=
@@ -261,19 +232,19 @@ int OpenInChildProcess(const std::string& path, DWORD access) {
 
 #endif  // defined(_WIN32)
 
-bool RunOpenChildIfAsked(int argc, char** argv, int* status) {
+bool runOpenChildIfAsked(int argc, char** argv, int* status) {
   if (argc != 2) return false;
   const std::string argument = argv[1];
   if (argument.rfind(kOpenChildFlag, 0) != 0) return false;
   const std::string value = argument.substr(sizeof(kOpenChildFlag) - 1);
   const std::string::size_type comma = value.rfind(',');
   const DWORD access =
-      comma == std::string::npos ? 0 : AccessFromName(value.substr(comma + 1));
+      comma == std::string::npos ? 0 : accessFromName(value.substr(comma + 1));
   if (access == 0) {
     *status = 251;
     return true;
   }
-  const HANDLE handle = OpenLikeStream(value.substr(0, comma), access);
+  const HANDLE handle = openLikeStream(value.substr(0, comma), access);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     *status = error < 250 ? static_cast<int>(error) : 250;

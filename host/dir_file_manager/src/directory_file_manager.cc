@@ -57,6 +57,63 @@ bool isDeviceName(const std::string& name) {
          base[3] >= '0' && base[3] <= '9';
 }
 
+// Why a file that a bitmap stream holds is not deleted, the same text on
+// every platform.
+constexpr char kHeldReason[] = "Sharing violation (32)";
+
+#if !defined(_WIN32)
+// A bitmap stream holds its file as Windows does, through the POSIX layer's
+// open file description locks: shared while it reads, exclusive while it
+// writes. The manager deletes a file only while it holds the exclusive lock
+// itself, so it never deletes one under a stream, and a stream that opens
+// the file meanwhile finds it locked or gone.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const bool writable = fd_ >= 0;
+    if (!writable && (errno == EACCES || errno == EPERM)) {
+      // A file this process may not write can still be held by readers;
+      // it can only be asked whether one does.
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (fd_ < 0) return;  // Whatever stops the open stops no delete.
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do {
+      result = ::fcntl(fd_, writable ? F_OFD_SETLK : F_OFD_GETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    held_ = writable ? result != 0 && (errno == EAGAIN || errno == EACCES)
+                     : result == 0 && lock.l_type != F_UNLCK;
+  }
+  ~ExclusiveHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+  // Another handle holds the file.
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+#endif
+
+// The system's refusal to delete a file a handle holds open.
+bool isSharingViolation(const std::error_code& error) {
+#if defined(_WIN32)
+  return error.category() == std::system_category() &&
+         error.value() == ERROR_SHARING_VIOLATION;
+#else
+  (void)error;
+  return false;
+#endif
+}
+
 enum class CreateResult { kCreated, kExists, kFailed };
 
 // Creates an empty file only if nothing of that name exists, in one step,
@@ -415,9 +472,19 @@ bool DirectoryFileManager::removeFromDisk(File& file) {
              ": it is no longer a regular file");
     return false;
   }
+#if !defined(_WIN32)
+  const ExclusiveHold hold(file.path());
+  if (hold.held()) {
+    fail(FileManagerErrorCode::kFileSystem,
+         "cannot delete " + inQuotes(file.path()) + ": " + kHeldReason);
+    return false;
+  }
+#endif
   if (!fs::remove(path, error) && error) {
     fail(FileManagerErrorCode::kFileSystem,
-         "cannot delete " + inQuotes(file.path()) + ": " + systemReason(error));
+         "cannot delete " + inQuotes(file.path()) + ": " +
+             (isSharingViolation(error) ? std::string(kHeldReason)
+                                        : systemReason(error)));
     return false;
   }
   file.markDeleted();

@@ -122,8 +122,9 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // is already gone from the disk is just forgotten. Returns false, and
   // keeps the file held, for an id not held (kNotHeld), when the name now
   // names something other than a regular file, or when the operating system
-  // refuses (kFileSystem; on Windows, for example, while a stream has the
-  // file open).
+  // refuses (kFileSystem). A file that a bitmap stream holds open is never
+  // deleted, on any platform: the message then ends in
+  // "Sharing violation (32)".
   bool deleteFile(int fileId) override;
   // Deletes several files as deleteFile does. An id that is not held makes
   // the whole call refused before anything is deleted (kNotHeld); a repeated

@@ -54,24 +54,27 @@ int openMode(bool write) {
 // ItemInfo
 
 std::string BitmapStorageWin32::ItemInfo::toName(int bitmapId) const {
-  // The type is looked up twice on purpose: each lookup reports on its own,
-  // so an unsupported type yields two reports and still a name.
-  const BitmapNameType* byCode = bitmapNameTypeOf(type);
-  if (byCode == nullptr) {
-    reportFatal(kToNameTypeCode, kUnsupportedType, type);
-  }
-  const BitmapNameType* byExtension = bitmapNameTypeOf(type);
-  if (byExtension == nullptr) {
-    reportFatal(kToNameExtension, kUnsupportedType, type);
-  }
+  // The entry is read whole before the first report: the diagnostics
+  // library may call back into the storage and remove it.
+  const BitmapType entryType = type;
   BitmapNameFields fields;
-  fields.typeCode = byCode != nullptr ? byCode->typeCode : 0;
   fields.pixelWidth = pixelWidth;
   fields.pixelHeight = pixelHeight;
   fields.bitmapId = bitmapId;
   fields.resolutionX = resolutionX;
   fields.resolutionY = resolutionY;
   fields.flags = sensitive ? kBitmapNameSensitiveFlag : 0;
+  // The type is looked up twice on purpose: each lookup reports on its own,
+  // so an unsupported type yields two reports and still a name.
+  const BitmapNameType* byCode = bitmapNameTypeOf(entryType);
+  if (byCode == nullptr) {
+    reportFatal(kToNameTypeCode, kUnsupportedType, entryType);
+  }
+  const BitmapNameType* byExtension = bitmapNameTypeOf(entryType);
+  if (byExtension == nullptr) {
+    reportFatal(kToNameExtension, kUnsupportedType, entryType);
+  }
+  fields.typeCode = byCode != nullptr ? byCode->typeCode : 0;
   const char* extension = byExtension != nullptr ? byExtension->extension
                                                  : kBitmapNameNoExtension;
   return formatBitmapName(fields, extension);
@@ -151,6 +154,16 @@ BitmapStorageWin32::ItemInfo* BitmapStorageWin32::entryAfterCallOut(
   return entry == registry.end() ? nullptr : &entry->second;
 }
 
+void BitmapStorageWin32::storePath(int bitmapId, const std::string& path) {
+  ItemInfo* const item = entryAfterCallOut(bitmapId);
+  if (item != nullptr) {
+    // The path first: if copying it fails, the entry is not marked open
+    // without it.
+    item->filePath = path;
+    item->fileOpen = true;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Registering, describing, removing
 
@@ -165,6 +178,9 @@ void BitmapStorageWin32::newBitmap(const BitmapInfo& info) {
   int fileId = 0;
   // The file object is released at once; the storage keeps only the id.
   fileManager->createFile(0, fileName, fileId);
+  // Freed as soon as the file exists: the entry keeps only the file id, and
+  // a lookup below that must insert the entry anew (createFile may have
+  // removed it) can have the name's memory.
   fileName = std::string();
   // Looked up afresh: createFile may have called back into this storage.
   registry[bitmapId].fileId = fileId;
@@ -271,13 +287,7 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
     if (!fileOpened) {
       reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, fileId, bitmapId);
     }
-    item = entryAfterCallOut(bitmapId);
-    if (item != nullptr) {
-      // The path first: if copying it fails, the entry is not marked open
-      // without it.
-      item->filePath = path;
-      item->fileOpen = true;
-    }
+    storePath(bitmapId, path);
     // A file manager that hands out no file object leaves nothing to own.
     stream.reset(file != nullptr ? new BitmapStreamWin32(std::move(file))
                                  : new BitmapStreamWin32());
@@ -302,13 +312,7 @@ std::string BitmapStorageWin32::openBitmapFile(int bitmapId, int mode) {
   if (file == nullptr || !file->openFile(mode, path)) {
     reportFatal(kOpenBitmapFileCannotOpen, kCannotOpenFile, fileId, bitmapId);
   }
-  ItemInfo* const item = entryAfterCallOut(bitmapId);
-  if (item != nullptr) {
-    // The path first: if copying it fails, the entry is not marked open
-    // without it.
-    item->filePath = path;
-    item->fileOpen = true;
-  }
+  storePath(bitmapId, path);
   return path;
 }
 

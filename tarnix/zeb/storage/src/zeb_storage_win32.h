@@ -76,6 +76,10 @@ class BitmapStorageWin32 : public IBitmapStorage {
   // may have removed the bitmap meanwhile. Reports nothing.
   ItemInfo* entryAfterCallOut(int bitmapId);
 
+  // After the file manager opened the file of `bitmapId`: stores the path
+  // it gave and marks the file open, unless the bitmap is gone meanwhile.
+  void storePath(int bitmapId, const std::string& path);
+
   // Destroyed in the order the destructor documents: fileManager is released
   // first, explicitly; then mutex, then registry.
   std::shared_ptr<iface::filemanageri::IFilemanager> fileManager;

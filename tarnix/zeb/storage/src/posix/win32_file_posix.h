@@ -1,8 +1,10 @@
 // The subset of the Win32 file functions that the bitmap stream calls,
 // implemented on POSIX with Windows semantics: share modes between handles
 // and processes, Windows error codes through a per-thread GetLastError,
-// handles that are checked before use. Only the arguments the stream passes
-// are supported; anything else fails with ERROR_INVALID_PARAMETER.
+// handles that are checked before use (posix/handle_table.h), and paths
+// read the way Windows reads their text ("..", trailing dots and blanks,
+// MAX_PATH). Only the arguments the stream passes are supported; anything
+// else fails with ERROR_INVALID_PARAMETER.
 #ifndef TARNIX_ZEB_STORAGE_SRC_POSIX_WIN32_FILE_POSIX_H_
 #define TARNIX_ZEB_STORAGE_SRC_POSIX_WIN32_FILE_POSIX_H_
 
@@ -92,6 +94,7 @@ inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;

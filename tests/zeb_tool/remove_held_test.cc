@@ -1,0 +1,66 @@
+// zeb rm of a bitmap that a stream holds open, on both builds: the file
+// manager refuses to delete the file, and the tool says why. The holding
+// stream is the library's own, from a second storage over the same store,
+// as another host would hold it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "errors.h"
+#include "kest/tarnix/zeb/ibitmap_storage.h"
+#include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "support/scratch_directory.h"
+#include "zeb_host/directory_file_manager.h"
+
+namespace zeb_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+int runTool(const std::vector<std::string>& arguments) {
+  std::string command;
+  const Invocation invocation = parseCommandLine(arguments, command);
+  return findCommand(command)->run(invocation);
+}
+
+TEST(RemoveHeldTest, ABitmapAStreamHoldsIsNotRemoved) {
+  const zeb_test::ScratchDirectory scratch("zeb-tool-rm-held");
+  const std::string store = (scratch.path() / "store").string();
+  fs::create_directory(store);
+  ASSERT_EQ(runTool({"--store", store, "new", "17", "gray", "2x2"}), kExitOk);
+  const std::string name = "zeb_5_2_2_17_0_0_0.gray";
+  ASSERT_TRUE(fs::exists(fs::path(store) / name));
+
+  const std::shared_ptr<zeb_host::DirectoryFileManager> files =
+      zeb_host::DirectoryFileManager::open(store);
+  ASSERT_NE(files, nullptr);
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
+      kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
+  storage->bitmapRecovered(name, files->findFile(name));
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> reader =
+      storage->openBitmap(17, true, false);
+
+  std::string refusal;
+  try {
+    runTool({"--store", store, "rm", "17"});
+  } catch (const CommandFailed& failed) {
+    refusal = failed.what();
+  }
+  reader->close();
+  EXPECT_EQ(refusal, "the file manager did not delete " + name +
+                         ": cannot delete '" + files->directory() +
+                         std::string(1, fs::path::preferred_separator) + name +
+                         "': Sharing violation (32)");
+  EXPECT_TRUE(fs::exists(fs::path(store) / name));
+
+  EXPECT_EQ(runTool({"--store", store, "rm", "17"}), kExitOk)
+      << "once the stream is closed";
+  EXPECT_FALSE(fs::exists(fs::path(store) / name));
+}
+
+}  // namespace
+}  // namespace zeb_tool
