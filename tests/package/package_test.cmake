@@ -33,7 +33,7 @@ if(WINDOWS)
        bin/libstdc++-6.dll ${lib}/libzeb_storage.dll.a ${lib}/libzebi.dll.a ${lib}/libvam_qor.dll.a)
 else()
   set(exe "")
-  list(APPEND expected bin/zeb share/man/man1/zeb.1)
+  list(APPEND expected bin/zeb share/man/man1/zeb.1.gz)
   foreach(library zeb_storage zebi vam_qor)
     list(APPEND expected ${lib}/lib${library}.so ${lib}/lib${library}.so.${SOVERSION}
          ${lib}/lib${library}.so.${VERSION})
