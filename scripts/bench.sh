@@ -9,6 +9,7 @@
 #   ZEB_BENCH_STREAM_ARGS="--size=64M --runs=4"   (zeb_bench_stream --help)
 #   ZEB_BENCH_REGISTRY_ARGS="--zeb_sizes=1000,100000 --benchmark_repetitions=3"
 #   ZEB_BENCH_RECOVERY_ARGS="--zeb_count=100000"
+#   ZEB_BENCH_TOOL_MEMORY_ARGS="--zeb_side=16384"   (a gray bitmap of side^2 bytes)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
 # the build folders elsewhere (default build/).
 set -uo pipefail
@@ -64,7 +65,8 @@ run() {
 
 if [ "$only" != windows ]; then
   linux=$build_root/linux-release/bin
-  if build linux-release zeb_bench_stream zeb_bench_registry zeb_bench_recovery; then
+  if build linux-release zeb_bench_stream zeb_bench_registry zeb_bench_recovery \
+      zeb zeb_bench_tool_memory; then
     # shellcheck disable=SC2086
     run linux-stream "$linux/zeb_bench_stream" ${ZEB_BENCH_STREAM_ARGS:-}
     # shellcheck disable=SC2086
@@ -73,6 +75,9 @@ if [ "$only" != windows ]; then
     # shellcheck disable=SC2086
     run linux-recovery "$linux/zeb_bench_recovery" \
       ${ZEB_BENCH_RECOVERY_ARGS:-}
+    # shellcheck disable=SC2086
+    run linux-tool-memory "$linux/zeb_bench_tool_memory" \
+      ${ZEB_BENCH_TOOL_MEMORY_ARGS:-}
   else
     status=1
   fi

@@ -50,9 +50,10 @@ std::string quoted(const std::string& argument) {
 
 class WindowsChild : public ChildProcess {
  public:
-  WindowsChild(PROCESS_INFORMATION process, HANDLE output)
-      : process_(process), output_(output) {}
+  WindowsChild(PROCESS_INFORMATION process, HANDLE output, HANDLE input)
+      : process_(process), output_(output), input_(input) {}
   ~WindowsChild() override {
+    closeInput();
     if (!waited_) {
       kill();
       wait();
@@ -79,22 +80,48 @@ class WindowsChild : public ChildProcess {
     waited_ = true;
     DWORD status = 1;
     GetExitCodeProcess(process_.hProcess, &status);
+    status_ = static_cast<int>(status);
     return status == 0;
+  }
+  int exitStatus() const override { return status_; }
+  bool writeInput(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      DWORD written = 0;
+      const DWORD piece = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
+      if (input_ == nullptr || !WriteFile(input_, bytes, piece, &written, nullptr) ||
+          written == 0) {
+        return false;
+      }
+      bytes += written;
+      size -= written;
+    }
+    return true;
+  }
+  void closeInput() override {
+    if (input_ != nullptr) {
+      CloseHandle(input_);
+      input_ = nullptr;
+    }
   }
 
  private:
   PROCESS_INFORMATION process_;
   HANDLE output_;
+  HANDLE input_;
   LineBuffer lines_;
   bool waited_ = false;
+  int status_ = -1;
 };
 
 #else
 
 class PosixChild : public ChildProcess {
  public:
-  PosixChild(pid_t pid, int output) : pid_(pid), output_(output) {}
+  PosixChild(pid_t pid, int output, int input)
+      : pid_(pid), output_(output), input_(input) {}
   ~PosixChild() override {
+    closeInput();
     if (!waited_) {
       kill();
       wait();
@@ -118,14 +145,37 @@ class PosixChild : public ChildProcess {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     waited_ = true;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_ == 0;
+  }
+  int exitStatus() const override { return status_; }
+  // The caller ignores SIGPIPE, so a child that stopped reading shows as
+  // EPIPE here.
+  bool writeInput(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t written = input_ < 0 ? -1 : ::write(input_, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+  void closeInput() override {
+    if (input_ >= 0) {
+      close(input_);
+      input_ = -1;
+    }
   }
 
  private:
   pid_t pid_;
   int output_;
+  int input_;
   LineBuffer lines_;
   bool waited_ = false;
+  int status_ = -1;
 };
 
 #endif
@@ -136,7 +186,7 @@ class PosixChild : public ChildProcess {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(
     const std::string& program, const std::vector<std::string>& arguments,
-    const std::string& errorPath, std::string* error) {
+    const std::string& errorPath, std::string* error, bool pipeInput) {
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
@@ -156,12 +206,24 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     CloseHandle(writeEnd);
     return nullptr;
   }
+  HANDLE inputRead = nullptr;
+  HANDLE inputWrite = nullptr;
+  if (pipeInput) {
+    if (!CreatePipe(&inputRead, &inputWrite, &inherit, 0)) {
+      *error = "CreatePipe failed: " + std::to_string(GetLastError());
+      CloseHandle(readEnd);
+      CloseHandle(writeEnd);
+      CloseHandle(errorFile);
+      return nullptr;
+    }
+    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+  }
   std::string commandLine = quoted(program);
   for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = pipeInput ? inputRead : GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = writeEnd;
   startup.hStdError = errorFile;
   PROCESS_INFORMATION process{};
@@ -172,12 +234,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
   // The child holds its own copies; the pipe ends when the child does.
   CloseHandle(writeEnd);
   CloseHandle(errorFile);
+  if (inputRead != nullptr) CloseHandle(inputRead);
   if (!started) {
     *error = "cannot start " + program + ": " + std::to_string(startError);
     CloseHandle(readEnd);
+    if (inputWrite != nullptr) CloseHandle(inputWrite);
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new WindowsChild(process, readEnd));
+  return std::unique_ptr<ChildProcess>(new WindowsChild(process, readEnd, inputWrite));
 }
 
 std::string programFolder() {
@@ -191,7 +255,7 @@ std::string programFolder() {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(
     const std::string& program, const std::vector<std::string>& arguments,
-    const std::string& errorPath, std::string* error) {
+    const std::string& errorPath, std::string* error, bool pipeInput) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
     *error = std::string("pipe failed: ") + std::strerror(errno);
@@ -205,6 +269,15 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     close(pipeEnds[1]);
     return nullptr;
   }
+  // Close-on-exec, so that no later child holds the input open.
+  int inputEnds[2] = {-1, -1};
+  if (pipeInput && pipe2(inputEnds, O_CLOEXEC) != 0) {
+    *error = std::string("pipe failed: ") + std::strerror(errno);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    close(errorFile);
+    return nullptr;
+  }
   std::vector<std::string> all{program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -216,6 +289,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     // In the child only async-signal-safe calls until exec.
     dup2(pipeEnds[1], STDOUT_FILENO);
     dup2(errorFile, STDERR_FILENO);
+    if (inputEnds[0] >= 0) dup2(inputEnds[0], STDIN_FILENO);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     execv(program.c_str(), argv.data());
@@ -223,12 +297,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
   }
   close(pipeEnds[1]);
   close(errorFile);
+  if (inputEnds[0] >= 0) close(inputEnds[0]);
   if (pid < 0) {
     *error = std::string("fork failed: ") + std::strerror(errno);
     close(pipeEnds[0]);
+    if (inputEnds[1] >= 0) close(inputEnds[1]);
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new PosixChild(pid, pipeEnds[0]));
+  return std::unique_ptr<ChildProcess>(new PosixChild(pid, pipeEnds[0], inputEnds[1]));
 }
 
 std::string programFolder() {

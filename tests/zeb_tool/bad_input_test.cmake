@@ -86,6 +86,7 @@ endif()
 # opened: write opens its input, a FIFO, only after recovering, and the
 # script beside it gets the FIFO open only then. The library reports that
 # the file manager cannot open the file, and nothing creates it again.
+# (File id 1 is the store's lock file, the first name in byte order.)
 zeb_run(ARGS new 1 gray 2x2)
 execute_process(COMMAND mkfifo "${WORK}/input.fifo" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -93,7 +94,7 @@ if(NOT rc EQUAL 0)
 endif()
 zeb_run(ARGS write 1 input.fifo RC 3
         ALONGSIDE "exec 3>input.fifo && rm zeb-store/zeb_5_2_2_1_0_0_0.gray && cat four.bin >&3"
-        ERR_MATCHES "^ZEB fatal 11504 at tarnix/zeb/storage/src/zeb_storage_win32:104 in kest::tarnix::zeb::BitmapStorageWin32::openBitmap: Cannot open file with fileid:1 , bitmapid:1 \n"
+        ERR_MATCHES "^ZEB fatal 11504 at tarnix/zeb/storage/src/zeb_storage_win32:104 in kest::tarnix::zeb::BitmapStorageWin32::openBitmap: Cannot open file with fileid:2 , bitmapid:1 \n"
                     "\nzeb write: the library reported 2 failures while opening bitmap 1 to write \\(see above\\)\n$")
 zeb_snapshot(zeb-store files)
 if(NOT files STREQUAL "")

@@ -19,12 +19,21 @@ zeb_expect_same(rgb.bin stdout.bin)
 zeb_run(ARGS read 2 - STDOUT_FILE dash.bin)
 zeb_expect_same(rgb.bin dash.bin)
 
-# A bitmap that was never written reads as nothing.
+# A bitmap that was never written holds none of its pixel data, and a file
+# that holds only part of it is what a write cut short leaves: neither is
+# read as if it were whole, and no output is made.
 zeb_run(ARGS new 4 rgb 2x2)
-zeb_run(ARGS read 4 STDOUT_FILE empty.bin)
+set(reason "^zeb read: bitmap 4 \\(4 rgb, 2x2, 3 bytes a pixel\\) takes 12 bytes of pixel data; its file has")
+zeb_run(ARGS read 4 STDOUT_FILE empty.bin RC 1 ERR_MATCHES "${reason} 0\n$")
 zeb_expect_size(empty.bin 0)
-zeb_run(ARGS read 4 empty-file.bin OUT "read 0 bytes of bitmap 4 into empty-file.bin\n")
-zeb_expect_size(empty-file.bin 0)
+zeb_run(ARGS read 4 empty-file.bin RC 1 ERR_MATCHES "${reason} 0\n$")
+file(WRITE "${WORK}/zeb-store/zeb_6_2_2_4_0_0_0.rgb" "abcdef")
+zeb_run(ARGS read 4 part.bin RC 1 ERR_MATCHES "${reason} 6\n$")
+zeb_run(ARGS read 4 - STDOUT_FILE part.bin RC 1 ERR_MATCHES "${reason} 6\n$")
+zeb_expect_size(part.bin 0)
+if(EXISTS "${WORK}/empty-file.bin")
+  zeb_fail("a refused read made its output file")
+endif()
 
 # Writing again replaces the data.
 zeb_make_data(first.bin 4 "ZEBR")

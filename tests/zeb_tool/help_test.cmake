@@ -3,7 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/zeb_tool_lib.cmake)
 
 zeb_run(ARGS --help OUT_MATCHES "^zeb: a host program" "\nUsage: zeb \\[--store DIR\\] COMMAND"
-                                "default: ./zeb-store" "\nExit status: ")
+                                "default: ./zeb-store" "\nExit status:\n  0  done.\n  1  refused or failed" "\n  3  the library made a fatal report")
 # The project's version, as the build's version header gives it.
 zeb_run(ARGS --version OUT "zeb ${VERSION}\n")
 zeb_run(ARGS -h OUT_MATCHES "^zeb: a host program")

@@ -81,11 +81,13 @@ function(zeb_run)
   set(ZEB_ERR "${err}" PARENT_SCOPE)
 endfunction()
 
-# Names, sizes and contents of every file under the store, one line each.
+# Names, sizes and contents of every file under the store, one line each;
+# the store's lock file, which the tool keeps there, is left out.
 function(zeb_snapshot store var)
   set(lines "")
   if(EXISTS "${WORK}/${store}")
     file(GLOB_RECURSE files RELATIVE "${WORK}/${store}" "${WORK}/${store}/*")
+    list(REMOVE_ITEM files ".zeb-lock")
     list(SORT files)
     foreach(name IN LISTS files)
       file(SIZE "${WORK}/${store}/${name}" size)

@@ -251,9 +251,19 @@ std::string toolHelp() {
   text += "\n" + typeHelpText();
   text +=
       "\n"
-      "Exit status: 0 done; 1 refused or failed (the reason is on standard\n"
-      "error, the store is unchanged unless it says otherwise); 2 usage error;\n"
-      "3 the library made a fatal report (shown on standard error).\n";
+      "Exit status:\n"
+      "  0  done.\n"
+      "  1  refused or failed (standard output that failed too); the reason is\n"
+      "     on standard error. The store is as it was unless standard error\n"
+      "     names what changed (a write cut short, bitmaps that rm removed\n"
+      "     before it failed).\n"
+      "  2  usage error; nothing was done.\n"
+      "  3  the library made a fatal report (shown on standard error); what\n"
+      "     changed in the store, if anything did, is named there too.\n"
+      "\n"
+      "Runs that change the store (new, write, import, rm) take turns under a\n"
+      "lock of the store; one that waits says so and gives up after 60 s\n"
+      "(ZEB_LOCK_WAIT=SECONDS sets the wait, 0 not to wait).\n";
   return text;
 }
 

@@ -44,20 +44,29 @@ const std::vector<CommandSpec>& commands() {
        "FILE or, without FILE or with \"-\", from standard input. The data must\n"
        "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the top:\n" +
        bytesPerPixelText() +
-       "Data of another size is refused and the store stays as it was.\n",
+       "At most that many bytes and one more are read. The bitmap's file is\n"
+       "emptied before the data goes in, so a run stopped half way leaves it\n"
+       "short, which every command that reads it shows. Data of another size\n"
+       "is refused; the store stays as it was when the size shows beforehand\n"
+       "(a file) or the data fits in 1 MiB, and otherwise the message says\n"
+       "that the bitmap is left incomplete.\n",
        runWrite, true},
       {"read", "ID [FILE]", 1, 2, {},
        "read pixel data into FILE or standard output",
        "Reads the bitmap's file through a stream of the library, whole, into\n"
        "FILE or, with \"-\", to standard output (binary). Without FILE it goes\n"
-       "to standard output too, unless that is a terminal: then it is refused.\n",
+       "to standard output too, unless that is a terminal: then it is refused.\n"
+       "Refused when the file does not hold exactly the bitmap's pixel data\n"
+       "(not written yet, cut short, too long), and for FILE in the store.\n",
        runRead},
       {"import", "ID FILE", 2, 2, {},
        "write a gray bitmap from a PGM, an rgb one from a PPM",
        "Writes a picture into the bitmap: a PGM into a gray bitmap, a PPM into\n"
        "an rgb one, of the bitmap's width and height, 8 bits a channel (binary\n"
        "P5/P6 or plain P2/P3; a maximum value below 255 is scaled up). Other\n"
-       "bitmap types are refused: zeb write takes their raw pixel data.\n",
+       "bitmap types are refused: zeb write takes their raw pixel data. The\n"
+       "raster is read and nothing after it; it goes in as zeb write's data\n"
+       "does.\n",
        runImport, true},
       {"export", "ID FILE", 2, 2, {},
        "save a gray bitmap as a PGM, an rgb one as a PPM",
@@ -69,8 +78,11 @@ const std::vector<CommandSpec>& commands() {
       {"ls", "", 0, 0, {formatOption(), noHeaderOption()},
        "list the store's bitmaps",
        std::string("Lists every bitmap of the store as a table sorted by id: id, type,\n"
-                   "width, height, resolutions, sensitive flag and the size of its file.\n"
-                   "Files that are not bitmap files are left out (zeb check lists them).\n"
+                   "width, height, resolutions, sensitive flag, the size of its file and\n"
+                   "whether that holds its pixel data (DATA: complete, not written,\n"
+                   "incomplete, too long, none, unknown); a note on standard error says\n"
+                   "why for each one that is neither complete nor not written. Files that\n"
+                   "are not bitmap files are left out (zeb check lists them).\n"
                    "An empty store lists nothing; a note on standard error says so.\n") +
            kFormatHelp,
        runList},
@@ -84,7 +96,8 @@ const std::vector<CommandSpec>& commands() {
        "remove bitmaps and delete their files",
        "Removes the bitmaps and has the file manager delete their files, with\n"
        "one removeBitmaps call for all of them. Every ID must be in the store;\n"
-       "otherwise nothing is removed.\n",
+       "otherwise nothing is removed. When some files cannot be deleted, the\n"
+       "ones that were are named on standard error.\n",
        runRemove, true},
       {"name", "ID TYPE WIDTHxHEIGHT", 3, 3,
        {kResOption, kSensitiveOption, formatOption(), noHeaderOption()},
@@ -108,9 +121,11 @@ const std::vector<CommandSpec>& commands() {
        std::string("Recovers the whole store and lists each file that the storage cannot\n"
                    "take as a bitmap file, with the reason: a name that is not a bitmap\n"
                    "file name, or a second file for one bitmap id; also each folder and\n"
-                   "link that has a bitmap file name, and each link that leads nowhere.\n"
-                   "Exit status 1 when there is one. Such files are never changed. With\n"
-                   "--format tsv or json the count of files goes to standard error.\n") +
+                   "link that has a bitmap file name, and each link that leads nowhere;\n"
+                   "then each bitmap file that does not hold its pixel data (cut short or\n"
+                   "too long; one not written yet is not listed). Exit status 1 when\n"
+                   "there is one. Such files are never changed. With --format tsv or\n"
+                   "json the count of files goes to standard error.\n") +
            kFormatHelp,
        runCheck},
       {"demo", "", 0, 0, {{"--out", "DIR", "where the pictures go (default .)"}},

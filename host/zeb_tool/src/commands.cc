@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_data.h"
 #include "bitmap_types.h"
 #include "errors.h"
 #include "host_files.h"
@@ -16,6 +17,7 @@
 #include "name_check.h"
 #include "name_probe.h"
 #include "netpbm.h"
+#include "output_guard.h"
 #include "records.h"
 #include "reports.h"
 #include "store.h"
@@ -29,12 +31,6 @@ namespace zebi = kest::iface::zebi;
 using kest::tarnix::zeb::IBitmapStorage;
 
 namespace {
-
-// A byte count from pixelDataSize, which saturates at INT64_MAX.
-std::string bytesText(std::int64_t bytes) {
-  return bytes == INT64_MAX ? "more than " + std::to_string(INT64_MAX) + " bytes"
-                            : std::to_string(bytes) + " bytes";
-}
 
 // A description given on the command line, as `new` and `name` take it.
 NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
@@ -72,36 +68,16 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
   return fields;
 }
 
-std::string sizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string describeBitmap(const NameFields& fields) {
-  return describeType(fields.type) + ", " + sizeText(fields.pixelWidth, fields.pixelHeight);
-}
-
 std::int64_t expectedDataSize(const NameFields& fields) {
   return pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
 }
 
-// Pixel data for `bitmap` must be exactly the size its type and size give.
-void requireDataSize(const StoredBitmap& bitmap, std::size_t size, const std::string& source) {
-  const std::int64_t expected = expectedDataSize(bitmap.fields);
-  if (expected < 0) {
-    // Only a file put into the store by hand carries such a size.
-    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
-                        describeBitmap(bitmap.fields) + ", from the file name " +
-                        bitmap.fileName + ") has a negative size and holds no pixel data");
+std::string idList(const std::vector<int>& ids) {
+  std::string text;
+  for (const int id : ids) {
+    text += (text.empty() ? "" : ", ") + std::to_string(id);
   }
-  if (static_cast<std::int64_t>(size) != expected) {
-    const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(bitmap.fields.type));
-    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
-                        describeBitmap(bitmap.fields) + ", " +
-                        std::to_string(row->bytesPerPixel) +
-                        (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
-                        bytesText(expected) + " of pixel data; " + source + " has " +
-                        std::to_string(size));
-  }
+  return text;
 }
 
 // The picture kind of a bitmap that import and export handle.
@@ -138,7 +114,7 @@ void printStrayNote(const Store& store) {
 
 int runNew(const Invocation& invocation) {
   const NameFields fields = parseDescription(invocation, true);
-  Store store(invocation.store, true);
+  Store store(invocation.store, true, StoreLock::Mode::kExclusive);
   if (store.find(fields.bitmapId) != nullptr) {
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
                         " exists already in the store '" + store.directory() + "'");
@@ -147,7 +123,7 @@ int runNew(const Invocation& invocation) {
   ReportWatch reports;
   store.storage().newBitmap(info);
   // The storage does not look at createFile's answer; the tool does.
-  const std::string fileManagerError = lastFileManagerError(store.fileManager());
+  const std::string fileManagerError = store.lastFileManagerError();
   reports.check("registering bitmap " + std::to_string(fields.bitmapId));
   const std::string fileName = formatBitmapName(fields);
   if (store.fileManager().findFile(fileName) < 0) {
@@ -166,45 +142,21 @@ int runNew(const Invocation& invocation) {
 int runWrite(const Invocation& invocation) {
   // The command line is checked whole before the store is opened.
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
-  const std::vector<unsigned char> data = readHostFile(path);
-  requireDataSize(bitmap, data.size(),
-                  path.empty() || path == "-" ? "standard input" : "'" + path + "'");
-  writeBitmapData(store.storage(), bitmap.fields.bitmapId, data);
+  HostInput input(path);
+  writeBitmapFrom(store, bitmap, input);
   if (!invocation.quiet) {
-    std::cout << "wrote " << data.size() << " bytes to bitmap " << bitmap.fields.bitmapId
-              << "\n";
+    std::cout << "wrote " << expectedDataSize(bitmap.fields) << " bytes to bitmap "
+              << bitmap.fields.bitmapId << "\n";
   }
   return kExitOk;
 }
 
-namespace {
-
-// Output never goes into the store: a file there is either a bitmap's own
-// file, which the output would overwrite, or one that recovery would meet
-// as a foreign file.
-void requireOutsideStore(const Store& store, const std::string& path) {
-  if (path.empty() || path == "-") {
-    return;
-  }
-  std::error_code error;
-  const std::filesystem::path target =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  const std::filesystem::path directory =
-      std::filesystem::weakly_canonical(store.directory(), error);
-  if (!error && target.parent_path() == directory) {
-    throw CommandFailed("'" + path + "' is in the store '" + store.directory() +
-                        "', which holds bitmap files only; write it elsewhere");
-  }
-}
-
-}  // namespace
-
 int runRead(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kShared);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
   requireOutsideStore(store, path);
@@ -212,42 +164,47 @@ int runRead(const Invocation& invocation) {
     throw CommandFailed("standard output is a terminal, and pixel data is binary; give a "
                         "FILE, or \"-\" to write it there all the same");
   }
-  const std::vector<unsigned char> data = readBitmapData(store.storage(), bitmap.fields.bitmapId);
-  writeHostFile(path, data);
+  requireCompleteData(store, bitmap);
+  HostOutput output(path);
+  copyBitmapTo(store, bitmap, output);
+  output.finish();
   if (!invocation.quiet && !path.empty() && path != "-") {
-    std::cout << "read " << data.size() << " bytes of bitmap " << bitmap.fields.bitmapId
-              << " into " << path << "\n";
+    std::cout << "read " << expectedDataSize(bitmap.fields) << " bytes of bitmap "
+              << bitmap.fields.bitmapId << " into " << path << "\n";
   }
   return kExitOk;
 }
 
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const int channels = pictureChannels(bitmap, "import");
   const std::string& path = invocation.operands[1];
-  Picture picture;
+  HostInput input(path);
+  const std::string failure = "cannot import '" + path + "': ";
+  NetpbmReader picture(input, failure);
   std::string error;
-  if (!parseNetpbm(readHostFile(path), picture, error)) {
-    throw CommandFailed("cannot import '" + path + "': " + error);
+  if (!picture.readHeader(error)) {
+    throw CommandFailed(failure + error);
   }
-  if (picture.channels != channels) {
+  if (picture.channels() != channels) {
     throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
                         describeType(bitmap.fields.type) + " and takes a " +
                         pictureKind(channels) + " picture; '" + path + "' is a " +
-                        pictureKind(picture.channels));
+                        pictureKind(picture.channels()));
   }
-  if (picture.width != bitmap.fields.pixelWidth || picture.height != bitmap.fields.pixelHeight) {
-    throw CommandFailed("'" + path + "' is " + sizeText(picture.width, picture.height) +
+  if (picture.width() != bitmap.fields.pixelWidth ||
+      picture.height() != bitmap.fields.pixelHeight) {
+    throw CommandFailed("'" + path + "' is " + sizeText(picture.width(), picture.height()) +
                         "; bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
                         sizeText(bitmap.fields.pixelWidth, bitmap.fields.pixelHeight));
   }
-  writeBitmapData(store.storage(), bitmap.fields.bitmapId, picture.samples);
+  writeBitmapFrom(store, bitmap, picture);
   if (invocation.quiet) {
     return kExitOk;
   }
-  std::cout << "imported " << path << " (" << sizeText(picture.width, picture.height)
+  std::cout << "imported " << path << " (" << sizeText(picture.width(), picture.height())
             << " " << pictureKind(channels) << ") into bitmap " << bitmap.fields.bitmapId
             << "\n";
   return kExitOk;
@@ -255,23 +212,23 @@ int runImport(const Invocation& invocation) {
 
 int runExport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kShared);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const int channels = pictureChannels(bitmap, "export");
   const std::string& path = invocation.operands[1];
   requireOutsideStore(store, path);
-  Picture picture;
-  picture.width = bitmap.fields.pixelWidth;
-  picture.height = bitmap.fields.pixelHeight;
-  picture.channels = channels;
-  picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
-  requireDataSize(bitmap, picture.samples.size(), "its file");
-  writeHostFile(path, formatNetpbm(picture));
+  requireCompleteData(store, bitmap);
+  const NameFields& fields = bitmap.fields;
+  HostOutput output(path);
+  const std::string header = netpbmHeader(fields.pixelWidth, fields.pixelHeight, channels);
+  output.write(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  copyBitmapTo(store, bitmap, output);
+  output.finish();
   if (invocation.quiet) {
     return kExitOk;
   }
-  std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path << " ("
-            << sizeText(picture.width, picture.height) << " " << pictureKind(channels)
+  std::cout << "exported bitmap " << fields.bitmapId << " to " << path << " ("
+            << sizeText(fields.pixelWidth, fields.pixelHeight) << " " << pictureKind(channels)
             << ")\n";
   return kExitOk;
 }
@@ -281,7 +238,7 @@ namespace {
 // One bitmap as ls and info give it to scripts. A field added here shows in
 // both, and in the TSV header, without more.
 Record bitmapRecord(const NameFields& fields, const std::string& fileName,
-                    std::uint32_t fileSize) {
+                    const DataCheck& data) {
   Record record;
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
   record.addNumber("id", fields.bitmapId).addNumber("type", static_cast<int>(fields.type));
@@ -295,8 +252,12 @@ Record bitmapRecord(const NameFields& fields, const std::string& fileName,
       .addNumber("resolution_x", fields.resolutionX)
       .addNumber("resolution_y", fields.resolutionY)
       .addFlag("sensitive", fields.sensitive)
-      .addName("file", fileName)
-      .addNumber("file_size", fileSize);
+      .addName("file", fileName);
+  if (data.fileSize < 0) {
+    record.addNothing("file_size");
+  } else {
+    record.addNumber("file_size", data.fileSize);
+  }
   // No exact count for a negative size or one past 64 bits.
   const std::int64_t expected = expectedDataSize(fields);
   if (expected < 0 || expected == INT64_MAX) {
@@ -304,6 +265,7 @@ Record bitmapRecord(const NameFields& fields, const std::string& fileName,
   } else {
     record.addNumber("data_size", expected);
   }
+  record.addText("data", data.word());
   return record;
 }
 
@@ -315,7 +277,9 @@ std::vector<std::string> keysOf(const Record& record) {
   return keys;
 }
 
-std::vector<std::string> bitmapKeys() { return keysOf(bitmapRecord(NameFields(), "", 0)); }
+std::vector<std::string> bitmapKeys() {
+  return keysOf(bitmapRecord(NameFields(), "", DataCheck()));
+}
 
 void printBitmapTable(const std::vector<Record>& records) {
   using Align = TextTable::Align;
@@ -325,7 +289,8 @@ void printBitmapTable(const std::vector<Record>& records) {
                    {"HEIGHT", Align::kRight},
                    {"RESOLUTION", Align::kLeft},
                    {"SENSITIVE", Align::kLeft},
-                   {"FILE SIZE", Align::kRight}});
+                   {"FILE SIZE", Align::kRight},
+                   {"DATA", Align::kLeft}});
   auto number = [](const Record& record, const char* key) {
     return std::to_string(record.at(key).number);
   };
@@ -334,7 +299,11 @@ void printBitmapTable(const std::vector<Record>& records) {
                   describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
                   number(record, "width"), number(record, "height"),
                   number(record, "resolution_x") + "x" + number(record, "resolution_y"),
-                  record.at("sensitive").flag ? "yes" : "no", number(record, "file_size")});
+                  record.at("sensitive").flag ? "yes" : "no",
+                  record.at("file_size").kind == Record::Kind::kNothing
+                      ? "?"
+                      : number(record, "file_size"),
+                  record.at("data").text});
   }
   table.print(std::cout);
 }
@@ -351,10 +320,13 @@ NameFields registryDescription(IBitmapStorage& storage, int bitmapId) {
 
 // The lines of `zeb info` after the file's name: its size and what the
 // pixel data should take.
-void printDataLines(const NameFields& fields, std::uint32_t fileSize) {
+void printDataLines(const NameFields& fields, const DataCheck& data) {
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
   const std::int64_t expected = expectedDataSize(fields);
-  std::cout << "file size   " << fileSize << " bytes\n";
+  const std::int64_t fileSize = data.fileSize;
+  std::cout << "file size   "
+            << (fileSize < 0 ? "unknown: " + data.reason : std::to_string(fileSize) + " bytes")
+            << "\n";
   if (row == nullptr) {
     return;
   }
@@ -374,8 +346,8 @@ void printDataLines(const NameFields& fields, std::uint32_t fileSize) {
   }
   if (fileSize == 0) {
     std::cout << "; not written yet";
-  } else if (fileSize != expected) {
-    std::cout << "; the file holds " << fileSize;
+  } else if (fileSize >= 0 && fileSize != expected) {
+    std::cout << "; " << data.word() << ": the file holds " << fileSize;
   }
   std::cout << "\n";
 }
@@ -399,11 +371,18 @@ void printDescriptionLines(const NameFields& fields) {
 
 int runList(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kShared);
   std::vector<Record> records;
+  // A file that is not whole is marked in its record and explained on
+  // standard error; it never keeps the others from being listed.
+  std::vector<std::string> problems;
   for (const StoredBitmap& bitmap : store.bitmaps()) {
-    records.push_back(bitmapRecord(bitmap.fields, bitmap.fileName,
-                                   bitmapFileSize(store.storage(), bitmap.fields.bitmapId)));
+    const DataCheck data = checkData(store, bitmap);
+    records.push_back(bitmapRecord(bitmap.fields, bitmap.fileName, data));
+    if (!data.complete() && data.state != DataState::kNotWritten) {
+      problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
+                         bitmap.fileName + "): " + data.problem());
+    }
   }
   if (records.empty()) {
     std::cerr << "zeb: note: no bitmaps in the store '" << store.directory() << "'\n";
@@ -413,6 +392,9 @@ int runList(const Invocation& invocation) {
   } else if (!records.empty()) {
     printBitmapTable(records);
   }
+  for (const std::string& problem : problems) {
+    std::cerr << "zeb: note: " << problem << "\n";
+  }
   printStrayNote(store);
   return kExitOk;
 }
@@ -420,19 +402,18 @@ int runList(const Invocation& invocation) {
 int runInfo(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kShared);
   const StoredBitmap& bitmap = store.require(bitmapId);
   // The registry's answer, not the file name's.
   const NameFields fields = registryDescription(store.storage(), bitmapId);
-  const std::uint32_t fileSize = bitmapFileSize(store.storage(), bitmapId);
+  const DataCheck data = checkData(store, bitmap);
   if (output.format != OutputFormat::kTable) {
-    writeRecords(std::cout, output, bitmapKeys(),
-                 {bitmapRecord(fields, bitmap.fileName, fileSize)});
+    writeRecords(std::cout, output, bitmapKeys(), {bitmapRecord(fields, bitmap.fileName, data)});
     return kExitOk;
   }
   printDescriptionLines(fields);
   std::cout << "file        " << bitmap.fileName << "\n";
-  printDataLines(fields, fileSize);
+  printDataLines(fields, data);
   return kExitOk;
 }
 
@@ -446,28 +427,43 @@ int runRemove(const Invocation& invocation) {
       bitmapIds.push_back(bitmapId);
     }
   }
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
   std::vector<const StoredBitmap*> bitmaps;
   for (const int bitmapId : bitmapIds) {
     bitmaps.push_back(&store.require(bitmapId));
   }
   ReportWatch reports;
   store.storage().removeBitmaps(bitmapIds);
-  const std::string fileManagerError = lastFileManagerError(store.fileManager());
-  reports.check("removing bitmaps");
-  std::string removed;
+  const std::string fileManagerError = store.lastFileManagerError();
+  // The disk tells what happened: the next run recovers from it.
+  std::vector<int> removed;
+  std::string kept;
   for (const StoredBitmap* bitmap : bitmaps) {
-    if (store.fileManager().findFile(bitmap->fileName) >= 0) {
-      throw CommandFailed("the file manager did not delete " + bitmap->fileName +
-                          (fileManagerError.empty() ? "" : ": " + fileManagerError));
+    std::error_code error;
+    const std::filesystem::file_type type =
+        std::filesystem::symlink_status(store.pathOf(*bitmap), error).type();
+    if (type == std::filesystem::file_type::not_found) {
+      removed.push_back(bitmap->fields.bitmapId);
+    } else {
+      kept += (kept.empty() ? "" : ", ") + bitmap->fileName + " (bitmap " +
+              std::to_string(bitmap->fields.bitmapId) + ")";
     }
-    removed += (removed.empty() ? "" : ", ") + std::to_string(bitmap->fields.bitmapId);
   }
+  const std::string removedText =
+      (removed.size() == 1 ? "bitmap " : "bitmaps ") + idList(removed);
+  if (!kept.empty()) {
+    if (!removed.empty()) {
+      std::cerr << "zeb rm: the store changed all the same: removed " << removedText << "\n";
+    }
+    reports.check("removing bitmaps");
+    throw CommandFailed("the file manager did not delete " + kept +
+                        (fileManagerError.empty() ? "" : ": " + fileManagerError));
+  }
+  reports.check("removing bitmaps");
   if (invocation.quiet) {
     return kExitOk;
   }
-  std::cout << "removed " << (bitmaps.size() == 1 ? "bitmap " : "bitmaps ") << removed
-            << "\n";
+  std::cout << "removed " << removedText << "\n";
   return kExitOk;
 }
 
@@ -529,7 +525,7 @@ int runParse(const Invocation& invocation) {
 
 int runCheck(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false);
+  Store store(invocation.store, false, StoreLock::Mode::kShared);
   std::vector<StrayFile> strays = store.strays();
   for (StrayFile& entry : entriesThatAreNotFiles(store.directory())) {
     strays.push_back(std::move(entry));
@@ -541,11 +537,36 @@ int runCheck(const Invocation& invocation) {
                                                                                stray.reason);
     records.push_back(std::move(record));
   }
+  // Then each bitmap file that is not whole; one not written yet is what
+  // newBitmap leaves and is not listed.
+  std::size_t broken = 0;
+  for (const StoredBitmap& bitmap : store.bitmaps()) {
+    const DataCheck data = checkData(store, bitmap);
+    if (data.complete() || data.state == DataState::kNotWritten) {
+      continue;
+    }
+    StrayFile entry;
+    entry.fileName = bitmap.fileName;
+    entry.kind = "file";
+    entry.reason = "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + data.problem();
+    Record record;
+    record.addName("file", entry.fileName).addText("kind", entry.kind).addText("problem",
+                                                                               entry.reason);
+    records.push_back(std::move(record));
+    strays.push_back(std::move(entry));
+    ++broken;
+  }
+  const std::size_t others = strays.size() - broken;
   const std::size_t bitmaps = store.bitmaps().size();
   std::ostringstream summary;
-  summary << bitmaps + strays.size() << (bitmaps + strays.size() == 1 ? " file: " : " files: ")
-          << bitmaps << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, "
-          << strays.size() << " other\n";
+  summary << bitmaps + others << (bitmaps + others == 1 ? " file: " : " files: ") << bitmaps
+          << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, " << others
+          << " other";
+  if (broken != 0) {
+    summary << "; " << broken << (broken == 1 ? " bitmap file" : " bitmap files")
+            << " not whole";
+  }
+  summary << "\n";
   if (output.format != OutputFormat::kTable) {
     writeRecords(std::cout, output, {"file", "kind", "problem"}, records);
     std::cerr << "zeb: note: " << summary.str();

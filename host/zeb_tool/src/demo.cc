@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bitmap_data.h"
 #include "bitmap_types.h"
 #include "commands.h"
 #include "errors.h"
@@ -274,7 +275,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   ReportWatch reports;
   {
     step(1, "start a storage over the store's file manager and recover the store");
-    Store store(directory, true);
+    Store store(directory, true, StoreLock::Mode::kExclusive);
     requireFreeIds(store, bitmaps);
     step(2, "register one bitmap of each of the " + countText() + " types (newBitmap)");
     registerEach(store, bitmaps, reports);
@@ -284,7 +285,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
     closeAndStop(store, bitmaps, reports);
   }
   step(5, "start a second storage, as a host after a restart: recover every file from its name");
-  Store store(directory, false);
+  Store store(directory, false, StoreLock::Mode::kExclusive);
   requireRecovered(store, bitmaps, reports);
   step(6, "read every bitmap in the second storage and compare byte for byte");
   compareAfterRestart(store, bitmaps);
@@ -316,6 +317,7 @@ int runDemo(const Invocation& invocation) {
     throw;
   }
   if (temporary) {
+    fs::remove(fs::path(directory) / kStoreLockName, error);
     fs::remove(directory, error);
   }
 

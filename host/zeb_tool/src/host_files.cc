@@ -1,7 +1,8 @@
 #include "host_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -18,11 +19,6 @@ namespace {
 
 bool isStandardStream(const std::string& path) { return path.empty() || path == "-"; }
 
-// fwrite of nothing, without handing it the null data of an empty vector.
-bool writeAll(const std::vector<unsigned char>& data, std::FILE* stream) {
-  return data.empty() || std::fwrite(data.data(), 1, data.size(), stream) == data.size();
-}
-
 void setBinary(std::FILE* stream) {
 #if defined(_WIN32)
   // Text mode would turn each 0x0A into 0x0D 0x0A and stop reading at 0x1A.
@@ -32,63 +28,149 @@ void setBinary(std::FILE* stream) {
 #endif
 }
 
-std::vector<unsigned char> readAll(std::FILE* stream, const std::string& what) {
-  std::vector<unsigned char> data;
-  unsigned char buffer[65536];
-  for (;;) {
-    const std::size_t count = std::fread(buffer, 1, sizeof buffer, stream);
-    data.insert(data.end(), buffer, buffer + count);
-    if (count < sizeof buffer) {
-      break;
-    }
+// The size of what is left of `stream` when it is a regular file; -1 for a
+// pipe, a terminal or a device, whose end is known only when it comes.
+std::int64_t regularFileRest(std::FILE* stream) {
+#if defined(_WIN32)
+  struct _stat64 status;
+  if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+    return -1;
   }
-  if (std::ferror(stream)) {
-    throw CommandFailed("cannot read " + what + ": " + std::strerror(errno));
+  const std::int64_t position = _ftelli64(stream);
+#else
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return -1;
   }
-  return data;
+  const std::int64_t position = ftello(stream);
+#endif
+  return position < 0 || position > status.st_size ? -1 : status.st_size - position;
+}
+
+bool isRegularFile(std::FILE* stream) {
+#if defined(_WIN32)
+  struct _stat64 status;
+  return _fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+#else
+  struct stat status;
+  return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+#endif
 }
 
 }  // namespace
 
-std::vector<unsigned char> readHostFile(const std::string& path) {
-  if (isStandardStream(path)) {
-    setBinary(stdin);
-    return readAll(stdin, "standard input");
+std::size_t readFully(ByteSource& source, unsigned char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t count = source.read(data + done, size - done);
+    if (count == 0) {
+      break;
+    }
+    done += count;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw CommandFailed("cannot open '" + path + "': " + std::strerror(errno));
-  }
-  std::vector<unsigned char> data;
-  try {
-    data = readAll(file, "'" + path + "'");
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-  std::fclose(file);
-  return data;
+  return done;
 }
 
-void writeHostFile(const std::string& path, const std::vector<unsigned char>& data) {
+HostInput::HostInput(const std::string& path) {
+  if (isStandardStream(path)) {
+    setBinary(stdin);
+    file_ = stdin;
+    owned_ = false;
+    name_ = "standard input";
+  } else {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+      throw CommandFailed("cannot open '" + path + "': " + std::strerror(errno));
+    }
+    owned_ = true;
+    name_ = "'" + path + "'";
+  }
+  size_ = regularFileRest(file_);
+}
+
+HostInput::~HostInput() {
+  if (owned_) {
+    std::fclose(file_);
+  }
+}
+
+std::size_t HostInput::read(unsigned char* data, std::size_t size) {
+  const std::size_t count = std::fread(data, 1, size, file_);
+  if (count == 0 && std::ferror(file_)) {
+    throw CommandFailed("cannot read " + name_ + ": " + std::strerror(errno));
+  }
+  consumed_ += static_cast<std::int64_t>(count);
+  return count;
+}
+
+std::int64_t HostInput::remaining() const {
+  return size_ < 0 || consumed_ > size_ ? -1 : size_ - consumed_;
+}
+
+HostOutput::HostOutput(const std::string& path) : path_(path) {
   if (isStandardStream(path)) {
     std::cout.flush();
     setBinary(stdout);
-    if (!writeAll(data, stdout) || std::fflush(stdout) != 0) {
-      throw CommandFailed(std::string("cannot write standard output: ") +
-                          std::strerror(errno));
-    }
+    file_ = stdout;
+    owned_ = false;
+    name_ = "standard output";
     return;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
     throw CommandFailed("cannot create '" + path + "': " + std::strerror(errno));
   }
-  const bool written = writeAll(data, file);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    throw CommandFailed("cannot write '" + path + "': " + std::strerror(errno));
+  owned_ = true;
+  name_ = "'" + path + "'";
+}
+
+HostOutput::~HostOutput() {
+  if (!owned_ || file_ == nullptr) {
+    return;
   }
+  // Only a regular file is removed: a device such as /dev/full stays.
+  const bool regular = isRegularFile(file_);
+  std::fclose(file_);
+  if (!finished_ && regular) {
+    std::remove(path_.c_str());
+  }
+}
+
+void HostOutput::write(const unsigned char* data, std::size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+    fail();
+  }
+}
+
+void HostOutput::finish() {
+  if (!owned_) {
+    if (std::fflush(file_) != 0) {
+      fail();
+    }
+    finished_ = true;
+    return;
+  }
+  const bool regular = isRegularFile(file_);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed) {
+    const int error = errno;
+    if (regular) {
+      std::remove(path_.c_str());
+    }
+    throw CommandFailed("cannot write " + name_ + ": " + std::strerror(error));
+  }
+  finished_ = true;
+}
+
+void HostOutput::fail() {
+  throw CommandFailed("cannot write " + name_ + ": " + std::strerror(errno));
+}
+
+void writeHostFile(const std::string& path, const std::vector<unsigned char>& data) {
+  HostOutput output(path);
+  output.write(data.data(), data.size());
+  output.finish();
 }
 
 }  // namespace zeb_tool

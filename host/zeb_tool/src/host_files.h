@@ -4,14 +4,57 @@
 #ifndef HOST_ZEB_TOOL_SRC_HOST_FILES_H_
 #define HOST_ZEB_TOOL_SRC_HOST_FILES_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "byte_stream.h"
+
 namespace zeb_tool {
 
-// The whole file, or standard input when `path` is empty or "-". Throws
-// CommandFailed when it cannot be read.
-std::vector<unsigned char> readHostFile(const std::string& path);
+// A file, or standard input when `path` is empty or "-", read in pieces.
+class HostInput : public ByteSource {
+ public:
+  // Throws CommandFailed when the file cannot be opened.
+  explicit HostInput(const std::string& path);
+  ~HostInput() override;
+  HostInput(const HostInput&) = delete;
+  HostInput& operator=(const HostInput&) = delete;
+
+  std::size_t read(unsigned char* data, std::size_t size) override;
+  std::int64_t remaining() const override;
+  std::string name() const override { return name_; }
+
+ private:
+  std::FILE* file_;
+  bool owned_;
+  std::string name_;
+  std::int64_t size_ = -1;  // of a regular file, from where reading began
+  std::int64_t consumed_ = 0;
+};
+
+// A file that is replaced, or standard output when `path` is empty or "-".
+// A file abandoned half way is removed, so that no cut picture stays.
+class HostOutput : public ByteSink {
+ public:
+  // Throws CommandFailed when the file cannot be created.
+  explicit HostOutput(const std::string& path);
+  ~HostOutput() override;
+  HostOutput(const HostOutput&) = delete;
+  HostOutput& operator=(const HostOutput&) = delete;
+
+  void write(const unsigned char* data, std::size_t size) override;
+  void finish() override;
+
+ private:
+  [[noreturn]] void fail();
+
+  std::FILE* file_;
+  bool owned_;
+  std::string path_;
+  std::string name_;
+  bool finished_ = false;
+};
 
 // Replaces the file, or writes to standard output when `path` is empty or
 // "-". Throws CommandFailed when it cannot be written.

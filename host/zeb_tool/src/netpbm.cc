@@ -1,84 +1,122 @@
 #include "netpbm.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "errors.h"
 
 namespace zeb_tool {
 
 namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 bool isSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
 }
 
-// Reads the header's and the plain raster's numbers: white space and
-// "#" comments up to the end of the line come between them.
-class Reader {
+// A picture already in memory, as a source.
+class MemorySource : public ByteSource {
  public:
-  explicit Reader(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
-
-  std::size_t position() const { return position_; }
-  void skip(std::size_t count) { position_ += count; }
-
-  // False at the end of the data or on something that is not a digit.
-  bool number(std::uint64_t limit, std::uint64_t& value) {
-    skipSpaceAndComments();
-    if (position_ >= bytes_.size() || bytes_[position_] < '0' ||
-        bytes_[position_] > '9') {
-      return false;
-    }
-    value = 0;
-    while (position_ < bytes_.size() && bytes_[position_] >= '0' &&
-           bytes_[position_] <= '9') {
-      value = value * 10 + (bytes_[position_] - '0');
-      if (value > limit) {
-        return false;
-      }
-      ++position_;
-    }
-    return true;
+  explicit MemorySource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+  std::size_t read(unsigned char* data, std::size_t size) override {
+    const std::size_t count = std::min(size, bytes_.size() - position_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, data);
+    position_ += count;
+    return count;
   }
-
-  bool atEnd() const { return position_ >= bytes_.size(); }
-  unsigned char peek() const { return bytes_[position_]; }
+  std::int64_t remaining() const override {
+    return static_cast<std::int64_t>(bytes_.size() - position_);
+  }
+  std::string name() const override { return "the picture"; }
 
  private:
-  void skipSpaceAndComments() {
-    while (position_ < bytes_.size()) {
-      if (isSpace(bytes_[position_])) {
-        ++position_;
-      } else if (bytes_[position_] == '#') {
-        while (position_ < bytes_.size() && bytes_[position_] != '\n' &&
-               bytes_[position_] != '\r') {
-          ++position_;
-        }
-      } else {
-        break;
-      }
-    }
-  }
-
   const std::vector<unsigned char>& bytes_;
   std::size_t position_ = 0;
 };
 
 }  // namespace
 
-bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
-                 std::string& error) {
-  if (bytes.size() < 2 || bytes[0] != 'P') {
-    error = "not a Netpbm picture (a PGM or PPM starts with P2, P3, P5 or P6)";
+NetpbmReader::NetpbmReader(ByteSource& input, std::string failurePrefix)
+    : input_(input), failurePrefix_(std::move(failurePrefix)), buffer_(kBufferSize) {}
+
+bool NetpbmReader::fill() {
+  if (position_ < filled_) {
+    return true;
+  }
+  filled_ = input_.read(buffer_.data(), buffer_.size());
+  position_ = 0;
+  taken_ += static_cast<std::int64_t>(filled_);
+  return filled_ != 0;
+}
+
+bool NetpbmReader::nextByte(unsigned char& byte) {
+  if (!fill()) {
     return false;
   }
-  const char kind = static_cast<char>(bytes[1]);
-  bool plain = false;
-  int channels = 0;
+  byte = buffer_[position_++];
+  return true;
+}
+
+bool NetpbmReader::peekByte(unsigned char& byte) {
+  if (!fill()) {
+    return false;
+  }
+  byte = buffer_[position_];
+  return true;
+}
+
+// White space and "#" comments up to the end of the line come between the
+// header's and the plain raster's numbers.
+void NetpbmReader::skipSpaceAndComments() {
+  unsigned char c = 0;
+  while (peekByte(c)) {
+    if (isSpace(c)) {
+      ++position_;
+    } else if (c == '#') {
+      while (peekByte(c) && c != '\n' && c != '\r') {
+        ++position_;
+      }
+    } else {
+      break;
+    }
+  }
+}
+
+// False at the end of the data or on something that is not a digit.
+bool NetpbmReader::number(std::uint64_t limit, std::uint64_t& value) {
+  skipSpaceAndComments();
+  unsigned char c = 0;
+  if (!peekByte(c) || c < '0' || c > '9') {
+    return false;
+  }
+  value = 0;
+  while (peekByte(c) && c >= '0' && c <= '9') {
+    value = value * 10 + (c - '0');
+    if (value > limit) {
+      return false;
+    }
+    ++position_;
+  }
+  return true;
+}
+
+bool NetpbmReader::readHeader(std::string& error) {
+  const char* const kNotNetpbm =
+      "not a Netpbm picture (a PGM or PPM starts with P2, P3, P5 or P6)";
+  unsigned char magic = 0;
+  unsigned char kind = 0;
+  if (!nextByte(magic) || magic != 'P' || !nextByte(kind)) {
+    error = kNotNetpbm;
+    return false;
+  }
   switch (kind) {
-    case '2': plain = true; channels = 1; break;
-    case '5': channels = 1; break;
-    case '3': plain = true; channels = 3; break;
-    case '6': channels = 3; break;
+    case '2': plain_ = true; channels_ = 1; break;
+    case '5': channels_ = 1; break;
+    case '3': plain_ = true; channels_ = 3; break;
+    case '6': channels_ = 3; break;
     case '1':
     case '4':
       error = "a PBM (black and white) picture; give a PGM or PPM";
@@ -87,17 +125,14 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
       error = "a PAM picture; give a PGM or PPM";
       return false;
     default:
-      error = "not a Netpbm picture (a PGM or PPM starts with P2, P3, P5 or P6)";
+      error = kNotNetpbm;
       return false;
   }
-  Reader reader(bytes);
-  reader.skip(2);
   const std::uint64_t kMaxSide = std::numeric_limits<int>::max();
   std::uint64_t width = 0;
   std::uint64_t height = 0;
-  std::uint64_t maxValue = 0;
-  if (!reader.number(kMaxSide, width) || !reader.number(kMaxSide, height) ||
-      !reader.number(65535, maxValue)) {
+  if (!number(kMaxSide, width) || !number(kMaxSide, height) ||
+      !number(65535, maxValue_)) {
     error = "broken header: expected width, height and maximum value";
     return false;
   }
@@ -106,71 +141,125 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
             std::to_string(height) + ")";
     return false;
   }
-  if (maxValue == 0) {
+  if (maxValue_ == 0) {
     error = "broken header: the maximum value is 0";
     return false;
   }
-  if (maxValue > 255) {
-    error = "16-bit samples (maximum value " + std::to_string(maxValue) +
+  if (maxValue_ > 255) {
+    error = "16-bit samples (maximum value " + std::to_string(maxValue_) +
             "); only 8 bits a channel are supported";
     return false;
   }
-  const std::uint64_t sampleCount = width * height * channels;
-  if (sampleCount > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+  samples_ = width * height * static_cast<std::uint64_t>(channels_);
+  if (samples_ > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
     error = "the picture is too large (" + std::to_string(width) + "x" +
             std::to_string(height) + ")";
     return false;
   }
-  std::vector<unsigned char> samples;
-  samples.reserve(static_cast<std::size_t>(sampleCount));
-  if (plain) {
-    for (std::uint64_t i = 0; i < sampleCount; ++i) {
-      std::uint64_t value = 0;
-      if (!reader.number(maxValue, value)) {
-        error = "the raster ends or breaks after " + std::to_string(i) + " of " +
-                std::to_string(sampleCount) + " samples";
-        return false;
-      }
-      samples.push_back(static_cast<unsigned char>(value));
-    }
-  } else {
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  if (!plain_) {
     // Exactly one white space character separates the header from the raster.
-    if (reader.atEnd() || !isSpace(reader.peek())) {
+    unsigned char c = 0;
+    if (!nextByte(c) || !isSpace(c)) {
       error = "broken header: no white space after the maximum value";
       return false;
     }
-    reader.skip(1);
-    const std::size_t available = bytes.size() - reader.position();
-    if (available < sampleCount) {
+    const std::int64_t available = remaining();
+    if (available >= 0 && static_cast<std::uint64_t>(available) < samples_) {
       error = "the raster is cut short: " + std::to_string(available) + " of " +
-              std::to_string(sampleCount) + " bytes";
+              std::to_string(samples_) + " bytes";
       return false;
     }
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(reader.position());
-    samples.assign(first, first + static_cast<std::ptrdiff_t>(sampleCount));
-    for (unsigned char sample : samples) {
-      if (sample > maxValue) {
-        error = "a sample is above the maximum value " + std::to_string(maxValue);
-        return false;
+  }
+  return true;
+}
+
+std::int64_t NetpbmReader::remaining() const {
+  if (plain_) {
+    return -1;  // how many bytes a sample takes shows only when it comes
+  }
+  const std::int64_t rest = input_.remaining();
+  if (rest < 0) {
+    return -1;
+  }
+  const std::int64_t inHand = rest + static_cast<std::int64_t>(filled_ - position_);
+  return std::min<std::int64_t>(inHand, static_cast<std::int64_t>(samples_ - delivered_));
+}
+
+void NetpbmReader::broken(const std::string& reason) const {
+  throw CommandFailed(failurePrefix_ + reason);
+}
+
+std::size_t NetpbmReader::read(unsigned char* data, std::size_t size) {
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::uint64_t>(size, samples_ - delivered_));
+  std::size_t count = 0;
+  if (plain_) {
+    for (; count < wanted; ++count) {
+      std::uint64_t value = 0;
+      if (!number(maxValue_, value)) {
+        broken("the raster ends or breaks after " + std::to_string(delivered_ + count) +
+               " of " + std::to_string(samples_) + " samples");
+      }
+      data[count] = static_cast<unsigned char>(value);
+    }
+  } else {
+    while (count < wanted) {
+      if (!fill()) {
+        broken("the raster is cut short: " + std::to_string(delivered_ + count) + " of " +
+               std::to_string(samples_) + " bytes");
+      }
+      const std::size_t piece = std::min(wanted - count, filled_ - position_);
+      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), piece, data + count);
+      position_ += piece;
+      count += piece;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (data[i] > maxValue_) {
+        broken("a sample is above the maximum value " + std::to_string(maxValue_));
       }
     }
   }
-  if (maxValue != 255) {
-    for (unsigned char& sample : samples) {
-      sample = static_cast<unsigned char>((sample * 255u + maxValue / 2) / maxValue);
+  if (maxValue_ != 255) {
+    for (std::size_t i = 0; i < count; ++i) {
+      data[i] = static_cast<unsigned char>((data[i] * 255u + maxValue_ / 2) / maxValue_);
     }
   }
-  picture.width = static_cast<int>(width);
-  picture.height = static_cast<int>(height);
-  picture.channels = channels;
+  delivered_ += count;
+  return count;
+}
+
+bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
+                 std::string& error) {
+  MemorySource source(bytes);
+  NetpbmReader reader(source, std::string());
+  if (!reader.readHeader(error)) {
+    return false;
+  }
+  std::vector<unsigned char> samples(static_cast<std::size_t>(reader.width()) *
+                                     static_cast<std::size_t>(reader.height()) *
+                                     static_cast<std::size_t>(reader.channels()));
+  try {
+    readFully(reader, samples.data(), samples.size());
+  } catch (const CommandFailed& failure) {
+    error = failure.what();
+    return false;
+  }
+  picture.width = reader.width();
+  picture.height = reader.height();
+  picture.channels = reader.channels();
   picture.samples = std::move(samples);
   return true;
 }
 
+std::string netpbmHeader(int width, int height, int channels) {
+  return std::string(channels == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
+         std::to_string(height) + "\n255\n";
+}
+
 std::vector<unsigned char> formatNetpbm(const Picture& picture) {
-  const std::string header = std::string(picture.channels == 3 ? "P6" : "P5") +
-                             "\n" + std::to_string(picture.width) + " " +
-                             std::to_string(picture.height) + "\n255\n";
+  const std::string header = netpbmHeader(picture.width, picture.height, picture.channels);
   std::vector<unsigned char> bytes(header.begin(), header.end());
   bytes.insert(bytes.end(), picture.samples.begin(), picture.samples.end());
   return bytes;

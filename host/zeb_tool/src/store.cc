@@ -6,39 +6,17 @@
 #include <system_error>
 
 #include "errors.h"
-#include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "reports.h"
 
 namespace zeb_tool {
 
 using kest::iface::filemanageri::ManagedFileEntry;
 using kest::tarnix::zeb::IBitmapStorage;
-using kest::tarnix::zeb::IBitmapStream;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Streams move at most this much in one call: the interface counts bytes in
-// 32-bit ints, and one huge buffer would gain nothing.
-constexpr std::size_t kChunk = 1 << 20;
-
-// Closes a stream on every way out of a function.
-class StreamCloser {
- public:
-  explicit StreamCloser(std::shared_ptr<IBitmapStream> stream)
-      : stream_(std::move(stream)) {}
-  ~StreamCloser() { stream_->close(); }
-  StreamCloser(const StreamCloser&) = delete;
-  StreamCloser& operator=(const StreamCloser&) = delete;
-
- private:
-  std::shared_ptr<IBitmapStream> stream_;
-};
-
-}  // namespace
-
-Store::Store(const std::string& directory, bool create) : directory_(directory) {
+Store::Store(const std::string& directory, bool create, StoreLock::Mode mode)
+    : directory_(directory) {
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
   if (status.type() == fs::file_type::none) {
@@ -59,11 +37,20 @@ Store::Store(const std::string& directory, bool create) : directory_(directory) 
   } else if (!fs::is_directory(status)) {
     throw CommandFailed("the store '" + directory + "' is not a directory");
   }
-  fileManager_ = makeDirectoryFileManager(directory);
+  // Before the listing: what is listed then stays so until the run ends.
+  lock_ = std::make_unique<StoreLock>(directory, mode);
+  zeb_host::FileManagerError openError;
+  fileManager_ = zeb_host::DirectoryFileManager::open(directory, &openError);
+  if (fileManager_ == nullptr) {
+    throw CommandFailed("cannot open the store: " + openError.message);
+  }
   storage_ = IBitmapStorage::GetStorage(fileManager_);
 
   std::map<int, std::string> claimed;  // bitmap id -> the file that has it
   for (const ManagedFileEntry& entry : fileManager_->listFiles()) {
+    if (entry.fileName == kStoreLockName) {
+      continue;
+    }
     const NameVerdict verdict = checkBitmapName(entry.fileName);
     if (!verdict.accepted) {
       strays_.push_back({entry.fileId, entry.fileName, verdict.reason});
@@ -107,61 +94,17 @@ const StoredBitmap& Store::require(int bitmapId) const {
   return *bitmap;
 }
 
+std::string Store::lastFileManagerError() const {
+  return fileManager_->lastError().message;
+}
+
+std::string Store::pathOf(const StoredBitmap& bitmap) const {
+  return (fs::path(fileManager_->directory()) / bitmap.fileName).string();
+}
+
 void Store::release() {
   storage_.reset();
   fileManager_.reset();
-}
-
-void writeBitmapData(IBitmapStorage& storage, int bitmapId,
-                     const std::vector<unsigned char>& data) {
-  ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, false, true);
-  {
-    StreamCloser closer(stream);
-    reports.check("opening bitmap " + std::to_string(bitmapId) + " to write");
-    for (std::size_t done = 0; done < data.size();) {
-      const std::size_t count = std::min(kChunk, data.size() - done);
-      stream->write(data.data() + done, static_cast<int>(count));
-      reports.check("writing bitmap " + std::to_string(bitmapId));
-      done += count;
-    }
-  }
-  reports.check("closing bitmap " + std::to_string(bitmapId));
-}
-
-std::vector<unsigned char> readBitmapData(IBitmapStorage& storage, int bitmapId) {
-  ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, true, false);
-  std::vector<unsigned char> data;
-  {
-    StreamCloser closer(stream);
-    reports.check("opening bitmap " + std::to_string(bitmapId) + " to read");
-    const int size = stream->size();
-    reports.check("sizing bitmap " + std::to_string(bitmapId));
-    data.resize(static_cast<std::size_t>(size));
-    for (std::size_t done = 0; done < data.size();) {
-      const std::size_t count = std::min(kChunk, data.size() - done);
-      stream->read(data.data() + done, static_cast<int>(count));
-      reports.check("reading bitmap " + std::to_string(bitmapId));
-      done += count;
-    }
-  }
-  reports.check("closing bitmap " + std::to_string(bitmapId));
-  return data;
-}
-
-std::uint32_t bitmapFileSize(IBitmapStorage& storage, int bitmapId) {
-  ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, false, false);
-  std::uint32_t size = 0;
-  {
-    StreamCloser closer(stream);
-    // Without a handle the size comes from the file's attributes, which
-    // cover up to 4 GiB - 1: the int is that size's low 32 bits.
-    size = static_cast<std::uint32_t>(stream->size());
-  }
-  reports.check("sizing bitmap " + std::to_string(bitmapId));
-  return size;
 }
 
 }  // namespace zeb_tool

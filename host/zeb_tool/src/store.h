@@ -11,6 +11,8 @@
 #include "kest/iface/filemanageri/ifilemanager.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "name_check.h"
+#include "store_lock.h"
+#include "zeb_host/directory_file_manager.h"
 
 namespace zeb_tool {
 
@@ -31,10 +33,12 @@ struct StrayFile {
 class Store {
  public:
   // Opens the store directory, creating it when `create` is set; throws
-  // CommandFailed when it does not exist otherwise. Then recovers: every
-  // file whose name is a bitmap file name goes to bitmapRecovered, the
-  // first of each id; the others are left alone and listed in strays().
-  Store(const std::string& directory, bool create);
+  // CommandFailed when it does not exist otherwise. Takes the store's lock
+  // in `mode` (exclusive for a run that changes the store) and holds it
+  // until the object goes. Then recovers: every file whose name is a bitmap
+  // file name goes to bitmapRecovered, the first of each id; the others,
+  // but the lock's file, are left alone and listed in strays().
+  Store(const std::string& directory, bool create, StoreLock::Mode mode);
   ~Store();
 
   Store(const Store&) = delete;
@@ -42,7 +46,12 @@ class Store {
 
   const std::string& directory() const { return directory_; }
   kest::tarnix::zeb::IBitmapStorage& storage() { return *storage_; }
-  kest::iface::filemanageri::IFilemanager& fileManager() { return *fileManager_; }
+  zeb_host::DirectoryFileManager& fileManager() { return *fileManager_; }
+  // Why the latest call of this thread on the file manager failed, in one
+  // line; empty when it did not fail.
+  std::string lastFileManagerError() const;
+  // The full path of a bitmap's file.
+  std::string pathOf(const StoredBitmap& bitmap) const;
 
   // Sorted by bitmap id.
   const std::vector<StoredBitmap>& bitmaps() const { return bitmaps_; }
@@ -59,31 +68,14 @@ class Store {
 
  private:
   std::string directory_;
-  std::shared_ptr<kest::iface::filemanageri::IFilemanager> fileManager_;
+  // Declared before the file manager and the storage so that it goes
+  // after them.
+  std::unique_ptr<StoreLock> lock_;
+  std::shared_ptr<zeb_host::DirectoryFileManager> fileManager_;
   std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage_;
   std::vector<StoredBitmap> bitmaps_;
   std::vector<StrayFile> strays_;
 };
-
-// The store's directory-backed file manager (a factory, so that the tool
-// depends on the file manager's header in one place). Throws CommandFailed
-// when the directory cannot be opened.
-std::shared_ptr<kest::iface::filemanageri::IFilemanager> makeDirectoryFileManager(
-    const std::string& directory);
-
-// Why the latest call of this thread on `fileManager` failed, in one line;
-// empty when it did not fail or the file manager cannot tell.
-std::string lastFileManagerError(kest::iface::filemanageri::IFilemanager& fileManager);
-
-// Pixel data through the library's streams. Each opens one stream, closes
-// it on every way out, and throws LibraryReported when the library reported
-// a failure on the way.
-void writeBitmapData(kest::tarnix::zeb::IBitmapStorage& storage, int bitmapId,
-                     const std::vector<unsigned char>& data);
-std::vector<unsigned char> readBitmapData(kest::tarnix::zeb::IBitmapStorage& storage,
-                                          int bitmapId);
-// The size of the bitmap's file, from a stream that opens no handle.
-std::uint32_t bitmapFileSize(kest::tarnix::zeb::IBitmapStorage& storage, int bitmapId);
 
 }  // namespace zeb_tool
 
