@@ -145,7 +145,7 @@ class ToolCrashTest : public ::testing::Test {
     EXPECT_EQ(list.status, 0);
     const std::string row = rowOf(list.out, id);
     const std::string ending =
-        " " + std::to_string(file.size()) + "  " + (empty ? "not written" : "incomplete");
+        " " + std::to_string(file.size()) + "  " + (empty ? "unwritten" : "incomplete");
     EXPECT_TRUE(row.size() >= ending.size() &&
                 row.compare(row.size() - ending.size(), ending.size(), ending) == 0)
         << list.out;

@@ -27,7 +27,7 @@ zeb_refused(zeb-store ARGS new 7 gray 1x1 RC 1
 
 # The other commands go on, with a note.
 zeb_run(ARGS ls
-        OUT_MATCHES "^ID  TYPE    WIDTH  HEIGHT  RESOLUTION  SENSITIVE  FILE SIZE  DATA\n 1  3 gray      2       2  0x0         no                 0  not written\n 2  4 rgb       1       1  0x0         no                 0  not written\n$"
+        OUT_MATCHES "^ID  TYPE    WIDTH  HEIGHT  RESOLUTION  SENSITIVE  FILE SIZE  DATA\n 1  3 gray      2       2  0x0         no                 0  unwritten\n 2  4 rgb       1       1  0x0         no                 0  unwritten\n$"
         ERR_MATCHES "^zeb: note: 3 files in the store are not bitmap files and were left alone \\(zeb check lists them\\)\n$")
 zeb_run(ARGS info 1 OUT_MATCHES "file        zeb_5_2_2_1_0_0_0.gray\n")
 zeb_run(ARGS rm 1 2)

@@ -3,7 +3,7 @@
 # may hold any byte.
 include(${CMAKE_CURRENT_LIST_DIR}/zeb_tool_lib.cmake)
 
-set(header "id\ttype\ttype_name\ttype_code\twidth\theight\tresolution_x\tresolution_y\tsensitive\tfile\tfile_size\tdata_size\n")
+set(header "id\ttype\ttype_name\ttype_code\twidth\theight\tresolution_x\tresolution_y\tsensitive\tfile\tfile_size\tdata_size\tdata\n")
 
 # An empty store: the header alone, no objects; the note on standard error.
 file(MAKE_DIRECTORY "${WORK}/zeb-store")
@@ -25,18 +25,18 @@ zeb_run(ARGS new -2147483648 c_cmyk 2x1)
 file(WRITE "${WORK}/data.bin" "abcdefghijkl")
 zeb_run(ARGS write 17 data.bin)
 
-set(row_cmyk "-2147483648\t5\tc_cmyk\t7\t2\t1\t0\t0\tfalse\tzeb_7_2_1_-2147483648_0_0_0.c_cmyk\t0\t8\n")
-set(row_gray "17\t3\tgray\t5\t4\t3\t600\t300\ttrue\tzeb_5_4_3_17_600_300_4.gray\t12\t12\n")
+set(row_cmyk "-2147483648\t5\tc_cmyk\t7\t2\t1\t0\t0\tfalse\tzeb_7_2_1_-2147483648_0_0_0.c_cmyk\t0\t8\tunwritten\n")
+set(row_gray "17\t3\tgray\t5\t4\t3\t600\t300\ttrue\tzeb_5_4_3_17_600_300_4.gray\t12\t12\tcomplete\n")
 zeb_run(ARGS ls --format tsv OUT "${header}${row_cmyk}${row_gray}")
 zeb_run(ARGS ls --format=tsv --no-header OUT "${row_cmyk}${row_gray}")
 zeb_run(ARGS info 17 --format tsv OUT "${header}${row_gray}")
 
 set(json_gray [=[{"id": 17, "type": 3, "type_name": "gray", "type_code": 5, "width": 4,
   "height": 3, "resolution_x": 600, "resolution_y": 300, "sensitive": true,
-  "file": "zeb_5_4_3_17_600_300_4.gray", "file_size": 12, "data_size": 12}]=])
+  "file": "zeb_5_4_3_17_600_300_4.gray", "file_size": 12, "data_size": 12, "data": "complete"}]=])
 set(json_cmyk [=[{"id": -2147483648, "type": 5, "type_name": "c_cmyk", "type_code": 7,
   "width": 2, "height": 1, "resolution_x": 0, "resolution_y": 0, "sensitive": false,
-  "file": "zeb_7_2_1_-2147483648_0_0_0.c_cmyk", "file_size": 0, "data_size": 8}]=])
+  "file": "zeb_7_2_1_-2147483648_0_0_0.c_cmyk", "file_size": 0, "data_size": 8, "data": "unwritten"}]=])
 zeb_json(ARGS ls --format json EXPECT "[${json_cmyk}, ${json_gray}]")
 zeb_json(ARGS info 17 --format json EXPECT "[${json_gray}]")
 

@@ -16,10 +16,10 @@ file(WRITE "${WORK}/data.bin" "abcdefghijkl")
 zeb_run(ARGS write 17 data.bin)
 zeb_run(ARGS ls OUT
 "         ID  TYPE    WIDTH  HEIGHT  RESOLUTION  SENSITIVE  FILE SIZE  DATA
--2147483648  0 ras       1       1  0x0         no                 0  not written
-          3  7 ycc       2       2  0x0         no                 0  not written
+-2147483648  0 ras       1       1  0x0         no                 0  unwritten
+          3  7 ycc       2       2  0x0         no                 0  unwritten
          17  3 gray      4       3  600x300     yes               12  complete
- 2147483647  7 ycc      10       1  1x2         no                 0  not written
+ 2147483647  7 ycc      10       1  1x2         no                 0  unwritten
 ")
 
 zeb_run(ARGS info 17 OUT

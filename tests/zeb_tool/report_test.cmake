@@ -45,13 +45,13 @@ zeb_sparse(zeb_5_2_2_1_0_0_0.gray 2147483648)
 zeb_sparse(zeb_5_2_2_2_0_0_0.gray 5368709120)
 zeb_run(ARGS ls OUT
 "ID  TYPE    WIDTH  HEIGHT  RESOLUTION  SENSITIVE   FILE SIZE  DATA
- 1  3 gray      2       2  0x0         no         2147483648  too long
- 2  3 gray      2       2  0x0         no         5368709120  too long
+ 1  3 gray      2       2  0x0         no         2147483648  too-long
+ 2  3 gray      2       2  0x0         no         5368709120  too-long
  3  3 gray      2       2  0x0         no                  4  complete
 "
   ERR_MATCHES "^zeb: note: bitmap 1 \\(zeb_5_2_2_1_0_0_0.gray\\): its file holds 2147483648 bytes, more than the 4 bytes it takes\n"
               "zeb: note: bitmap 2 \\(zeb_5_2_2_2_0_0_0.gray\\): its file holds 5368709120 bytes, more than the 4 bytes it takes\n$")
-zeb_run(ARGS info 2 OUT_MATCHES "\nfile size   5368709120 bytes\npixel data  4 bytes: 2x2 pixels of 1 byte [^\n]*; too long: the file holds 5368709120\n$")
+zeb_run(ARGS info 2 OUT_MATCHES "\nfile size   5368709120 bytes\npixel data  4 bytes: 2x2 pixels of 1 byte [^\n]*; too-long: the file holds 5368709120\n$")
 foreach(command "read;2;out.bin" "export;1;out.pgm")
   list(GET command 0 name)
   list(GET command 1 id)

@@ -70,9 +70,9 @@ std::string bytesText(std::int64_t bytes) {
 const char* DataCheck::word() const {
   switch (state) {
     case DataState::kComplete: return "complete";
-    case DataState::kNotWritten: return "not written";
+    case DataState::kNotWritten: return "unwritten";
     case DataState::kIncomplete: return "incomplete";
-    case DataState::kTooLong: return "too long";
+    case DataState::kTooLong: return "too-long";
     case DataState::kNoPixelData: return "none";
     case DataState::kUnknown: break;
   }

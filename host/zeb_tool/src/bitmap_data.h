@@ -43,8 +43,8 @@ struct DataCheck {
   std::string reason;         // why the file cannot be looked at
 
   bool complete() const { return state == DataState::kComplete; }
-  // A short word for listings: "complete", "not written", "incomplete",
-  // "too long", "none", "unknown".
+  // One word for listings, without spaces so that scripts split on it:
+  // "complete", "unwritten", "incomplete", "too-long", "none", "unknown".
   const char* word() const;
   // Why the data is not whole, in words; empty when it is complete.
   std::string problem() const;

@@ -79,9 +79,9 @@ const std::vector<CommandSpec>& commands() {
        "list the store's bitmaps",
        std::string("Lists every bitmap of the store as a table sorted by id: id, type,\n"
                    "width, height, resolutions, sensitive flag, the size of its file and\n"
-                   "whether that holds its pixel data (DATA: complete, not written,\n"
-                   "incomplete, too long, none, unknown); a note on standard error says\n"
-                   "why for each one that is neither complete nor not written. Files that\n"
+                   "whether that holds its pixel data (DATA: complete, unwritten,\n"
+                   "incomplete, too-long, none, unknown); a note on standard error says\n"
+                   "why for each one that is neither complete nor unwritten. Files that\n"
                    "are not bitmap files are left out (zeb check lists them).\n"
                    "An empty store lists nothing; a note on standard error says so.\n") +
            kFormatHelp,
