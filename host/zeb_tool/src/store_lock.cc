@@ -133,8 +133,8 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
   if (!Handle::heldElsewhere()) {
     throw CommandFailed("cannot lock the store '" + directory + "': " + lastSystemError());
   }
-  // Straight to the C stream and flushed: the Windows runtime buffers
-  // standard error when it is not a console.
+  // Out at once, whatever buffering standard error has: someone may be
+  // waiting for this line.
   const std::string note = "zeb: waiting for another zeb run to finish with the store '" +
                            directory + "' (giving up after " + std::to_string(waitSeconds) +
                            " s)\n";
