@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 TEST(ToolPartialRemoveTest, NamesTheBitmapsItRemovedBeforeItFailed) {
 #if !defined(_WIN32)
-  GTEST_SKIP() << "Linux deletes a file whatever other processes hold it open, and a "
-                  "folder this user may change lets every file in it be deleted: no "
-                  "one file of a store can be kept from rm";
+  GTEST_SKIP() << "another program holds the file here without delete sharing, which "
+                  "only Windows has; RemoveHeldTest covers both builds with a stream "
+                  "of the library holding it";
 #else
   std::random_device device;
   const fs::path root =
@@ -47,7 +47,7 @@ TEST(ToolPartialRemoveTest, NamesTheBitmapsItRemovedBeforeItFailed) {
   EXPECT_EQ(removal.err.find("zeb rm: the store changed all the same: removed bitmaps 1, 3\n"),
             0u)
       << removal.err;
-  EXPECT_NE(removal.err.find("the file manager did not delete zeb_5_2_2_2_0_0_0.gray (bitmap 2)"),
+  EXPECT_NE(removal.err.find("the file manager did not delete zeb_5_2_2_2_0_0_0.gray: "),
             std::string::npos)
       << removal.err;
   EXPECT_FALSE(fs::exists(root / "store" / "zeb_5_2_2_1_0_0_0.gray"));

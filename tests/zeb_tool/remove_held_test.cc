@@ -62,5 +62,42 @@ TEST(RemoveHeldTest, ABitmapAStreamHoldsIsNotRemoved) {
   EXPECT_FALSE(fs::exists(fs::path(store) / name));
 }
 
+// Of several bitmaps, the held one stays and the others go: the run fails,
+// and says on standard error which it removed all the same.
+TEST(RemoveHeldTest, ARemovalThatFailsPartWayNamesWhatItRemoved) {
+  const zeb_test::ScratchDirectory scratch("zeb-tool-rm-part");
+  const std::string store = (scratch.path() / "store").string();
+  fs::create_directory(store);
+  for (const char* id : {"16", "17", "18"}) {
+    ASSERT_EQ(runTool({"--store", store, "new", id, "gray", "2x2"}), kExitOk);
+  }
+  const std::string held = "zeb_5_2_2_17_0_0_0.gray";
+  const std::shared_ptr<zeb_host::DirectoryFileManager> files =
+      zeb_host::DirectoryFileManager::open(store);
+  ASSERT_NE(files, nullptr);
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
+      kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
+  storage->bitmapRecovered(held, files->findFile(held));
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> reader =
+      storage->openBitmap(17, true, false);
+
+  std::string refusal;
+  ::testing::internal::CaptureStderr();
+  try {
+    runTool({"--store", store, "rm", "16", "17", "18"});
+  } catch (const CommandFailed& failed) {
+    refusal = failed.what();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  reader->close();
+  EXPECT_EQ(said, "zeb rm: the store changed all the same: removed bitmaps 16, 18\n");
+  EXPECT_EQ(refusal.rfind("the file manager did not delete " + held + ": cannot delete '", 0),
+            0u)
+      << refusal;
+  EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_16_0_0_0.gray"));
+  EXPECT_TRUE(fs::exists(fs::path(store) / held));
+  EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_18_0_0_0.gray"));
+}
+
 }  // namespace
 }  // namespace zeb_tool

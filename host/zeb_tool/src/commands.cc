@@ -445,8 +445,7 @@ int runRemove(const Invocation& invocation) {
     if (type == std::filesystem::file_type::not_found) {
       removed.push_back(bitmap->fields.bitmapId);
     } else {
-      kept += (kept.empty() ? "" : ", ") + bitmap->fileName + " (bitmap " +
-              std::to_string(bitmap->fields.bitmapId) + ")";
+      kept += (kept.empty() ? "" : ", ") + bitmap->fileName;
     }
   }
   const std::string removedText =
