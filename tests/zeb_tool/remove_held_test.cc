@@ -27,6 +27,17 @@ int runTool(const std::vector<std::string>& arguments) {
   return findCommand(command)->run(invocation);
 }
 
+// A stream open on the bitmap's file, from a second storage over the store
+// (the stream outlives its storage).
+std::shared_ptr<kest::tarnix::zeb::IBitmapStream> holdWithAStream(
+    const std::shared_ptr<zeb_host::DirectoryFileManager>& files, const std::string& name,
+    int bitmapId) {
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
+      kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
+  storage->bitmapRecovered(name, files->findFile(name));
+  return storage->openBitmap(bitmapId, true, false);
+}
+
 TEST(RemoveHeldTest, ABitmapAStreamHoldsIsNotRemoved) {
   const zeb_test::ScratchDirectory scratch("zeb-tool-rm-held");
   const std::string store = (scratch.path() / "store").string();
@@ -38,11 +49,8 @@ TEST(RemoveHeldTest, ABitmapAStreamHoldsIsNotRemoved) {
   const std::shared_ptr<zeb_host::DirectoryFileManager> files =
       zeb_host::DirectoryFileManager::open(store);
   ASSERT_NE(files, nullptr);
-  const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
-      kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
-  storage->bitmapRecovered(name, files->findFile(name));
   const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> reader =
-      storage->openBitmap(17, true, false);
+      holdWithAStream(files, name, 17);
 
   std::string refusal;
   try {
@@ -75,11 +83,8 @@ TEST(RemoveHeldTest, ARemovalThatFailsPartWayNamesWhatItRemoved) {
   const std::shared_ptr<zeb_host::DirectoryFileManager> files =
       zeb_host::DirectoryFileManager::open(store);
   ASSERT_NE(files, nullptr);
-  const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
-      kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
-  storage->bitmapRecovered(held, files->findFile(held));
   const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> reader =
-      storage->openBitmap(17, true, false);
+      holdWithAStream(files, held, 17);
 
   std::string refusal;
   ::testing::internal::CaptureStderr();
