@@ -1,10 +1,13 @@
 // What the bare baselines share: the registry entry, field for field as the
-// storage keeps it, and the name format with its type table.
+// storage keeps it, and the name format; the types come from the library's
+// own table.
 #ifndef BENCH_BARE_ENTRY_H_
 #define BENCH_BARE_ENTRY_H_
 
+#include <cstddef>
 #include <string>
 
+#include "bitmap_name/bitmap_name.h"
 #include "kest/iface/zebi/bitmap_info.h"
 
 namespace zeb_bench {
@@ -25,14 +28,18 @@ struct BareEntry {
 inline constexpr char kNameFormat[] = "zeb_%d_%d_%d_%d_%d_%d_%d.%s";
 inline constexpr char kScanFormat[] = "zeb_%d_%d_%d_%d_%d_%d_%d.%8s";
 
-// Type code and extension, indexed by type.
-struct NameType {
-  int code;
-  const char* extension;
-};
-inline constexpr NameType kNameTypes[] = {
-    {1, "ras"}, {3, "mll"}, {4, "mkro"},   {5, "gray"},
-    {6, "rgb"}, {7, "c_cmyk"}, {8, "mkro"}, {9, "ycc"}};
+using kest::tarnix::zeb::BitmapNameType;
+
+// The table row of `type`; the baselines use only types of the table.
+inline const BitmapNameType& nameTypeOf(kest::iface::zebi::BitmapType type) {
+  return *kest::tarnix::zeb::bitmapNameTypeOf(type);
+}
+
+// The type of the table that bitmap `n` gets: all of them in turn.
+inline kest::iface::zebi::BitmapType typeFor(std::size_t n) {
+  return static_cast<kest::iface::zebi::BitmapType>(
+      n % static_cast<std::size_t>(kest::tarnix::zeb::kBitmapNameTypeCount));
+}
 
 }  // namespace zeb_bench
 

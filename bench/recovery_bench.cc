@@ -93,16 +93,16 @@ const Survivors& survivors(std::int64_t count, Order order) {
     }
     for (const int id : ids) {
       BareEntry entry;
-      entry.type = static_cast<BitmapType>(id & 7);
+      entry.type = typeFor(static_cast<std::size_t>(id));
       entry.pixelWidth = 4960;
       entry.pixelHeight = 7016;
       entry.resolutionX = 600;
       entry.resolutionY = 600;
       entry.sensitive = (id & 8) != 0;
       entry.opened = true;
-      const NameType& type = kNameTypes[id & 7];
+      const BitmapNameType& type = nameTypeOf(entry.type);
       char name[256];
-      std::snprintf(name, sizeof name, kNameFormat, type.code, entry.pixelWidth,
+      std::snprintf(name, sizeof name, kNameFormat, type.typeCode, entry.pixelWidth,
                     entry.pixelHeight, id, entry.resolutionX, entry.resolutionY,
                     entry.sensitive ? 4 : 0, type.extension);
       found.names.emplace_back(name);
@@ -153,14 +153,9 @@ class BareRecovery {
         (flags & ~4) != 0) {
       return;
     }
-    const NameType* row = nullptr;
-    for (std::size_t i = 0; i < sizeof kNameTypes / sizeof kNameTypes[0]; ++i) {
-      if (kNameTypes[i].code == code) {
-        row = &kNameTypes[i];
-        entry.type = static_cast<BitmapType>(i);
-      }
-    }
+    const BitmapNameType* row = kest::tarnix::zeb::bitmapNameTypeOfCode(code);
     if (row == nullptr || std::strcmp(row->extension, extension) != 0) return;
+    entry.type = row->type;
     entry.sensitive = flags == 4;
     entry.opened = true;
     insert(bitmapId, entry, fileId);

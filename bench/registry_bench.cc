@@ -73,7 +73,7 @@ std::vector<int> registeredIds(std::int64_t bitmaps) {
 
 void describe(BitmapInfo& info, int bitmapId) {
   info.setBitmapId(bitmapId);
-  info.setType(static_cast<BitmapType>(bitmapId & 7));
+  info.setType(typeFor(static_cast<std::size_t>(bitmapId)));
   info.setPixelWidth(4960);
   info.setPixelHeight(7016);
   info.setResolutionX(600);
@@ -82,9 +82,10 @@ void describe(BitmapInfo& info, int bitmapId) {
 }
 
 std::string nameOf(int bitmapId) {
-  const NameType& type = kNameTypes[bitmapId & 7];
+  const BitmapNameType& type =
+      nameTypeOf(typeFor(static_cast<std::size_t>(bitmapId)));
   char name[256];
-  std::snprintf(name, sizeof name, kNameFormat, type.code, 4960, 7016, bitmapId,
+  std::snprintf(name, sizeof name, kNameFormat, type.typeCode, 4960, 7016, bitmapId,
                 600, 600, (bitmapId & 8) != 0 ? 4 : 0, type.extension);
   return name;
 }
@@ -152,10 +153,10 @@ class BareRegistry {
     entry.resolutionY = info.getResolutionY();
     entry.sensitive = info.getSensitive();
     const BareEntry& named = map_[bitmapId];  // 3
-    const NameType& type = kNameTypes[static_cast<std::uint32_t>(named.type) & 7];
+    const BitmapNameType& type = nameTypeOf(named.type);
     char buffer[256];
     const int length = std::snprintf(
-        buffer, sizeof buffer, kNameFormat, type.code, named.pixelWidth,
+        buffer, sizeof buffer, kNameFormat, type.typeCode, named.pixelWidth,
         named.pixelHeight, bitmapId, named.resolutionX, named.resolutionY,
         named.sensitive ? 4 : 0, type.extension);
     const std::string fileName(buffer, static_cast<std::size_t>(length));
@@ -333,7 +334,7 @@ std::vector<BitmapStorageWin32::ItemInfo> items() {
   std::uint32_t state = 777;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     BitmapStorageWin32::ItemInfo& entry = entries[i];
-    entry.type = static_cast<BitmapType>(i & 7);
+    entry.type = typeFor(i);
     entry.pixelWidth = static_cast<int>(nextRandom(state) % 20000);
     entry.pixelHeight = static_cast<int>(nextRandom(state) % 20000);
     entry.resolutionX = 600;
@@ -354,8 +355,8 @@ void toNameLibrary(benchmark::State& state) {
 
 int formatName(const BitmapStorageWin32::ItemInfo& entry, int bitmapId,
                char* buffer, std::size_t size) {
-  const NameType& type = kNameTypes[static_cast<std::uint32_t>(entry.type) & 7];
-  return std::snprintf(buffer, size, kNameFormat, type.code, entry.pixelWidth,
+  const BitmapNameType& type = nameTypeOf(entry.type);
+  return std::snprintf(buffer, size, kNameFormat, type.typeCode, entry.pixelWidth,
                        entry.pixelHeight, bitmapId, entry.resolutionX,
                        entry.resolutionY, entry.sensitive ? 4 : 0,
                        type.extension);

@@ -25,8 +25,6 @@ using kest::tarnix::zeb::IBitmapStorage;
 using zeb_fuzz::ModelName;
 using ItemInfo = BitmapStorageWin32::ItemInfo;
 
-constexpr char kRecovered[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered";
 constexpr int kFileId = 4242;
 constexpr int kOtherFileId = -77;
 
@@ -40,13 +38,14 @@ void expectDescription(const ItemInfo& entry, const ModelName& model) {
   ZEB_FUZZ_CHECK(entry.opened);
 }
 
-// The report of a refused name: the name as "%s" sees it (up to its first
-// zero byte), or the fallback text when the message would not fit.
-std::string notANameMessage(const std::string& name) {
-  const std::string message =
-      "Not a bitmap file name [name=" + std::string(name.c_str()) + "]";
-  return message.size() <= zeb_fuzz::kLongestMessage ? message
-                                                     : zeb_fuzz::kFallbackText;
+// The report of a refused name, with the fallback text when the message
+// would not fit.
+zeb_fuzz::ExpectedReport notANameReport(const std::string& name) {
+  zeb_fuzz::ExpectedReport report = zeb_test::recoveredNotAName(name);
+  if (report.message.size() > zeb_fuzz::kLongestMessage) {
+    report.message = zeb_fuzz::kFallbackText;
+  }
+  return report;
 }
 
 // fromName on an entry that holds values already: a refusal leaves the
@@ -110,8 +109,7 @@ void checkRecovered(const std::string& name,
   storage.bitmapRecovered(name, kFileId);
   ZEB_FUZZ_CHECK(fileManager->calls().empty());
   if (!model) {
-    zeb_fuzz::checkReports(
-        {{notANameMessage(name), zeb_fuzz::kStorageSource, 190, kRecovered}});
+    zeb_fuzz::checkReports({notANameReport(name)});
     ZEB_FUZZ_CHECK(BitmapStorageWin32Peer::ids(storage).empty());
     return;
   }
@@ -127,9 +125,7 @@ void checkRecovered(const std::string& name,
   // The same name again: one report, and the entry is replaced whole.
   zeb_test::clearRecordedCalls();
   storage.bitmapRecovered(name, kOtherFileId);
-  zeb_fuzz::checkReports(
-      {{"Bitmap already exists [id=" + std::to_string(model->bitmapId) + "]",
-        zeb_fuzz::kStorageSource, 184, kRecovered}});
+  zeb_fuzz::checkReports({zeb_test::recoveredExists(model->bitmapId)});
   ZEB_FUZZ_EXPECT_EQ(BitmapStorageWin32Peer::ids(storage).size(), 1u);
   entry = BitmapStorageWin32Peer::entry(storage, model->bitmapId);
   ZEB_FUZZ_CHECK(entry != nullptr);

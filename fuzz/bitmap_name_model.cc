@@ -9,6 +9,9 @@
 namespace zeb_fuzz {
 namespace {
 
+// Written out again on purpose, not taken from the library: a wrong row on
+// either side then shows as a disagreement instead of being shared. A type
+// added to the library's table is added here by hand.
 constexpr ModelType kTypes[] = {
     {0, 1, "ras"},  {1, 3, "mll"},    {2, 4, "mkro"}, {3, 5, "gray"},
     {4, 6, "rgb"},  {5, 7, "c_cmyk"}, {6, 8, "mkro"}, {7, 9, "ycc"},

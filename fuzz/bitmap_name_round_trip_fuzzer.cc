@@ -22,8 +22,6 @@ using kest::tarnix::zeb::BitmapStorageWin32;
 using kest::tarnix::zeb::IBitmapStorage;
 using ItemInfo = BitmapStorageWin32::ItemInfo;
 
-constexpr char kToName[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName";
 
 }  // namespace
 
@@ -61,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       IBitmapStorage::GetStorage(fileManager)->idFromName(name);
 
   if (row == nullptr) {
-    const std::string message =
-        "Unsupported bitmap type [type=" + std::to_string(type) + "]";
-    zeb_fuzz::checkReports({{message, zeb_fuzz::kStorageSource, 228, kToName},
-                            {message, zeb_fuzz::kStorageSource, 242, kToName}});
+    zeb_fuzz::checkReports({zeb_test::unsupportedTypeCode(type),
+                            zeb_test::unsupportedTypeExtension(type)});
     ZEB_FUZZ_EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     ZEB_FUZZ_CHECK(!zeb_fuzz::isModelExtension(name.substr(prefix.size())));
     ZEB_FUZZ_CHECK(!zeb_fuzz::modelParse(name).has_value());

@@ -31,37 +31,16 @@ void fail(const char* file, int line, const std::string& what) {
   std::abort();
 }
 
-std::string escaped(const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"') {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    }
-  }
-  return out;
-}
-
 void checkReports(const std::vector<ExpectedReport>& expected) {
   const std::vector<zeb_test::Report> reports = zeb_test::recordedReports();
   ZEB_FUZZ_EXPECT_EQ(reports.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const zeb_test::Report& report = reports[i];
-    ZEB_FUZZ_EXPECT_EQ(report.message, expected[i].message);
-    ZEB_FUZZ_EXPECT_EQ(report.file, expected[i].file);
-    ZEB_FUZZ_EXPECT_EQ(report.line, expected[i].line);
-    ZEB_FUZZ_EXPECT_EQ(report.function, expected[i].function);
-    ZEB_FUZZ_EXPECT_EQ(report.component, "ZEB");
-    ZEB_FUZZ_EXPECT_EQ(report.severity, 1);
-    ZEB_FUZZ_EXPECT_EQ(report.code, 11504);
-    ZEB_FUZZ_EXPECT_EQ(report.format, "%s");
-    ZEB_FUZZ_CHECK(report.logged);
-    ZEB_FUZZ_CHECK(report.tokenPassedOn);
+    const std::string difference =
+        zeb_test::reportDifference(reports[i], expected[i]);
+    if (!difference.empty()) {
+      fail(__FILE__, __LINE__,
+           "report " + std::to_string(i) + " differs:\n" + difference);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // What the fuzz targets share: a check that stops the run with the failing
 // input shown, and a comparison of the reports the recording diagnostics
-// library saw with the reports expected.
+// library saw with the reports expected, on the tests' own list of reports.
 #ifndef FUZZ_FUZZ_SUPPORT_H_
 #define FUZZ_FUZZ_SUPPORT_H_
 
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "expected_reports.h"
 
 namespace zeb_fuzz {
 
@@ -60,8 +62,7 @@ void setCurrentInput(const std::uint8_t* data, std::size_t size);
 // as a finding, and a replay test fails.
 [[noreturn]] void fail(const char* file, int line, const std::string& what);
 
-// `text` with every byte outside printable ASCII written as \xNN.
-std::string escaped(const std::string& text);
+using zeb_test::escaped;
 
 // Checks a value against the value expected; shows both when they differ.
 #define ZEB_FUZZ_EXPECT_EQ(actual, expected)                                \
@@ -91,20 +92,11 @@ std::string show(const T& value) {
   return std::to_string(value);
 }
 
-// A report as a host sees it.
-struct ExpectedReport {
-  std::string message;
-  std::string file;
-  int line;
-  std::string function;
-};
-
-inline const char kStorageSource[] = "tarnix/zeb/storage/src/zeb_storage_win32";
+using zeb_test::ExpectedReport;
 
 // Checks that exactly the `expected` reports were made since the recorder
-// was last cleared, each with its message, site and the fixed constants
-// (severity 1, code 11504, format "%s", component "ZEB", the log call right
-// after the fatal one with the value it returned).
+// was last cleared, each with its message, site and the constants every
+// report carries.
 void checkReports(const std::vector<ExpectedReport>& expected);
 
 }  // namespace zeb_fuzz

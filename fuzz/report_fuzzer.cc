@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The site's strings are passed on as they are, "%" and all.
   const std::string siteFile =
-      textAsSiteFile ? asC(text) : std::string(zeb_fuzz::kStorageSource);
+      textAsSiteFile ? asC(text) : std::string(zeb_test::kStorageSource);
   ReportCheck report(
       ReportSite{siteFile.c_str(), c, "kest::tarnix::zeb::Fuzzed::site"});
 

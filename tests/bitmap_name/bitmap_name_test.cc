@@ -9,7 +9,8 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
+#include "support/type_outside_table.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
@@ -155,7 +156,7 @@ TEST_F(BitmapNameTest, EveryTypeFlagAndExtremeNumberSurvivesTheRoundTrip) {
       {kRas, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, false},
       {kRas, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, false},  // longest
   };
-  for (int type = 0; type <= 7; ++type) {
+  for (int type = 0; type < kBitmapNameTypeCount; ++type) {
     for (const bool sensitive : {false, true}) {
       for (Carried carried : kNumbers) {
         carried.type = static_cast<BitmapType>(type);
@@ -323,8 +324,18 @@ TEST_P(UnsupportedTypeNameTest, IsReportedTwiceAndStillNamedWithTypeCode0) {
   zeb_test::expectNoReports();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, UnsupportedTypeNameTest,
-                         ::testing::Values(8, -1));
+INSTANTIATE_TEST_SUITE_P(
+    Types, UnsupportedTypeNameTest,
+    ::testing::Values(static_cast<int>(zeb_test::kTypeOutsideTable), -1));
+
+// Its extension is one longer than any of the table's, so the longest such
+// name is one longer than the longest name of a table type.
+TEST_F(BitmapNameTest, NameOfATypeOutsideTheTableReaches75Characters) {
+  const Carried carried{zeb_test::kTypeOutsideTable, INT_MIN, INT_MIN, INT_MIN,
+                        INT_MIN, INT_MIN, true};
+  EXPECT_EQ(itemOf(carried).toName(INT_MIN).size(), 75u);
+  zeb_test::clearRecordedCalls();
+}
 
 }  // namespace
 }  // namespace zeb

@@ -15,7 +15,7 @@ std::uint64_t mix(std::uint64_t value) {
 
 class Numbers {
  public:
-  explicit Numbers(std::uint64_t runNumber) : state_(runNumber) {}
+  explicit Numbers(std::uint64_t seed) : state_(seed) {}
   std::uint64_t next() { return mix(state_++); }
   // Uniform enough in [0, bound) for a test plan.
   int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
@@ -37,8 +37,8 @@ int PlannedBitmap::totalSize() const {
   return total;
 }
 
-std::vector<PlannedBitmap> planFor(std::uint64_t runNumber) {
-  Numbers numbers(runNumber);
+std::vector<PlannedBitmap> planFor(std::uint64_t seed) {
+  Numbers numbers(seed);
   std::vector<PlannedBitmap> plan;
   std::set<int> ids;
   while (static_cast<int>(plan.size()) < kBitmaps) {
@@ -61,11 +61,11 @@ std::vector<PlannedBitmap> planFor(std::uint64_t runNumber) {
   return plan;
 }
 
-std::vector<unsigned char> contentOf(std::uint64_t runNumber, int bitmapId,
+std::vector<unsigned char> contentOf(std::uint64_t seed, int bitmapId,
                                      int size) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   const std::uint64_t base =
-      mix(runNumber ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bitmapId)) << 20));
+      mix(seed ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bitmapId)) << 20));
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 8 == 0) word = mix(base + i / 8);

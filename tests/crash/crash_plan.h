@@ -1,4 +1,4 @@
-// What the crash writer does in one run, derived from the run number alone,
+// What the crash writer does in one run, derived from the seed alone,
 // so that the test that kills the writer knows, without being told, which
 // bitmaps it was to register and which bytes it was to write.
 #ifndef TESTS_CRASH_CRASH_PLAN_H_
@@ -24,12 +24,13 @@ struct PlannedBitmap {
   int totalSize() const;
 };
 
-// The bitmaps of run `runNumber`, in the order the writer registers them; their
-// ids are distinct.
-std::vector<PlannedBitmap> planFor(std::uint64_t runNumber);
+// The bitmaps of the run seeded with `seed`, in the order the writer
+// registers them; their ids are distinct.
+std::vector<PlannedBitmap> planFor(std::uint64_t seed);
 
-// The first `size` bytes of the data of `bitmapId` in run `runNumber`.
-std::vector<unsigned char> contentOf(std::uint64_t runNumber, int bitmapId,
+// The first `size` bytes of the data of `bitmapId` in the run seeded
+// with `seed`.
+std::vector<unsigned char> contentOf(std::uint64_t seed, int bitmapId,
                                      int size);
 
 // The lines the writer prints, each once the step it names has completed.

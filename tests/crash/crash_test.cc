@@ -2,7 +2,7 @@
 // streams, then recovers its store from the file names alone, as a host
 // does after a crash: every write that completed before the kill must be in
 // its file byte for byte, and every registered bitmap must come back under
-// its name with its description. Seeded; ZEB_CRASH_SEED=<run number> replays a
+// its name with its description. Seeded; ZEB_CRASH_SEED=<seed> replays a
 // run.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,7 +23,9 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "zeb_host/directory_file_manager.h"
 
 namespace zeb_crash {
@@ -81,35 +81,19 @@ struct Progress {
   }
 };
 
-std::string contentsOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)),
-                     std::istreambuf_iterator<char>());
-}
-
 class CrashTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    zeb_test::clearRecordedCalls();
-    std::random_device device;
-    root_ = fs::temp_directory_path() /
-            ("zeb_crash_" + std::to_string(device()) + std::to_string(device()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void SetUp() override { zeb_test::clearRecordedCalls(); }
 
   // Runs one writer over a new store and kills it once it has printed
   // `killAfter` lines. Returns what it reported as completed.
-  Progress runAndKill(const fs::path& store, std::uint64_t runNumber,
+  Progress runAndKill(const fs::path& store, std::uint64_t seed,
                       std::size_t killAfter) {
     const fs::path errors = store.string() + "_stderr.txt";
     std::string error;
     const std::unique_ptr<ChildProcess> writer = ChildProcess::start(
         programFolder() + kSeparator + ZEB_CRASH_WRITER_NAME,
-        {store.string(), std::to_string(runNumber)}, errors.string(), &error);
+        {store.string(), std::to_string(seed)}, errors.string(), &error);
     Progress progress;
     if (!writer) {
       ADD_FAILURE() << error;
@@ -127,15 +111,15 @@ class CrashTest : public ::testing::Test {
       EXPECT_FALSE(exitedByItself) << "the writer ended without finishing";
     }
     // Neither a report of the library nor a sanitizer's finding.
-    EXPECT_EQ(contentsOf(errors), "");
+    EXPECT_EQ(zeb_test::readWholeFile(errors), "");
     return progress;
   }
 
   // Recovers `store` with a new storage and checks it against the plan of
-  // `runNumber` and what the writer completed.
-  void expectRecovered(const fs::path& store, std::uint64_t runNumber,
+  // `seed` and what the writer completed.
+  void expectRecovered(const fs::path& store, std::uint64_t seed,
                        const Progress& progress) {
-    const std::vector<PlannedBitmap> plan = planFor(runNumber);
+    const std::vector<PlannedBitmap> plan = planFor(seed);
     zeb_host::FileManagerError error;
     const std::shared_ptr<zeb_host::DirectoryFileManager> files =
         zeb_host::DirectoryFileManager::open(store.string(), &error);
@@ -195,7 +179,7 @@ class CrashTest : public ::testing::Test {
       if (size > 0 && size <= bitmap.totalSize()) {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
         stream->read(bytes.data(), size);
-        EXPECT_TRUE(bytes == contentOf(runNumber, bitmap.bitmapId, size))
+        EXPECT_TRUE(bytes == contentOf(seed, bitmap.bitmapId, size))
             << "the file's bytes differ from what was written";
       }
       stream->close();
@@ -203,16 +187,16 @@ class CrashTest : public ::testing::Test {
     zeb_test::expectNoReports();
   }
 
-  fs::path root_;
+  zeb_test::ScratchDirectory root_{"zeb-crash"};
 };
 
 TEST_F(CrashTest, EveryCompletedWriteSurvivesAKilledWriter) {
-  const std::uint64_t runNumber = runSeed();
-  std::printf("crash test run number %llu (ZEB_CRASH_SEED=%llu replays it)\n",
-              static_cast<unsigned long long>(runNumber),
-              static_cast<unsigned long long>(runNumber));
-  RecordProperty("run_number", std::to_string(runNumber));
-  std::mt19937_64 numbers(runNumber);
+  const std::uint64_t seed = runSeed();
+  std::printf("crash test seed %llu (ZEB_CRASH_SEED=%llu replays it)\n",
+              static_cast<unsigned long long>(seed),
+              static_cast<unsigned long long>(seed));
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937_64 numbers(seed);
   int interrupted = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::uint64_t roundSeed = numbers();
@@ -223,10 +207,10 @@ TEST_F(CrashTest, EveryCompletedWriteSurvivesAKilledWriter) {
     // Anywhere in the first three quarters, so the kill lands while the
     // writer is still at work.
     const std::size_t killAfter = 1 + numbers() % (lines * 3 / 4);
-    SCOPED_TRACE("round " + std::to_string(round) + ", writer run number " +
+    SCOPED_TRACE("round " + std::to_string(round) + ", writer seed " +
                  std::to_string(roundSeed) + ", killed after line " +
                  std::to_string(killAfter));
-    const fs::path store = root_ / ("store" + std::to_string(round));
+    const fs::path store = root_.path() / ("store" + std::to_string(round));
     fs::create_directories(store);
     const Progress progress = runAndKill(store, roundSeed, killAfter);
     std::printf("round %d: kill sent after line %lu of %lu; the writer had "

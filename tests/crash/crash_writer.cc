@@ -3,7 +3,7 @@
 // each one's data through a stream, and prints one line on standard output,
 // flushed, after every step that completed.
 //
-//   zeb_crash_writer <store directory> <run number>
+//   zeb_crash_writer <store directory> <seed>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "crash_plan.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
+#include "support/bitmap_info_builder.h"
 #include "zeb_host/directory_file_manager.h"
 
 namespace {
@@ -27,10 +28,10 @@ void printLine(const std::string& line) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <store directory> <run number>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <store directory> <seed>\n", argv[0]);
     return 2;
   }
-  const std::uint64_t runNumber = std::strtoull(argv[2], nullptr, 10);
+  const std::uint64_t seed = std::strtoull(argv[2], nullptr, 10);
   zeb_host::FileManagerError error;
   const std::shared_ptr<zeb_host::DirectoryFileManager> files =
       zeb_host::DirectoryFileManager::open(argv[1], &error);
@@ -41,20 +42,15 @@ int main(int argc, char** argv) {
   const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
       kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
 
-  for (const zeb_crash::PlannedBitmap& bitmap : zeb_crash::planFor(runNumber)) {
-    kest::iface::zebi::BitmapInfo info;
-    info.setBitmapId(bitmap.bitmapId);
-    info.setType(static_cast<kest::iface::zebi::BitmapType>(bitmap.type));
-    info.setPixelWidth(bitmap.pixelWidth);
-    info.setPixelHeight(bitmap.pixelHeight);
-    info.setResolutionX(bitmap.resolutionX);
-    info.setResolutionY(bitmap.resolutionY);
-    info.setSensitive(bitmap.sensitive);
-    storage->newBitmap(info);
+  for (const zeb_crash::PlannedBitmap& bitmap : zeb_crash::planFor(seed)) {
+    storage->newBitmap(zeb_test::bitmapInfo(
+        bitmap.bitmapId, static_cast<kest::iface::zebi::BitmapType>(bitmap.type),
+        bitmap.pixelWidth, bitmap.pixelHeight, bitmap.resolutionX,
+        bitmap.resolutionY, bitmap.sensitive));
     printLine(zeb_crash::registeredLine(bitmap.bitmapId));
 
     const std::vector<unsigned char> data =
-        zeb_crash::contentOf(runNumber, bitmap.bitmapId, bitmap.totalSize());
+        zeb_crash::contentOf(seed, bitmap.bitmapId, bitmap.totalSize());
     const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> stream =
         storage->openBitmap(bitmap.bitmapId, false, true);
     int offset = 0;

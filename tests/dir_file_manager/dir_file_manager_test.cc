@@ -7,14 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "support/scratch_directory.h"
+#include "support/whole_file.h"
 
 #include "win32/win32_file.h"
 
@@ -46,9 +45,7 @@ std::string onDisk(const fs::path& directory) {
     if (entry.is_directory()) {
       name += "/";
     } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      name += "=" + std::string(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
+      name += "=" + zeb_test::readWholeFile(entry.path());
     }
     names.push_back(name);
   }
@@ -68,7 +65,7 @@ class DirectoryFileManagerTest : public ::testing::Test {
   }
 
   void put(const std::string& name, const std::string& contents) {
-    std::ofstream(store_ / name, std::ios::binary) << contents;
+    zeb_test::writeWholeFile(store_ / name, contents);
   }
 
   std::shared_ptr<DirectoryFileManager> openStore() {
@@ -92,7 +89,7 @@ class DirectoryFileManagerTest : public ::testing::Test {
 };
 
 TEST_F(DirectoryFileManagerTest, OpenRefusesWhatIsNotAReadableDirectory) {
-  std::ofstream(root_ / "plain") << "x";
+  zeb_test::writeWholeFile(root_ / "plain", "x");
   const struct {
     std::string directory;
     Code code;
@@ -143,7 +140,7 @@ TEST_F(DirectoryFileManagerTest, AdoptsTheRegularFilesInNameOrder) {
   put("a", "1");
   put("zeb_5_640_480_17_600_300_4.gray", "17");
   fs::create_directory(store_ / "sub");
-  std::ofstream(store_ / "sub" / "inner") << "inner";
+  zeb_test::writeWholeFile(store_ / "sub" / "inner", "inner");
   std::error_code noLinks;
   fs::create_symlink(store_ / "a", store_ / "link", noLinks);
 

@@ -27,7 +27,7 @@
 
 #include "faults/fault_world.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 
 #if !defined(_WIN32)
 

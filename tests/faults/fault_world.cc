@@ -2,28 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <system_error>
 
+#include "support/bitmap_info_builder.h"
 #include "win32/win32_file.h"
 
 namespace zeb_test {
 
-namespace fs = std::filesystem;
-
 BitmapInfo describe(int bitmapId, int width) {
-  BitmapInfo info;
-  info.setBitmapId(bitmapId);
-  info.setType(kest::iface::zebi::kBitmapTypeGray);
-  info.setPixelWidth(width);
-  info.setPixelHeight(2);
-  info.setResolutionX(300);
-  info.setResolutionY(150);
-  return info;
+  return bitmapInfo(bitmapId, kest::iface::zebi::kBitmapTypeGray, width, 2,
+                    300, 150, false);
 }
 
 std::string nameOf(int bitmapId, int width) {
@@ -67,18 +55,6 @@ void expectRegistry(BitmapStorageWin32& storage, const Registry& expected) {
   EXPECT_EQ(text(actual), text(expected));
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-void writeWholeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 void expectNoHandleOpen(const std::string& path) {
   const HANDLE handle =
       CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -87,33 +63,6 @@ void expectNoHandleOpen(const std::string& path) {
       << "a handle on " << path << " was left open; error "
       << GetLastError();
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-}
-
-TempFolder::TempFolder() {
-  static std::atomic<unsigned> counter{0};
-  const fs::path base = fs::temp_directory_path();
-  const auto stamp = static_cast<unsigned long long>(
-      fs::file_time_type::clock::now().time_since_epoch().count());
-  for (;;) {
-    const fs::path candidate =
-        base / ("zeb-faults-" + std::to_string(stamp) + "-" +
-                std::to_string(counter.fetch_add(1)));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate.string();
-      return;
-    }
-    if (error) throw fs::filesystem_error("temporary folder", candidate, error);
-  }
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempFolder::child(const std::string& name) const {
-  return (fs::path(path_) / name).string();
 }
 
 FaultWorld::FaultWorld()
@@ -135,7 +84,7 @@ FaultWorld::~FaultWorld() {
 }
 
 int FaultWorld::addBitmap(int bitmapId, const std::string& contents) {
-  const std::string path = folder_.child("bitmap" + std::to_string(bitmapId));
+  const std::string path = folder_.pathOf("bitmap" + std::to_string(bitmapId));
   writeWholeFile(path, contents);
   storagePtr->newBitmap(describe(bitmapId));
   const int fileId = fileIdOf(bitmapId);

@@ -14,6 +14,8 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "zeb_storage_win32.h"
 
 namespace zeb_test {
@@ -37,23 +39,9 @@ Registry snapshot(BitmapStorageWin32& storage);
 // Compares the whole registry, entry by entry.
 void expectRegistry(BitmapStorageWin32& storage, const Registry& expected);
 
-std::string readWholeFile(const std::string& path);
-void writeWholeFile(const std::string& path, const std::string& contents);
 // Opens the file for writing, admitting readers, as a stream does: this
 // fails while any other handle is open on it.
 void expectNoHandleOpen(const std::string& path);
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string child(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 class FaultWorld {
  public:
@@ -92,7 +80,7 @@ class FaultWorld {
   int nextFileIdBefore = 0;
 
  private:
-  TempFolder folder_;
+  ScratchDirectory folder_{"zeb-faults"};
   std::shared_ptr<RecordingFileManager> fileManager_;
   std::map<int, std::string> paths_;
 };

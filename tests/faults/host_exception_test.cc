@@ -15,7 +15,8 @@
 #include "faults/fault_world.h"
 #include "recording_bitmap_info.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/bitmap_info_builder.h"
+#include "support/report_matchers.h"
 
 namespace zeb_test {
 namespace {
@@ -255,15 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A description whose every field differs from a new entry's defaults.
 BitmapInfo describeFully(int bitmapId) {
-  BitmapInfo info;
-  info.setBitmapId(bitmapId);
-  info.setType(kBitmapTypeGray);
-  info.setPixelWidth(640);
-  info.setPixelHeight(480);
-  info.setResolutionX(600);
-  info.setResolutionY(300);
-  info.setSensitive(true);
-  return info;
+  return bitmapInfo(bitmapId, kBitmapTypeGray, 640, 480, 600, 300, true);
 }
 
 // `entry` with the first `fields` fields of the description taken from

@@ -9,7 +9,7 @@
 
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "opening/opening_support.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 
 namespace kest {
 namespace tarnix {

@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,60 +13,16 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "recording_bitmap_info.h"
 #include "recording_diagnostics.h"
+#include "support/bitmap_info_builder.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
 namespace tarnix {
 namespace zeb {
 
-// A folder of its own for one test, removed with everything in it.
-class OpeningTempDir {
- public:
-  OpeningTempDir() {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    // Each test runs in a process of its own, so the test's name keeps
-    // parallel runs apart.
-    const ::testing::TestInfo* test =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem =
-        "zeb-opening-" +
-        std::to_string(std::hash<std::string>()(
-            std::string(test->test_suite_name()) + "." + test->name())) +
-        "-";
-    for (;;) {
-      const std::filesystem::path candidate =
-          base / (stem + std::to_string(counter.fetch_add(1)));
-      if (std::filesystem::create_directory(candidate)) {
-        path_ = candidate;
-        return;
-      }
-    }
-  }
-  ~OpeningTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  OpeningTempDir(const OpeningTempDir&) = delete;
-  OpeningTempDir& operator=(const OpeningTempDir&) = delete;
-
-  // Writes `contents` into `name` in the folder and returns its path.
-  std::string file(const std::string& name, const std::string& contents) const {
-    const std::string path = (path_ / name).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-    return path;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
+using zeb_test::readWholeFile;
 
 constexpr int kBitmapId = 17;
 constexpr int kFileId = 7;
@@ -83,15 +34,8 @@ class OpeningTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
     fileManager->nextFileId = kFileId;
-    iface::zebi::BitmapInfo info;
-    info.setBitmapId(kBitmapId);
-    info.setType(iface::zebi::kBitmapTypeGray);
-    info.setPixelWidth(640);
-    info.setPixelHeight(480);
-    info.setResolutionX(600);
-    info.setResolutionY(300);
-    info.setSensitive(true);
-    storage->newBitmap(info);
+    storage->newBitmap(zeb_test::bitmapInfo(
+        kBitmapId, iface::zebi::kBitmapTypeGray, 640, 480, 600, 300, true));
     file()->openPath = pathA;
     forgetCalls();
   }
@@ -122,9 +66,9 @@ class OpeningTestBase : public ::testing::Test {
            " opened=" + std::to_string(item->opened);
   }
 
-  OpeningTempDir dir;
-  const std::string pathA = dir.file("a.gray", "pixels");
-  const std::string pathB = dir.file("b.gray", "other pixels");
+  zeb_test::ScratchDirectory dir{"zeb-opening"};
+  const std::string pathA = dir.makeFile("a.gray", "pixels");
+  const std::string pathB = dir.makeFile("b.gray", "other pixels");
   std::shared_ptr<zeb_test::RecordingFileManager> fileManager =
       std::make_shared<zeb_test::RecordingFileManager>();
   std::shared_ptr<BitmapStorageWin32> storage =

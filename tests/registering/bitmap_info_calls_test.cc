@@ -6,7 +6,7 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "recording_bitmap_info.h"
 #include "registering/registering_support.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 
 namespace kest {
 namespace tarnix {

@@ -13,27 +13,14 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "recording_bitmap_info.h"
 #include "recording_diagnostics.h"
+#include "support/bitmap_info_builder.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
 namespace tarnix {
 namespace zeb {
 
-inline iface::zebi::BitmapInfo bitmapInfo(int bitmapId,
-                                          iface::zebi::BitmapType type,
-                                          int pixelWidth, int pixelHeight,
-                                          int resolutionX, int resolutionY,
-                                          bool sensitive) {
-  iface::zebi::BitmapInfo info;
-  info.setBitmapId(bitmapId);
-  info.setType(type);
-  info.setPixelWidth(pixelWidth);
-  info.setPixelHeight(pixelHeight);
-  info.setResolutionX(resolutionX);
-  info.setResolutionY(resolutionY);
-  info.setSensitive(sensitive);
-  return info;
-}
+using zeb_test::bitmapInfo;
 
 // Every field of an entry on one line, or "none"; one comparison shows all
 // differences.

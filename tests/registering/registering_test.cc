@@ -10,7 +10,8 @@
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "recording_diagnostics.h"
 #include "registering/registering_support.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
+#include "support/type_outside_table.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
@@ -234,18 +235,18 @@ TEST_F(RegisteringTest,
 TEST_F(RegisteringTest,
        NewBitmapOfAnUnsupportedTypeCreatesAFileThatCannotBeRecovered) {
   storage->newBitmap(
-      bitmapInfo(5, static_cast<BitmapType>(8), 1, 2, 3, 4, false));
+      bitmapInfo(5, zeb_test::kTypeOutsideTable, 1, 2, 3, 4, false));
 
-  zeb_test::expectReports({{"Unsupported bitmap type [type=8]",
+  const std::string type = std::to_string(zeb_test::kTypeOutsideTable);
+  zeb_test::expectReports({{"Unsupported bitmap type [type=" + type + "]",
                             zeb_test::kStorageSource, 228, kToName},
-                           {"Unsupported bitmap type [type=8]",
+                           {"Unsupported bitmap type [type=" + type + "]",
                             zeb_test::kStorageSource, 242, kToName}});
   EXPECT_EQ(fileManager->calls(),
             Calls{"createFile(0,zeb_0_1_2_5_3_4_0.invalid)"});
-  EXPECT_EQ(
-      entry(5),
-      "file=1 fileOpen=0 path='' opened=0 type=8 1x2 res=3x4 sensitive=0");
-  EXPECT_EQ(storage->getBitmapType(5), static_cast<BitmapType>(8));
+  EXPECT_EQ(entry(5), "file=1 fileOpen=0 path='' opened=0 type=" + type +
+                          " 1x2 res=3x4 sensitive=0");
+  EXPECT_EQ(storage->getBitmapType(5), zeb_test::kTypeOutsideTable);
 
   // After a restart.
   zeb_test::clearRecordedCalls();

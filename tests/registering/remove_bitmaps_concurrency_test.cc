@@ -8,7 +8,7 @@
 
 #include "kest/iface/zebi/bitmap_info.h"
 #include "registering/registering_support.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 
 namespace kest {
 namespace tarnix {

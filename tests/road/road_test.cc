@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -16,13 +14,16 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "support/bitmap_info_builder.h"
 #include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "vam_qor.h"
 #include "zeb_host/directory_file_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zeb_test::readWholeFile;
 using kest::iface::filemanageri::ManagedFileEntry;
 using kest::iface::zebi::BitmapInfo;
 using kest::iface::zebi::BitmapType;
@@ -53,15 +54,9 @@ const Bitmap kSurvivors[] = {
 };
 
 BitmapInfo describe(const Bitmap& bitmap) {
-  BitmapInfo info;
-  info.setBitmapId(bitmap.id);
-  info.setType(bitmap.type);
-  info.setPixelWidth(bitmap.width);
-  info.setPixelHeight(bitmap.height);
-  info.setResolutionX(bitmap.resolutionX);
-  info.setResolutionY(bitmap.resolutionY);
-  info.setSensitive(bitmap.sensitive);
-  return info;
+  return zeb_test::bitmapInfo(bitmap.id, bitmap.type, bitmap.width,
+                              bitmap.height, bitmap.resolutionX,
+                              bitmap.resolutionY, bitmap.sensitive);
 }
 
 // Pixel data that differs from bitmap to bitmap and from byte to byte.
@@ -73,12 +68,6 @@ std::string pixels(const Bitmap& bitmap) {
     data[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(bitmap.id) * 7) % 251);
   }
   return data;
-}
-
-std::string readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
 }
 
 class RoadTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "doubles/recording_file_manager.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 
 namespace kest {
 namespace tarnix {

@@ -8,7 +8,8 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/bitmap_info_builder.h"
+#include "support/report_matchers.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
@@ -19,12 +20,8 @@ namespace {
 using zeb_test::RecordingFileManager;
 
 iface::zebi::BitmapInfo describe(int bitmapId) {
-  iface::zebi::BitmapInfo info;
-  info.setBitmapId(bitmapId);
-  info.setType(iface::zebi::kBitmapTypeGray);
-  info.setPixelWidth(4);
-  info.setPixelHeight(2);
-  return info;
+  return zeb_test::bitmapInfo(bitmapId, iface::zebi::kBitmapTypeGray, 4, 2, 0,
+                              0, false);
 }
 
 class StorageLifetimeTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 #include "stream/stream_test_util.h"
 #include "zeb_stream_win32.h"
 
@@ -40,7 +40,7 @@ class StreamIoTest : public ::testing::Test {
   }
   void TearDown() override { zeb_test::setFatalHook({}); }
 
-  stream_test::TempDir dir_;
+  zeb_test::ScratchDirectory dir_{"zeb-stream"};
   std::string path_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "doubles/recording_file_manager.h"
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 #include "stream/bitmap_stream_peer.h"
 #include "stream/stream_test_util.h"
 #include "zeb_stream_win32.h"
@@ -29,7 +29,7 @@ class StreamOpenTest : public ::testing::Test {
  protected:
   void SetUp() override { zeb_test::clearRecordedCalls(); }
 
-  stream_test::TempDir dir_;
+  zeb_test::ScratchDirectory dir_{"zeb-stream"};
   std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();
   std::shared_ptr<RecordingFile> file_ =
       std::make_shared<RecordingFile>(7, log_);
@@ -213,9 +213,10 @@ class StreamFailedOpenTest
 
 TEST_P(StreamFailedOpenTest, IsReportedWithPathAccessAndReason) {
   const FailedOpenCase& open = GetParam();
-  const std::string path = open.isFolder
-                               ? dir_.makeDirectory(open.relativePath)
-                               : dir_.path(open.relativePath);
+  const std::string path = dir_.pathOf(open.relativePath);
+  if (open.isFolder) {
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+  }
   BitmapStreamWin32 stream;
   stream.open(path, open.read, open.write);
   zeb_test::expectReports(

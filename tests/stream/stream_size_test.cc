@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 #include "stream/stream_test_util.h"
 #include "zeb_stream_win32.h"
 
@@ -60,12 +60,13 @@ class StreamSizeTest : public ::testing::TestWithParam<SizeCase> {
  protected:
   void SetUp() override { zeb_test::clearRecordedCalls(); }
 
-  stream_test::TempDir dir_;
+  zeb_test::ScratchDirectory dir_{"zeb-stream"};
 };
 
 TEST_P(StreamSizeTest, GivesTheLow32BitsAndReportsWhatItsRouteCannotTake) {
   const SizeCase& size = GetParam();
-  const std::string path = dir_.makeSizedFile("sized.gray", size.fileSize);
+  const std::string path =
+      stream_test::makeSizedFile(dir_, "sized.gray", size.fileSize);
   BitmapStreamWin32 stream;
   stream.open(path, size.opened, false);
   zeb_test::expectNoReports();

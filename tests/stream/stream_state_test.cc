@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recording_diagnostics.h"
-#include "storage/report_matchers.h"
+#include "support/report_matchers.h"
 #include "stream/stream_test_util.h"
 #include "zeb_stream_win32.h"
 
@@ -77,16 +77,16 @@ class StreamStateTest : public ::testing::TestWithParam<StateCase> {
  protected:
   void SetUp() override { zeb_test::clearRecordedCalls(); }
 
-  stream_test::TempDir dir_;
+  zeb_test::ScratchDirectory dir_{"zeb-stream"};
 };
 
 TEST_P(StreamStateTest, AnswersIsOpenGetFileNameAndSizeAsItsStateSays) {
   const StateCase& state = GetParam();
   const std::string large =
-      dir_.makeSizedFile("large.gray", stream_test::kTwoGiB);
+      stream_test::makeSizedFile(dir_, "large.gray", stream_test::kTwoGiB);
   const std::string target = state.target == Target::kLargeFile
                                  ? large
-                                 : dir_.path("missing.gray");
+                                 : dir_.pathOf("missing.gray");
   BitmapStreamWin32 writer;
   if (state.heldByWriter) writer.open(target, false, true);
 

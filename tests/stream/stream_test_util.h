@@ -1,5 +1,5 @@
 // Shared pieces of the stream tests: the exact reports a stream makes, the
-// Win32 error codes they carry, and a folder of files for one test.
+// Win32 error codes they carry, and large files made cheaply.
 #ifndef TESTS_STREAM_STREAM_TEST_UTIL_H_
 #define TESTS_STREAM_STREAM_TEST_UTIL_H_
 
@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/report_matchers.h"
+#include "expected_reports.h"
+#include "support/report_matchers.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 
 namespace stream_test {
 
@@ -33,42 +36,25 @@ inline constexpr std::uint64_t kTwoGiB = 2147483648u;
 inline constexpr std::uint64_t kFourGiB = 4294967296u;
 
 // Every report of the stream, with its exact text, line and function.
-ExpectedReport sizeOpenedFailed();
-ExpectedReport streamTooLarge();
-ExpectedReport attributesFailed();
-ExpectedReport unsupportedSize();
-ExpectedReport seekFailed();
-ExpectedReport incorrectPointer();
-ExpectedReport readFailed(int size, int error);
-ExpectedReport writeFailed(int size, int written, int result, int error);
-ExpectedReport closeFailed();
-ExpectedReport openFailed(const std::string& path, const std::string& access,
-                          int reason);
-ExpectedReport notOpened();
+using zeb_test::attributesFailed;
+using zeb_test::closeFailed;
+using zeb_test::incorrectPointer;
+using zeb_test::notOpened;
+using zeb_test::openFailed;
+using zeb_test::readFailed;
+using zeb_test::seekFailed;
+using zeb_test::sizeOpenedFailed;
+using zeb_test::streamTooLarge;
+using zeb_test::unsupportedSize;
+using zeb_test::writeFailed;
 
-// A folder of its own for one test, removed with its files at the end; a
-// file that cannot be removed (on Windows: one still open) fails the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using zeb_test::readWholeFile;
+using zeb_test::ScratchDirectory;
 
-  // The path of `name` in the folder; the file need not exist.
-  std::string path(const std::string& name) const;
-  // Creates `name` holding `contents` and returns its path.
-  std::string makeFile(const std::string& name, const std::string& contents);
-  // Creates `name` of `size` zero bytes without writing them (a sparse
-  // file), so sizes of several GiB cost neither time nor disk.
-  std::string makeSizedFile(const std::string& name, std::uint64_t size);
-  std::string makeDirectory(const std::string& name);
-
- private:
-  std::string path_;
-};
-
-std::string readWholeFile(const std::string& path);
+// Creates `name` in `directory` of `size` zero bytes without writing them (a
+// sparse file), so sizes of several GiB cost neither time nor disk.
+std::string makeSizedFile(const ScratchDirectory& directory,
+                          const std::string& name, std::uint64_t size);
 
 // Names each case of a table after its `name` field.
 struct CaseName {

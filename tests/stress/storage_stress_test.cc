@@ -8,7 +8,7 @@
 // registered bitmaps and none of the removed ones, and the reports are
 // exactly those the threads' models expect.
 //
-// The mix is seeded: set ZEB_STRESS_SEED to replay one. The run number fixes each
+// The mix is seeded: set ZEB_STRESS_SEED to replay one. The seed fixes each
 // thread's sequence of operations; the interleaving is the scheduler's.
 
 #include <gtest/gtest.h>
@@ -27,11 +27,14 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap_name/bitmap_name.h"
 #include "doubles/storage_peer.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "recording_diagnostics.h"
+#include "support/bitmap_info_builder.h"
+#include "support/scratch_directory.h"
 #include "zeb_host/directory_file_manager.h"
 #include "zeb_storage_win32.h"
 
@@ -97,15 +100,8 @@ struct Model {
   int resolutionY() const { return 50 + id; }
 
   BitmapInfo info() const {
-    BitmapInfo description;
-    description.setBitmapId(id);
-    description.setType(type);
-    description.setPixelWidth(width());
-    description.setPixelHeight(height());
-    description.setResolutionX(resolutionX());
-    description.setResolutionY(resolutionY());
-    description.setSensitive(sensitive);
-    return description;
+    return zeb_test::bitmapInfo(id, type, width(), height(), resolutionX(),
+                                resolutionY(), sensitive);
   }
   std::string name() const {
     BitmapStorageWin32::ItemInfo entry;
@@ -128,11 +124,11 @@ std::string readAll(IBitmapStream& stream) {
 
 class StressThread {
  public:
-  StressThread(int index, std::uint32_t runNumber, IBitmapStorage& storage,
+  StressThread(int index, std::uint32_t seed, IBitmapStorage& storage,
                zeb_host::DirectoryFileManager& files,
                const std::vector<Model>& shared)
       : index_(index),
-        random_(runNumber + 7919u * static_cast<std::uint32_t>(index)),
+        random_(seed + 7919u * static_cast<std::uint32_t>(index)),
         storage_(storage),
         files_(files),
         shared_(shared) {
@@ -186,7 +182,7 @@ class StressThread {
   void newBitmap(Model& model) {
     if (model.registered) expectReport(exists(168, kNewBitmapFunction, model.id));
     ++model.generation;
-    model.type = static_cast<BitmapType>(pick(8));
+    model.type = static_cast<BitmapType>(pick(kBitmapNameTypeCount));
     model.sensitive = pick(2) == 1;
     count("newBitmap");
     storage_.newBitmap(model.info());
@@ -398,42 +394,15 @@ class StressThread {
   int operations_ = 0;
 };
 
-class StressFolder {
- public:
-  StressFolder() {
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (unsigned attempt = 0;; ++attempt) {
-      const std::filesystem::path candidate =
-          base / ("zeb-stress-" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                  "-" + std::to_string(attempt));
-      if (std::filesystem::create_directory(candidate)) {
-        path_ = candidate.string();
-        return;
-      }
-    }
-  }
-  ~StressFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  StressFolder(const StressFolder&) = delete;
-  StressFolder& operator=(const StressFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) {
-  const std::uint32_t runNumber = stressSeed();
-  std::cout << "stress run number: " << runNumber << " (replay with ZEB_STRESS_SEED=" << runNumber
+  const std::uint32_t seed = stressSeed();
+  std::cout << "stress seed: " << seed << " (replay with ZEB_STRESS_SEED=" << seed
             << ")" << std::endl;
-  SCOPED_TRACE("ZEB_STRESS_SEED=" + std::to_string(runNumber));
+  SCOPED_TRACE("ZEB_STRESS_SEED=" + std::to_string(seed));
 
-  StressFolder folder;
+  zeb_test::ScratchDirectory folder{"zeb-stress"};
   std::shared_ptr<zeb_host::DirectoryFileManager> files =
-      zeb_host::DirectoryFileManager::open(folder.path());
+      zeb_host::DirectoryFileManager::open(folder.path().string());
   ASSERT_NE(files, nullptr);
   const std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(files);
 
@@ -456,7 +425,7 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
 
   std::vector<std::unique_ptr<StressThread>> workers;
   for (int t = 0; t < kThreads; ++t) {
-    workers.push_back(std::make_unique<StressThread>(t, runNumber, *storage, *files, shared));
+    workers.push_back(std::make_unique<StressThread>(t, seed, *storage, *files, shared));
   }
   std::vector<std::thread> threads;
   for (const auto& worker : workers) {

@@ -1,5 +1,6 @@
 // A fresh, empty directory for one test, removed with everything in it when
-// the object goes.
+// the object goes; a file that cannot be removed (on Windows: one still
+// open) fails the test.
 #ifndef TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 #define TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <system_error>
+
+#include "support/whole_file.h"
 
 namespace zeb_test {
 
@@ -33,13 +36,26 @@ class ScratchDirectory {
     } while (!std::filesystem::create_directory(path_));
   }
   ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    EXPECT_FALSE(error) << "could not remove " << path_ << ": "
+                        << error.message();
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The path of `name` in the directory; the file need not exist.
+  std::string pathOf(const std::string& name) const {
+    return (path_ / name).string();
+  }
+  // Creates `name` holding `contents` and returns its path.
+  std::string makeFile(const std::string& name,
+                       const std::string& contents) const {
+    const std::string file = pathOf(name);
+    writeWholeFile(file, contents);
+    return file;
+  }
 
  private:
   std::filesystem::path path_;

@@ -24,6 +24,8 @@ constexpr BitmapNameType kTypeTable[] = {
     {iface::zebi::kBitmapTypeYcc, 9, "ycc"},
 };
 constexpr std::uint32_t kTypeCount = sizeof kTypeTable / sizeof kTypeTable[0];
+static_assert(kTypeCount == kBitmapNameTypeCount,
+              "kBitmapNameTypeCount must count the rows of the type table");
 
 // Large enough for any name of a table type (at most 74 characters).
 constexpr std::size_t kNameBufferSize = 256;

@@ -31,13 +31,17 @@ struct BitmapNameFields {
   int flags = 0;
 };
 
+// How many rows the type table has: it holds the types 0 to
+// kBitmapNameTypeCount - 1.
+inline constexpr int kBitmapNameTypeCount = 8;
+
 inline constexpr int kBitmapNameSensitiveFlag = 4;
 
 // What stands behind the "." for a type outside the table; no table
 // extension, so such a name is never read back as a bitmap.
 inline constexpr char kBitmapNameNoExtension[] = "invalid";
 
-// The row of `type`, or nullptr for a type outside 0 to 7.
+// The row of `type`, or nullptr for a type outside the table.
 const BitmapNameType* bitmapNameTypeOf(iface::zebi::BitmapType type);
 
 // The row of a type code, or nullptr for a code that is not in the table.

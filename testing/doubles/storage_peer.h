@@ -1,6 +1,6 @@
 // Reaches into a storage's registry and lock, which the interface hides.
-#ifndef TESTS_DOUBLES_STORAGE_PEER_H_
-#define TESTS_DOUBLES_STORAGE_PEER_H_
+#ifndef TESTING_DOUBLES_STORAGE_PEER_H_
+#define TESTING_DOUBLES_STORAGE_PEER_H_
 
 #include <cstddef>
 #include <future>
@@ -47,4 +47,4 @@ class BitmapStorageWin32Peer {
 }  // namespace tarnix
 }  // namespace kest
 
-#endif  // TESTS_DOUBLES_STORAGE_PEER_H_
+#endif  // TESTING_DOUBLES_STORAGE_PEER_H_

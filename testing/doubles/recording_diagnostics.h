@@ -1,8 +1,8 @@
 // A test build of the diagnostics library that keeps every call with its
 // exact arguments, so that tests can assert what was reported, where, and in
 // which order.
-#ifndef TESTS_DOUBLES_RECORDING_DIAGNOSTICS_H_
-#define TESTS_DOUBLES_RECORDING_DIAGNOSTICS_H_
+#ifndef TESTING_DOUBLES_RECORDING_DIAGNOSTICS_H_
+#define TESTING_DOUBLES_RECORDING_DIAGNOSTICS_H_
 
 #include <cstdint>
 #include <functional>
@@ -64,4 +64,4 @@ RECORDING_DIAGNOSTICS_API void setFatalHook(std::function<void()> hook);
 
 }  // namespace zeb_test
 
-#endif  // TESTS_DOUBLES_RECORDING_DIAGNOSTICS_H_
+#endif  // TESTING_DOUBLES_RECORDING_DIAGNOSTICS_H_

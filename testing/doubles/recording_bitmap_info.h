@@ -1,7 +1,7 @@
 // A test build of the bitmap-interface library: BitmapInfo keeps its values
 // as the real one does and records every member call in order.
-#ifndef TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_
-#define TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_
+#ifndef TESTING_DOUBLES_RECORDING_BITMAP_INFO_H_
+#define TESTING_DOUBLES_RECORDING_BITMAP_INFO_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ ZEBI_API void throwOnBitmapInfoCall(int n);
 
 }  // namespace zeb_test
 
-#endif  // TESTS_DOUBLES_RECORDING_BITMAP_INFO_H_
+#endif  // TESTING_DOUBLES_RECORDING_BITMAP_INFO_H_

@@ -1,8 +1,8 @@
 // A file manager and file objects that log every call with its arguments and
 // answer as a test tells them to. Hooks run inside a call, so a test can call
 // back into the storage or wait on another thread from there.
-#ifndef TESTS_DOUBLES_RECORDING_FILE_MANAGER_H_
-#define TESTS_DOUBLES_RECORDING_FILE_MANAGER_H_
+#ifndef TESTING_DOUBLES_RECORDING_FILE_MANAGER_H_
+#define TESTING_DOUBLES_RECORDING_FILE_MANAGER_H_
 
 #include <functional>
 #include <map>
@@ -166,4 +166,4 @@ class RecordingFileManager : public IFilemanager {
 
 }  // namespace zeb_test
 
-#endif  // TESTS_DOUBLES_RECORDING_FILE_MANAGER_H_
+#endif  // TESTING_DOUBLES_RECORDING_FILE_MANAGER_H_
