@@ -21,6 +21,7 @@ ExpectedReport streamReport(std::string message, int line,
           std::string(kStreamClass) + function};
 }
 
+// File id first, bitmap id second; a blank before the comma and at the end.
 std::string cannotOpenMessage(int fileId, int bitmapId) {
   return "Cannot open file with fileid:" + std::to_string(fileId) +
          " , bitmapid:" + std::to_string(bitmapId) + " ";

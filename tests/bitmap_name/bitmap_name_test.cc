@@ -308,12 +308,8 @@ TEST_P(UnsupportedTypeNameTest, IsReportedTwiceAndStillNamedWithTypeCode0) {
   const std::string name = itemOf(carried).toName(17);
 
   EXPECT_EQ(name, "zeb_0_640_480_17_600_300_4.invalid");
-  const std::string message =
-      "Unsupported bitmap type [type=" + std::to_string(type) + "]";
-  const char kToName[] =
-      "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName";
-  zeb_test::expectReports({{message, zeb_test::kStorageSource, 228, kToName},
-                           {message, zeb_test::kStorageSource, 242, kToName}});
+  zeb_test::expectReports({zeb_test::unsupportedTypeCode(type),
+                           zeb_test::unsupportedTypeExtension(type)});
 
   // Such a file cannot be recovered from its name.
   zeb_test::clearRecordedCalls();

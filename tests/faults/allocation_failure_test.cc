@@ -220,9 +220,7 @@ void expectDescription(const Entry& entry, int width) {
 }
 
 void expectFindIdReport(int bitmapId) {
-  expectReports({{"Bitmap not found [bitmap=" + std::to_string(bitmapId) + "]",
-                  kStorageSource, 366,
-                  "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+  expectReports({bitmapNotFound(bitmapId)});
 }
 
 void addBoth(FaultWorld& world) {
@@ -378,8 +376,7 @@ const std::vector<AllocationCase>& cases() {
          expected.fileId = world.nextFileIdBefore;
          expected.fileOpen = false;
          expectEntry(world, kBitmap, expected);
-         expectReports({{"Bitmap already exists [id=17]", kStorageSource, 168,
-                         "kest::tarnix::zeb::BitmapStorageWin32::newBitmap"}});
+         expectReports({newBitmapExists(17)});
        }},
 
       {"BitmapRecoveredOfANewId",
@@ -413,8 +410,7 @@ const std::vector<AllocationCase>& cases() {
          EXPECT_EQ(entry->fileId, 42);
          EXPECT_FALSE(entry->fileOpen);
          EXPECT_TRUE(entry->filePath.empty());
-         expectReports({{"Bitmap already exists [id=17]", kStorageSource, 184,
-                         "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered"}});
+         expectReports({recoveredExists(17)});
        }},
 
       {"BitmapRecoveredOfARefusedName",
@@ -518,10 +514,7 @@ const std::vector<AllocationCase>& cases() {
                        "deleteFiles(" + std::to_string(before.at(21).fileId) + "," +
                        std::to_string(before.at(22).fileId) + "," +
                        std::to_string(before.at(23).fileId) + ")"});
-         expectReports({{"Bitmap not found [bitmap=99]", kStorageSource, 366,
-                         "kest::tarnix::zeb::BitmapStorageWin32::findId"},
-                        {"Bitmap not found [bitmap=21]", kStorageSource, 366,
-                         "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+         expectReports({bitmapNotFound(99), bitmapNotFound(21)});
        }},
 
       {"RemoveBitmapsOfAnEmptyList", addBoth,
@@ -558,10 +551,8 @@ const std::vector<AllocationCase>& cases() {
        openFailed,
        [](FaultWorld& world, const Registry& before) {
          openWorked(world, before, false, true);
-         const std::string fileId = std::to_string(before.at(kBitmap).fileId);
-         expectReports({{"Cannot open file with fileid:" + fileId + " , bitmapid:17 ",
-                         kStorageSource, 104,
-                         "kest::tarnix::zeb::BitmapStorageWin32::openBitmap"}});
+         expectReports(
+             {openBitmapCannotOpen(before.at(kBitmap).fileId, kBitmap)});
        }},
 
       {"OpenBitmapOfAMissingId", addBoth,
@@ -613,10 +604,8 @@ const std::vector<AllocationCase>& cases() {
        },
        [](FaultWorld& world, const Registry& before) {
          EXPECT_EQ(world.text, world.pathOf(kBitmap));
-         const std::string fileId = std::to_string(before.at(kBitmap).fileId);
-         expectReports({{"Cannot open file with fileid:" + fileId + " , bitmapid:17 ",
-                         kStorageSource, 130,
-                         "kest::tarnix::zeb::BitmapStorageWin32::openBitmapFile"}});
+         expectReports(
+             {openBitmapFileCannotOpen(before.at(kBitmap).fileId, kBitmap)});
        }},
 
       {"CloseBitmapFile", addAndStorePath,
@@ -698,10 +687,7 @@ const std::vector<AllocationCase>& cases() {
        [](FaultWorld& world) { world.stream->seek(-5); },
        streamStillCloses,
        [](FaultWorld& world, const Registry& before) {
-         expectReports({{"Failed to seek in file", kStreamSource, 57,
-                         "kest::tarnix::zeb::BitmapStreamWin32::seek"},
-                        {"Incorrect file pointer", kStreamSource, 58,
-                         "kest::tarnix::zeb::BitmapStreamWin32::seek"}});
+         expectReports({seekFailed(), incorrectPointer()});
          streamStillCloses(world, before);
        }},
 
@@ -732,8 +718,7 @@ const std::vector<AllocationCase>& cases() {
          expectRegistry(world.storage(), before);
        },
        [](FaultWorld& world, const Registry& before) {
-         expectReports({{"GetFileAttributesEx call failed.", kStreamSource, 44,
-                         "kest::tarnix::zeb::BitmapStreamWin32::sizeUnopened"}});
+         expectReports({attributesFailed()});
          expectRegistry(world.storage(), before);
        }},
 
@@ -777,8 +762,7 @@ const std::vector<AllocationCase>& cases() {
        nullptr,
        [](FaultWorld& world, const Registry&) {
          EXPECT_EQ(world.text, "");
-         expectReports({{"File stream not yet opened.", kStreamSource, 125,
-                         "kest::tarnix::zeb::BitmapStreamWin32::getFileName"}});
+         expectReports({notOpened()});
        }},
   };
   return all;

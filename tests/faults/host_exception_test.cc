@@ -350,8 +350,7 @@ TEST_F(BitmapInfoExceptionTest, NewBitmapOfARegisteredIdKeepsTheFormerFile) {
         if (k == 1) {
           expectNoReports();
         } else {
-          expectReports({{"Bitmap already exists [id=17]", kStorageSource, 168,
-                          "kest::tarnix::zeb::BitmapStorageWin32::newBitmap"}});
+          expectReports({newBitmapExists(17)});
         }
       });
   EXPECT_EQ(thrown, 7);

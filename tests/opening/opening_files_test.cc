@@ -18,7 +18,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-constexpr char kStreamOpen[] = "kest::tarnix::zeb::BitmapStreamWin32::open";
 constexpr int kSharingViolation = 32;
 
 std::string readAll(IBitmapStream& stream, int size) {
@@ -69,10 +68,8 @@ TEST_P(OpeningSharingTest, ASecondStreamThatWouldShareWritingIsRefused) {
   std::shared_ptr<IBitmapStream> refused =
       storage->openBitmap(kBitmapId, c.secondRead, c.secondWrite);
 
-  zeb_test::expectReports({{"Could not open file [name=" + pathA + ", access=" +
-                                c.access + ", reason=" +
-                                std::to_string(kSharingViolation) + "]",
-                            zeb_test::kStreamSource, 112, kStreamOpen}});
+  zeb_test::expectReports(
+      {zeb_test::openFailed(pathA, c.access, kSharingViolation)});
   // Still handed out, named, and not the owner of the file object.
   ASSERT_NE(refused, nullptr);
   EXPECT_TRUE(refused->isOpen());

@@ -20,24 +20,13 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-constexpr char kOpenBitmap[] = "kest::tarnix::zeb::BitmapStorageWin32::openBitmap";
-constexpr char kOpenBitmapFile[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::openBitmapFile";
-constexpr char kFindId[] = "kest::tarnix::zeb::BitmapStorageWin32::findId";
-constexpr char kStreamOpen[] = "kest::tarnix::zeb::BitmapStreamWin32::open";
-constexpr char kStreamGetFileName[] =
-    "kest::tarnix::zeb::BitmapStreamWin32::getFileName";
-
-// File id first, bitmap id second; a blank before the comma and at the end.
 constexpr char kOpenA[] = "fileOpen=1 path=A opened=1";
 
-constexpr char kCannotOpen7And17[] = "Cannot open file with fileid:7 , bitmapid:17 ";
-
 zeb_test::ExpectedReport cannotOpenInOpenBitmap() {
-  return {kCannotOpen7And17, zeb_test::kStorageSource, 104, kOpenBitmap};
+  return zeb_test::openBitmapCannotOpen(kFileId, kBitmapId);
 }
 zeb_test::ExpectedReport cannotOpenInOpenBitmapFile() {
-  return {kCannotOpen7And17, zeb_test::kStorageSource, 130, kOpenBitmapFile};
+  return zeb_test::openBitmapFileCannotOpen(kFileId, kBitmapId);
 }
 
 // The stream's report for a path it cannot open, with the reason the
@@ -49,9 +38,7 @@ zeb_test::ExpectedReport streamCannotOpen(const std::string& path,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(handle, INVALID_HANDLE_VALUE) << "'" << path << "' opens";
   const int reason = static_cast<int>(GetLastError());
-  return {"Could not open file [name=" + path + ", access=" + access +
-              ", reason=" + std::to_string(reason) + "]",
-          zeb_test::kStreamSource, 112, kStreamOpen};
+  return zeb_test::openFailed(path, access, reason);
 }
 
 using OpeningReportsTest = OpeningTestBase;
@@ -143,10 +130,8 @@ TEST_F(OpeningReportsTest, TheReportShowsTheFileIdFirstAndTheBitmapIdSecond) {
   storage->openBitmapFile(-5, 0);
 
   zeb_test::expectReports(
-      {{"Cannot open file with fileid:123456 , bitmapid:-5 ",
-        zeb_test::kStorageSource, 104, kOpenBitmap},
-       {"Cannot open file with fileid:123456 , bitmapid:-5 ",
-        zeb_test::kStorageSource, 130, kOpenBitmapFile}});
+      {zeb_test::openBitmapCannotOpen(123456, -5),
+       zeb_test::openBitmapFileCannotOpen(123456, -5)});
 }
 
 // A file manager without a file object for the id: reported as a file that
@@ -202,20 +187,18 @@ TEST_P(OpeningMissingIdTest, ReportsTouchesNoEntryAndAsksNothing) {
       stream->close();
       EXPECT_EQ(stream->getFileName(), "");
       zeb_test::expectReports(
-          {{"Bitmap not found [bitmap=99]", zeb_test::kStorageSource, 366, kFindId},
-           {"File stream not yet opened.", zeb_test::kStreamSource, 125,
-            kStreamGetFileName}});
+          {zeb_test::bitmapNotFound(99), zeb_test::notOpened()});
       break;
     }
     case Operation::kOpenFile:
       EXPECT_EQ(storage->openBitmapFile(99, 0), "");
       zeb_test::expectReports(
-          {{"Bitmap not found [bitmap=99]", zeb_test::kStorageSource, 366, kFindId}});
+          {zeb_test::bitmapNotFound(99)});
       break;
     case Operation::kCloseFile:
       storage->closeBitmapFile(99, 0);
       zeb_test::expectReports(
-          {{"Bitmap not found [bitmap=99]", zeb_test::kStorageSource, 366, kFindId}});
+          {zeb_test::bitmapNotFound(99)});
       break;
   }
   EXPECT_TRUE(fileManager->calls().empty());

@@ -33,8 +33,7 @@ TEST_F(BitmapInfoCallsTest, NewBitmapReadsTheIdThenSixFieldsInOrder) {
   storage->newBitmap(info);
   EXPECT_EQ(zeb_test::recordedBitmapInfoCalls(), kNewBitmapReads);
   zeb_test::expectReports(
-      {{"Bitmap already exists [id=17]", zeb_test::kStorageSource, 168,
-        "kest::tarnix::zeb::BitmapStorageWin32::newBitmap"}});
+      {zeb_test::newBitmapExists(17)});
 }
 
 TEST_F(BitmapInfoCallsTest,
@@ -75,8 +74,7 @@ TEST_F(BitmapInfoCallsTest, GetBitmapInfoOfAMissingIdOnlyReadsTheId) {
   storage->getBitmapInfo(info);
   EXPECT_EQ(zeb_test::recordedBitmapInfoCalls(), Calls{"getBitmapId"});
   zeb_test::expectReports(
-      {{"Bitmap not found [bitmap=4]", zeb_test::kStorageSource, 366,
-        "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+      {zeb_test::bitmapNotFound(4)});
 }
 
 }  // namespace

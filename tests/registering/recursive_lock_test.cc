@@ -114,8 +114,7 @@ TEST_F(RecursiveLockTest, CreateFileThatRemovesTheSameBitmapLeavesANewEntry) {
       entry(17),
       "file=2 fileOpen=0 path='' opened=0 type=0 0x0 res=0x0 sensitive=0");
   zeb_test::expectReports(
-      {{"Bitmap already exists [id=17]", zeb_test::kStorageSource, 168,
-        "kest::tarnix::zeb::BitmapStorageWin32::newBitmap"}});
+      {zeb_test::newBitmapExists(17)});
 }
 
 }  // namespace

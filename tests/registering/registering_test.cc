@@ -24,18 +24,7 @@ using iface::zebi::BitmapType;
 using Calls = std::vector<std::string>;
 using Ids = std::vector<int>;
 
-constexpr char kNewBitmap[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::newBitmap";
-constexpr char kRecovered[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered";
-constexpr char kFindId[] = "kest::tarnix::zeb::BitmapStorageWin32::findId";
-constexpr char kToName[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName";
-
-zeb_test::ExpectedReport notFound(int bitmapId) {
-  return {"Bitmap not found [bitmap=" + std::to_string(bitmapId) + "]",
-          zeb_test::kStorageSource, 366, kFindId};
-}
+using zeb_test::bitmapNotFound;
 
 BitmapInfo gray17() {
   return bitmapInfo(17, iface::zebi::kBitmapTypeGray, 640, 480, 600, 300, true);
@@ -96,8 +85,7 @@ TEST_F(RegisteringTest, NewBitmapTwiceRefillsTheEntryAndCreatesASecondFile) {
   storage->newBitmap(gray17());
   storage->newBitmap(rgb17());
 
-  zeb_test::expectReports({{"Bitmap already exists [id=17]",
-                            zeb_test::kStorageSource, 168, kNewBitmap}});
+  zeb_test::expectReports({zeb_test::newBitmapExists(17)});
   EXPECT_EQ(fileManager->calls(),
             (Calls{"createFile(0," + std::string(kGray17Name) + ")",
                    "createFile(0," + std::string(kRgb17Name) + ")"}))
@@ -118,8 +106,7 @@ TEST_F(RegisteringTest,
   storage->newBitmap(
       bitmapInfo(17, iface::zebi::kBitmapTypeMll, 1, 2, 3, 4, false));
 
-  zeb_test::expectReports({{"Bitmap already exists [id=17]",
-                            zeb_test::kStorageSource, 168, kNewBitmap}});
+  zeb_test::expectReports({zeb_test::newBitmapExists(17)});
   EXPECT_EQ(fileManager->calls(),
             Calls{"createFile(0,zeb_3_1_2_17_3_4_0.mll)"});
   EXPECT_EQ(entry(17),
@@ -201,8 +188,7 @@ TEST_F(RegisteringTest, BitmapRecoveredOverARegisteredIdReplacesTheEntryWhole) {
 
   storage->bitmapRecovered(kRgb17Name, 50);
 
-  zeb_test::expectReports({{"Bitmap already exists [id=17]",
-                            zeb_test::kStorageSource, 184, kRecovered}});
+  zeb_test::expectReports({zeb_test::recoveredExists(17)});
   EXPECT_TRUE(fileManager->calls().empty()) << "the former file is left alone";
   EXPECT_EQ(
       entry(17),
@@ -224,8 +210,7 @@ TEST_F(RegisteringTest,
     SCOPED_TRACE(name);
     zeb_test::clearRecordedCalls();
     storage->bitmapRecovered(name, 99);
-    zeb_test::expectReports({{"Not a bitmap file name [name=" + name + "]",
-                              zeb_test::kStorageSource, 190, kRecovered}});
+    zeb_test::expectReports({zeb_test::recoveredNotAName(name)});
     EXPECT_EQ(BitmapStorageWin32Peer::ids(*storage), Ids{17});
     EXPECT_EQ(entry(17), before);
   }
@@ -238,10 +223,9 @@ TEST_F(RegisteringTest,
       bitmapInfo(5, zeb_test::kTypeOutsideTable, 1, 2, 3, 4, false));
 
   const std::string type = std::to_string(zeb_test::kTypeOutsideTable);
-  zeb_test::expectReports({{"Unsupported bitmap type [type=" + type + "]",
-                            zeb_test::kStorageSource, 228, kToName},
-                           {"Unsupported bitmap type [type=" + type + "]",
-                            zeb_test::kStorageSource, 242, kToName}});
+  zeb_test::expectReports(
+      {zeb_test::unsupportedTypeCode(zeb_test::kTypeOutsideTable),
+       zeb_test::unsupportedTypeExtension(zeb_test::kTypeOutsideTable)});
   EXPECT_EQ(fileManager->calls(),
             Calls{"createFile(0,zeb_0_1_2_5_3_4_0.invalid)"});
   EXPECT_EQ(entry(5), "file=1 fileOpen=0 path='' opened=0 type=" + type +
@@ -253,8 +237,7 @@ TEST_F(RegisteringTest,
   BitmapStorageWin32 restarted(fileManager);
   restarted.bitmapRecovered("zeb_0_1_2_5_3_4_0.invalid", 1);
   zeb_test::expectReports(
-      {{"Not a bitmap file name [name=zeb_0_1_2_5_3_4_0.invalid]",
-        zeb_test::kStorageSource, 190, kRecovered}});
+      {zeb_test::recoveredNotAName("zeb_0_1_2_5_3_4_0.invalid")});
   EXPECT_TRUE(BitmapStorageWin32Peer::ids(restarted).empty());
 }
 
@@ -281,7 +264,7 @@ TEST_F(RegisteringTest, RemoveBitmapDeletesTheFileThenErasesTheEntry) {
   zeb_test::expectNoReports();
 
   storage->getBitmapType(17);
-  zeb_test::expectReports({notFound(17)});
+  zeb_test::expectReports({bitmapNotFound(17)});
 }
 
 TEST_F(RegisteringTest, RemoveBitmapsErasesAllThenDeletesTheirFilesInOneCall) {
@@ -314,7 +297,7 @@ TEST_F(RegisteringTest, RemoveBitmapsReportsEveryMissingIdAndDeletesTheRest) {
   // The second 5 finds no entry: the first one erased it.
   storage->removeBitmaps({5, 17, 5, 8});
 
-  zeb_test::expectReports({notFound(17), notFound(5)});
+  zeb_test::expectReports({bitmapNotFound(17), bitmapNotFound(5)});
   EXPECT_EQ(fileManager->calls(), Calls{"deleteFiles(1,2)"});
   EXPECT_TRUE(BitmapStorageWin32Peer::ids(*storage).empty());
 }
@@ -365,7 +348,7 @@ TEST_F(RegisteringTest, EveryLookupOfAMissingIdIsReportedAndTouchesNoEntry) {
     SCOPED_TRACE(operation.operation);
     forgetCalls();
     operation.call();
-    zeb_test::expectReports({notFound(18)});
+    zeb_test::expectReports({bitmapNotFound(18)});
     EXPECT_EQ(fileManager->calls(), operation.fileManagerCalls);
     EXPECT_EQ(BitmapStorageWin32Peer::ids(*storage), Ids{17});
     EXPECT_EQ(entry(17), before);

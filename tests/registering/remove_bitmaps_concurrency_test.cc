@@ -61,8 +61,7 @@ TEST_F(RemoveBitmapsConcurrencyTest, DeleteFilesRunsWithoutTheStorageLock) {
   EXPECT_EQ(keptType, iface::zebi::kBitmapTypeYcc);
   EXPECT_EQ(fileManager->calls(), std::vector<std::string>{"deleteFiles(1,2)"});
   zeb_test::expectReports(
-      {{"Bitmap not found [bitmap=3]", zeb_test::kStorageSource, 366,
-        "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+      {zeb_test::bitmapNotFound(3)});
 }
 
 }  // namespace

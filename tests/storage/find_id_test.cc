@@ -23,9 +23,7 @@ TEST_P(FindIdTest, AMissingIdIsReportedWithThatId) {
   std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
   const int id = GetParam();
   EXPECT_EQ(storage->getBitmapType(id), iface::zebi::kBitmapTypeRas);
-  zeb_test::expectReports({{"Bitmap not found [bitmap=" + std::to_string(id) + "]",
-                            zeb_test::kStorageSource, 366,
-                            "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+  zeb_test::expectReports({zeb_test::bitmapNotFound(id)});
   EXPECT_TRUE(fileManager->calls().empty());
 }
 

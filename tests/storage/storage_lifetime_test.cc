@@ -43,8 +43,7 @@ TEST_F(StorageLifetimeTest, TwoStoragesOverOneFileManagerShareNothingElse) {
   zeb_test::expectNoReports();
 
   second->getBitmapType(5);
-  zeb_test::expectReports({{"Bitmap not found [bitmap=5]", zeb_test::kStorageSource,
-                            366, "kest::tarnix::zeb::BitmapStorageWin32::findId"}});
+  zeb_test::expectReports({zeb_test::bitmapNotFound(5)});
 
   first.reset();
   EXPECT_EQ(fileManager.use_count(), 2);
