@@ -233,10 +233,33 @@ void addAndStorePath(FaultWorld& world) {
   world.storagePtr->openBitmapFile(kBitmap, 2);
 }
 
+// Bitmap 17's file object refuses to open.
+void addWithAFileThatCannotOpen(FaultWorld& world) {
+  addBoth(world);
+  world.fileManager().file(world.fileIdOf(kBitmap))->openResult = false;
+}
+
+void openFileForTheHost(FaultWorld& world) {
+  world.text = world.storagePtr->openBitmapFile(kBitmap, 7);
+}
+
+// After a failed openBitmapFile the entry is as before, or marked open with
+// the path the file manager gave.
+void fileOpenFailed(FaultWorld& world, const Registry& before) {
+  Entry expected = before.at(kBitmap);
+  const Entry* entry = entryOf(world, kBitmap);
+  ASSERT_NE(entry, nullptr);
+  if (entry->fileOpen) {
+    expected.fileOpen = true;
+    expected.filePath = world.pathOf(kBitmap);
+  }
+  EXPECT_EQ(entryText(*entry), entryText(expected));
+}
+
 // After a failed open through the file manager the entry is as before, or
 // marked open with the path the file manager gave; never marked open with
 // another path. No handle on the file may be left behind.
-void openFailed(FaultWorld& world, const Registry& before) {
+void streamOpenFailed(FaultWorld& world, const Registry& before) {
   EXPECT_EQ(world.stream, nullptr);
   Entry expected = before.at(kBitmap);
   const Entry* entry = entryOf(world, kBitmap);
@@ -279,7 +302,7 @@ AllocationCase openThroughFileManager(const char* name, bool read, bool write) {
           [read, write](FaultWorld& world) {
             world.stream = world.storagePtr->openBitmap(kBitmap, read, write);
           },
-          openFailed,
+          streamOpenFailed,
           [read, write](FaultWorld& world, const Registry& before) {
             openWorked(world, before, read, write);
             EXPECT_TRUE(world.called("openFile#"));
@@ -305,466 +328,492 @@ void streamStillCloses(FaultWorld& world, const Registry& before) {
   expectNoHandleOpen(world.pathOf(kBitmap));
 }
 
-const std::vector<AllocationCase>& cases() {
-  static const std::vector<AllocationCase> all = {
-      {"GetStorage", nullptr,
-       [](FaultWorld& world) {
-         world.otherStorage = IBitmapStorage::GetStorage(world.sharedFileManager());
-       },
-       [](FaultWorld& world, const Registry&) {
-         EXPECT_EQ(world.otherStorage, nullptr);
-         EXPECT_EQ(world.sharedFileManager().use_count(), 2)
-             << "nothing may keep the file manager";
-       },
-       [](FaultWorld& world, const Registry&) {
-         ASSERT_NE(world.otherStorage, nullptr);
-         EXPECT_EQ(world.sharedFileManager().use_count(), 3);
-       }},
-
-      {"NewBitmapOfANewId",
-       [](FaultWorld& world) {
-         world.addBitmap(kOther);
-         world.info = describe(kBitmap, 640);
-       },
-       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
-       [](FaultWorld& world, const Registry& before) {
-         expectEntry(world, kOther, before.at(kOther));
-         const Entry* entry = entryOf(world, kBitmap);
-         if (world.called("createFile(")) {
-           ASSERT_NE(entry, nullptr)
-               << "the entry made before createFile stays registered";
-         }
-         if (entry == nullptr) return;
-         EXPECT_LT(entry->fileId, world.nextFileIdBefore)
-             << "the entry must not hold the new file's id";
-         EXPECT_FALSE(entry->fileOpen);
-         EXPECT_TRUE(entry->filePath.empty());
-         EXPECT_FALSE(entry->opened);
-         if (world.called("createFile(")) expectDescription(*entry, 640);
-       },
-       [](FaultWorld& world, const Registry& before) {
-         expectEntry(world, kOther, before.at(kOther));
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         expectDescription(*entry, 640);
-         EXPECT_EQ(entry->fileId, world.nextFileIdBefore);
-         EXPECT_FALSE(entry->fileOpen);
-         EXPECT_EQ(world.fileManager().calls(),
-                   std::vector<std::string>{"createFile(0," + nameOf(kBitmap, 640) + ")"});
-         expectNoReports();
-       }},
-
-      {"NewBitmapOfARegisteredId",
-       [](FaultWorld& world) {
-         addAndStorePath(world);
-         world.info = describe(kBitmap, 640);
-       },
-       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
-       [](FaultWorld& world, const Registry& before) {
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         const Entry& old = before.at(kBitmap);
-         EXPECT_EQ(entry->fileId, old.fileId) << "the new file's id must not be kept";
-         EXPECT_EQ(entry->fileOpen, old.fileOpen);
-         EXPECT_EQ(entry->filePath, old.filePath);
-         EXPECT_EQ(entry->opened, old.opened);
-         if (world.called("createFile(")) expectDescription(*entry, 640);
-       },
-       [](FaultWorld& world, const Registry& before) {
-         Entry expected = before.at(kBitmap);
-         expected.pixelWidth = 640;
-         expected.fileId = world.nextFileIdBefore;
-         expected.fileOpen = false;
-         expectEntry(world, kBitmap, expected);
-         expectReports({newBitmapExists(17)});
-       }},
-
-      {"BitmapRecoveredOfANewId",
-       [](FaultWorld& world) {
-         world.addBitmap(kOther);
-         world.text = nameOf(kBitmap, 640);
-       },
-       [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) {
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         expectDescription(*entry, 640);
-         EXPECT_EQ(entry->fileId, 42);
-         EXPECT_TRUE(entry->opened);
-         EXPECT_TRUE(world.fileManager().calls().empty());
-         expectNoReports();
-       }},
-
-      {"BitmapRecoveredOfARegisteredId",
-       [](FaultWorld& world) {
-         addAndStorePath(world);
-         world.text = nameOf(kBitmap, 640);
-       },
-       [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) {
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         expectDescription(*entry, 640);
-         EXPECT_EQ(entry->fileId, 42);
-         EXPECT_FALSE(entry->fileOpen);
-         EXPECT_TRUE(entry->filePath.empty());
-         expectReports({recoveredExists(17)});
-       }},
-
-      {"BitmapRecoveredOfARefusedName",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.text = "zeb_3.txt";
-       },
-       [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         expectRegistry(world.storage(), before);
-       }},
-
-      {"GetBitmapType", addBoth,
-       [](FaultWorld& world) {
-         world.number = world.storagePtr->getBitmapType(kBitmap);
-       },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.number, kBitmapTypeGray);
-         expectRegistry(world.storage(), before);
-       }},
-
-      {"GetBitmapTypeOfAMissingId", addBoth,
-       [](FaultWorld& world) { world.storagePtr->getBitmapType(kMissing); },
-       nullptr,
-       [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
-
-      {"GetBitmapInfo",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.info.setBitmapId(kBitmap);
-       },
-       [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.info.getPixelWidth(), 4);
-         EXPECT_EQ(world.info.getResolutionY(), 150);
-         expectRegistry(world.storage(), before);
-       }},
-
-      {"GetBitmapInfoOfAMissingId",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.info.setBitmapId(kMissing);
-       },
-       [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
-       nullptr,
-       [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
-
-      {"RemoveBitmap", addBoth,
-       [](FaultWorld& world) { world.storagePtr->removeBitmap(kBitmap); },
-       // deleteFile comes before the erase: whatever failed, the entry stays.
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(entryOf(world, kBitmap), nullptr);
-         expectEntry(world, kOther, before.at(kOther));
-         EXPECT_EQ(world.fileManager().calls(),
-                   std::vector<std::string>{
-                       "deleteFile(" + std::to_string(before.at(kBitmap).fileId) + ")"});
-       }},
-
-      {"RemoveBitmapOfAMissingId", addBoth,
-       [](FaultWorld& world) { world.storagePtr->removeBitmap(kMissing); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) {
-         expectFindIdReport(kMissing);
-         EXPECT_TRUE(world.fileManager().calls().empty());
-       }},
-
-      {"RemoveBitmaps",
-       [](FaultWorld& world) {
-         for (const int id : {kOther, 21, 22, 23}) world.addBitmap(id);
-       },
-       // A missing id between them, and the first one again at the end.
-       [](FaultWorld& world) { world.storagePtr->removeBitmaps({21, kMissing, 22, 23, 21}); },
-       [](FaultWorld& world, const Registry& before) {
-         expectEntry(world, kOther, before.at(kOther));
-         // The entries erased so far stay erased: the listed ids that are gone
-         // are the first ones of the list.
-         bool erasing = true;
-         for (const int id : {21, 22, 23}) {
-           const Entry* entry = entryOf(world, id);
-           if (entry != nullptr) {
-             erasing = false;
-             EXPECT_EQ(entryText(*entry), entryText(before.at(id)));
-           } else {
-             EXPECT_TRUE(erasing) << "bitmap " << id
-                                  << " is gone while one listed before it stays";
-           }
-         }
-         if (world.called("deleteFiles(")) {
-           EXPECT_TRUE(erasing) << "deleteFiles comes after every erase";
-         }
-       },
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(BitmapStorageWin32Peer::ids(world.storage()),
-                   std::vector<int>{kOther});
-         EXPECT_EQ(world.fileManager().calls(),
-                   std::vector<std::string>{
-                       "deleteFiles(" + std::to_string(before.at(21).fileId) + "," +
-                       std::to_string(before.at(22).fileId) + "," +
-                       std::to_string(before.at(23).fileId) + ")"});
-         expectReports({bitmapNotFound(99), bitmapNotFound(21)});
-       }},
-
-      {"RemoveBitmapsOfAnEmptyList", addBoth,
-       [](FaultWorld& world) { world.storagePtr->removeBitmaps({}); },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         expectRegistry(world.storage(), before);
-         EXPECT_EQ(world.fileManager().calls(), std::vector<std::string>{"deleteFiles()"});
-       }},
-
-      openThroughFileManager("OpenBitmapToWrite", false, true),
-      openThroughFileManager("OpenBitmapToRead", true, false),
-      openThroughFileManager("OpenBitmapToReadAndWrite", true, true),
-      openThroughFileManager("OpenBitmapWithNeitherFlag", false, false),
-
-      {"OpenBitmapOnTheStoredPath", addAndStorePath,
-       [](FaultWorld& world) {
-         world.stream = world.storagePtr->openBitmap(kBitmap, true, false);
-       },
-       openFailed,
-       [](FaultWorld& world, const Registry& before) {
-         openWorked(world, before, true, false);
-         EXPECT_TRUE(world.fileManager().calls().empty());
-       }},
-
-      {"OpenBitmapWhenTheFileManagerCannotOpen",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.fileManager().file(world.fileIdOf(kBitmap))->openResult = false;
-       },
-       [](FaultWorld& world) {
-         world.stream = world.storagePtr->openBitmap(kBitmap, false, true);
-       },
-       openFailed,
-       [](FaultWorld& world, const Registry& before) {
-         openWorked(world, before, false, true);
-         expectReports(
-             {openBitmapCannotOpen(before.at(kBitmap).fileId, kBitmap)});
-       }},
-
-      {"OpenBitmapOfAMissingId", addBoth,
-       [](FaultWorld& world) {
-         world.stream = world.storagePtr->openBitmap(kMissing, true, false);
-       },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_NE(world.stream, nullptr);
-         expectRegistry(world.storage(), before);
-         expectFindIdReport(kMissing);
-       }},
-
-      {"OpenBitmapFile", addBoth,
-       [](FaultWorld& world) { world.text = world.storagePtr->openBitmapFile(kBitmap, 7); },
-       [](FaultWorld& world, const Registry& before) {
-         Entry expected = before.at(kBitmap);
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         if (entry->fileOpen) {
-           expected.fileOpen = true;
-           expected.filePath = world.pathOf(kBitmap);
-         }
-         EXPECT_EQ(entryText(*entry), entryText(expected));
-       },
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.text, world.pathOf(kBitmap));
-         Entry expected = before.at(kBitmap);
-         expected.fileOpen = true;
-         expected.filePath = world.pathOf(kBitmap);
-         expectEntry(world, kBitmap, expected);
-       }},
-
-      {"OpenBitmapFileWhenTheFileManagerCannotOpen",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.fileManager().file(world.fileIdOf(kBitmap))->openResult = false;
-       },
-       [](FaultWorld& world) { world.text = world.storagePtr->openBitmapFile(kBitmap, 7); },
-       [](FaultWorld& world, const Registry& before) {
-         Entry expected = before.at(kBitmap);
-         const Entry* entry = entryOf(world, kBitmap);
-         ASSERT_NE(entry, nullptr);
-         if (entry->fileOpen) {
-           expected.fileOpen = true;
-           expected.filePath = world.pathOf(kBitmap);
-         }
-         EXPECT_EQ(entryText(*entry), entryText(expected));
-       },
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.text, world.pathOf(kBitmap));
-         expectReports(
-             {openBitmapFileCannotOpen(before.at(kBitmap).fileId, kBitmap)});
-       }},
-
-      {"CloseBitmapFile", addAndStorePath,
-       [](FaultWorld& world) { world.storagePtr->closeBitmapFile(kBitmap, 2); },
-       nullptr,
-       [](FaultWorld& world, const Registry& before) {
-         Entry expected = before.at(kBitmap);
-         expected.fileOpen = false;
-         expected.filePath.clear();
-         expectEntry(world, kBitmap, expected);
-         EXPECT_TRUE(world.called("closeFile#" + std::to_string(expected.fileId) + "(2)"));
-       }},
-
-      {"IdFromName",
-       [](FaultWorld& world) {
-         addBoth(world);
-         world.text = nameOf(kBitmap);
-       },
-       [](FaultWorld& world) { world.number = world.storagePtr->idFromName(world.text); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) { EXPECT_EQ(world.number, kBitmap); }},
-
-      // Streams: each operation on a stream that openBitmap made.
-      {"StreamWrite", withStream(true, true),
-       [](FaultWorld& world) { world.stream->write("ABCD", 4); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) {
-         world.stream->close();
-         EXPECT_EQ(readWholeFile(world.pathOf(kBitmap)), "ABCD456789abcdef");
-       }},
-
-      {"StreamWriteThatFails", withStream(true, false),
-       [](FaultWorld& world) { world.stream->write("ABCD", 4); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         const std::vector<Report> reports = recordedReports();
-         ASSERT_EQ(reports.size(), 1u);
-         EXPECT_EQ(reports[0].line, 72);
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamRead",
-       [](FaultWorld& world) {
-         withStream(true, false)(world);
-         world.text.assign(sizeof kContents - 1, '\0');
-       },
-       [](FaultWorld& world) {
-         world.stream->read(&world.text[0], static_cast<int>(world.text.size()));
-       },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.text, kContents);
-         expectNoReports();
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamReadPastTheEnd", withStream(true, false),
-       [](FaultWorld& world) {
-         char buffer[64];
-         world.stream->read(buffer, sizeof buffer);
-       },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         const std::vector<Report> reports = recordedReports();
-         ASSERT_EQ(reports.size(), 1u);
-         EXPECT_EQ(reports[0].line, 65);
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamSeek", withStream(true, false),
-       [](FaultWorld& world) { world.stream->seek(4); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         expectNoReports();
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamSeekToANegativePosition", withStream(true, false),
-       [](FaultWorld& world) { world.stream->seek(-5); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         expectReports({seekFailed(), incorrectPointer()});
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamSizeOfAnOpenHandle", withStream(true, false),
-       [](FaultWorld& world) { world.number = world.stream->size(); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.number, 16);
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamSizeByName", withStream(false, false),
-       [](FaultWorld& world) { world.number = world.stream->size(); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.number, 16);
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamSizeByNameOfAMissingFile",
-       [](FaultWorld& world) {
-         withStream(false, false)(world);
-         const std::string moved = world.pathOf(kBitmap) + ".moved";
-         ASSERT_EQ(std::rename(world.pathOf(kBitmap).c_str(), moved.c_str()), 0);
-       },
-       [](FaultWorld& world) { world.number = world.stream->size(); },
-       [](FaultWorld& world, const Registry& before) {
-         expectRegistry(world.storage(), before);
-       },
-       [](FaultWorld& world, const Registry& before) {
-         expectReports({attributesFailed()});
-         expectRegistry(world.storage(), before);
-       }},
-
-      {"StreamClose", withStream(true, true),
-       [](FaultWorld& world) { world.stream->close(); },
-       // The handle is closed before the file object hears of it.
-       [](FaultWorld& world, const Registry& before) {
-         expectRegistry(world.storage(), before);
-         EXPECT_FALSE(world.stream->isOpen());
-         expectNoHandleOpen(world.pathOf(kBitmap));
-       },
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_FALSE(world.stream->isOpen());
-         EXPECT_TRUE(world.called("closeFile#" +
-                                  std::to_string(before.at(kBitmap).fileId) + "(0)"));
-         expectNoHandleOpen(world.pathOf(kBitmap));
-       }},
-
-      {"StreamIsOpen", withStream(true, false),
-       [](FaultWorld& world) { world.number = world.stream->isOpen(); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.number, 1);
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamGetFileName", withStream(true, false),
-       [](FaultWorld& world) { world.text = world.stream->getFileName(); },
-       streamStillCloses,
-       [](FaultWorld& world, const Registry& before) {
-         EXPECT_EQ(world.text, world.pathOf(kBitmap));
-         streamStillCloses(world, before);
-       }},
-
-      {"StreamGetFileNameWhenClosed",
-       [](FaultWorld& world) {
-         withStream(true, false)(world);
-         world.stream->close();
-       },
-       [](FaultWorld& world) { world.text = world.stream->getFileName(); },
-       nullptr,
-       [](FaultWorld& world, const Registry&) {
-         EXPECT_EQ(world.text, "");
-         expectReports({notOpened()});
-       }},
+// Making a storage.
+std::vector<AllocationCase> lifetimeCases() {
+  return {
+    {"GetStorage", nullptr,
+     [](FaultWorld& world) {
+       world.otherStorage = IBitmapStorage::GetStorage(world.sharedFileManager());
+     },
+     [](FaultWorld& world, const Registry&) {
+       EXPECT_EQ(world.otherStorage, nullptr);
+       EXPECT_EQ(world.sharedFileManager().use_count(), 2)
+           << "nothing may keep the file manager";
+     },
+     [](FaultWorld& world, const Registry&) {
+       ASSERT_NE(world.otherStorage, nullptr);
+       EXPECT_EQ(world.sharedFileManager().use_count(), 3);
+     }},
   };
+}
+
+// Registering bitmaps: anew, again, and from a name found in the store.
+std::vector<AllocationCase> registeringCases() {
+  return {
+    {"NewBitmapOfANewId",
+     [](FaultWorld& world) {
+       world.addBitmap(kOther);
+       world.info = describe(kBitmap, 640);
+     },
+     [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
+     [](FaultWorld& world, const Registry& before) {
+       expectEntry(world, kOther, before.at(kOther));
+       const Entry* entry = entryOf(world, kBitmap);
+       if (world.called("createFile(")) {
+         ASSERT_NE(entry, nullptr)
+             << "the entry made before createFile stays registered";
+       }
+       if (entry == nullptr) return;
+       EXPECT_LT(entry->fileId, world.nextFileIdBefore)
+           << "the entry must not hold the new file's id";
+       EXPECT_FALSE(entry->fileOpen);
+       EXPECT_TRUE(entry->filePath.empty());
+       EXPECT_FALSE(entry->opened);
+       if (world.called("createFile(")) expectDescription(*entry, 640);
+     },
+     [](FaultWorld& world, const Registry& before) {
+       expectEntry(world, kOther, before.at(kOther));
+       const Entry* entry = entryOf(world, kBitmap);
+       ASSERT_NE(entry, nullptr);
+       expectDescription(*entry, 640);
+       EXPECT_EQ(entry->fileId, world.nextFileIdBefore);
+       EXPECT_FALSE(entry->fileOpen);
+       EXPECT_EQ(world.fileManager().calls(),
+                 std::vector<std::string>{"createFile(0," + nameOf(kBitmap, 640) + ")"});
+       expectNoReports();
+     }},
+
+    {"NewBitmapOfARegisteredId",
+     [](FaultWorld& world) {
+       addAndStorePath(world);
+       world.info = describe(kBitmap, 640);
+     },
+     [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
+     [](FaultWorld& world, const Registry& before) {
+       const Entry* entry = entryOf(world, kBitmap);
+       ASSERT_NE(entry, nullptr);
+       const Entry& old = before.at(kBitmap);
+       EXPECT_EQ(entry->fileId, old.fileId) << "the new file's id must not be kept";
+       EXPECT_EQ(entry->fileOpen, old.fileOpen);
+       EXPECT_EQ(entry->filePath, old.filePath);
+       EXPECT_EQ(entry->opened, old.opened);
+       if (world.called("createFile(")) expectDescription(*entry, 640);
+     },
+     [](FaultWorld& world, const Registry& before) {
+       Entry expected = before.at(kBitmap);
+       expected.pixelWidth = 640;
+       expected.fileId = world.nextFileIdBefore;
+       expected.fileOpen = false;
+       expectEntry(world, kBitmap, expected);
+       expectReports({newBitmapExists(17)});
+     }},
+
+    {"BitmapRecoveredOfANewId",
+     [](FaultWorld& world) {
+       world.addBitmap(kOther);
+       world.text = nameOf(kBitmap, 640);
+     },
+     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) {
+       const Entry* entry = entryOf(world, kBitmap);
+       ASSERT_NE(entry, nullptr);
+       expectDescription(*entry, 640);
+       EXPECT_EQ(entry->fileId, 42);
+       EXPECT_TRUE(entry->opened);
+       EXPECT_TRUE(world.fileManager().calls().empty());
+       expectNoReports();
+     }},
+
+    {"BitmapRecoveredOfARegisteredId",
+     [](FaultWorld& world) {
+       addAndStorePath(world);
+       world.text = nameOf(kBitmap, 640);
+     },
+     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) {
+       const Entry* entry = entryOf(world, kBitmap);
+       ASSERT_NE(entry, nullptr);
+       expectDescription(*entry, 640);
+       EXPECT_EQ(entry->fileId, 42);
+       EXPECT_FALSE(entry->fileOpen);
+       EXPECT_TRUE(entry->filePath.empty());
+       expectReports({recoveredExists(17)});
+     }},
+
+    {"BitmapRecoveredOfARefusedName",
+     [](FaultWorld& world) {
+       addBoth(world);
+       world.text = "zeb_3.txt";
+     },
+     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       expectRegistry(world.storage(), before);
+     }},
+  };
+}
+
+// Reading what the registry holds.
+std::vector<AllocationCase> lookupCases() {
+  return {
+    {"GetBitmapType", addBoth,
+     [](FaultWorld& world) {
+       world.number = world.storagePtr->getBitmapType(kBitmap);
+     },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.number, kBitmapTypeGray);
+       expectRegistry(world.storage(), before);
+     }},
+
+    {"GetBitmapTypeOfAMissingId", addBoth,
+     [](FaultWorld& world) { world.storagePtr->getBitmapType(kMissing); },
+     nullptr,
+     [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
+
+    {"GetBitmapInfo",
+     [](FaultWorld& world) {
+       addBoth(world);
+       world.info.setBitmapId(kBitmap);
+     },
+     [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.info.getPixelWidth(), 4);
+       EXPECT_EQ(world.info.getResolutionY(), 150);
+       expectRegistry(world.storage(), before);
+     }},
+
+    {"GetBitmapInfoOfAMissingId",
+     [](FaultWorld& world) {
+       addBoth(world);
+       world.info.setBitmapId(kMissing);
+     },
+     [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
+     nullptr,
+     [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
+
+    {"IdFromName",
+     [](FaultWorld& world) {
+       addBoth(world);
+       world.text = nameOf(kBitmap);
+     },
+     [](FaultWorld& world) { world.number = world.storagePtr->idFromName(world.text); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) { EXPECT_EQ(world.number, kBitmap); }},
+  };
+}
+
+// Removing bitmaps, one or many.
+std::vector<AllocationCase> removingCases() {
+  return {
+    {"RemoveBitmap", addBoth,
+     [](FaultWorld& world) { world.storagePtr->removeBitmap(kBitmap); },
+     // deleteFile comes before the erase: whatever failed, the entry stays.
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(entryOf(world, kBitmap), nullptr);
+       expectEntry(world, kOther, before.at(kOther));
+       EXPECT_EQ(world.fileManager().calls(),
+                 std::vector<std::string>{
+                     "deleteFile(" + std::to_string(before.at(kBitmap).fileId) + ")"});
+     }},
+
+    {"RemoveBitmapOfAMissingId", addBoth,
+     [](FaultWorld& world) { world.storagePtr->removeBitmap(kMissing); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) {
+       expectFindIdReport(kMissing);
+       EXPECT_TRUE(world.fileManager().calls().empty());
+     }},
+
+    {"RemoveBitmaps",
+     [](FaultWorld& world) {
+       for (const int id : {kOther, 21, 22, 23}) world.addBitmap(id);
+     },
+     // A missing id between them, and the first one again at the end.
+     [](FaultWorld& world) { world.storagePtr->removeBitmaps({21, kMissing, 22, 23, 21}); },
+     [](FaultWorld& world, const Registry& before) {
+       expectEntry(world, kOther, before.at(kOther));
+       // The entries erased so far stay erased: the listed ids that are gone
+       // are the first ones of the list.
+       bool erasing = true;
+       for (const int id : {21, 22, 23}) {
+         const Entry* entry = entryOf(world, id);
+         if (entry != nullptr) {
+           erasing = false;
+           EXPECT_EQ(entryText(*entry), entryText(before.at(id)));
+         } else {
+           EXPECT_TRUE(erasing) << "bitmap " << id
+                                << " is gone while one listed before it stays";
+         }
+       }
+       if (world.called("deleteFiles(")) {
+         EXPECT_TRUE(erasing) << "deleteFiles comes after every erase";
+       }
+     },
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(BitmapStorageWin32Peer::ids(world.storage()),
+                 std::vector<int>{kOther});
+       EXPECT_EQ(world.fileManager().calls(),
+                 std::vector<std::string>{
+                     "deleteFiles(" + std::to_string(before.at(21).fileId) + "," +
+                     std::to_string(before.at(22).fileId) + "," +
+                     std::to_string(before.at(23).fileId) + ")"});
+       expectReports({bitmapNotFound(99), bitmapNotFound(21)});
+     }},
+
+    {"RemoveBitmapsOfAnEmptyList", addBoth,
+     [](FaultWorld& world) { world.storagePtr->removeBitmaps({}); },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       expectRegistry(world.storage(), before);
+       EXPECT_EQ(world.fileManager().calls(), std::vector<std::string>{"deleteFiles()"});
+     }},
+  };
+}
+
+// Opening a bitmap as a stream, through the file manager or on the stored
+// path.
+std::vector<AllocationCase> openingCases() {
+  return {
+    openThroughFileManager("OpenBitmapToWrite", false, true),
+
+    openThroughFileManager("OpenBitmapToRead", true, false),
+
+    openThroughFileManager("OpenBitmapToReadAndWrite", true, true),
+
+    openThroughFileManager("OpenBitmapWithNeitherFlag", false, false),
+
+    {"OpenBitmapOnTheStoredPath", addAndStorePath,
+     [](FaultWorld& world) {
+       world.stream = world.storagePtr->openBitmap(kBitmap, true, false);
+     },
+     streamOpenFailed,
+     [](FaultWorld& world, const Registry& before) {
+       openWorked(world, before, true, false);
+       EXPECT_TRUE(world.fileManager().calls().empty());
+     }},
+
+    {"OpenBitmapWhenTheFileManagerCannotOpen",
+     addWithAFileThatCannotOpen,
+     [](FaultWorld& world) {
+       world.stream = world.storagePtr->openBitmap(kBitmap, false, true);
+     },
+     streamOpenFailed,
+     [](FaultWorld& world, const Registry& before) {
+       openWorked(world, before, false, true);
+       expectReports(
+           {openBitmapCannotOpen(before.at(kBitmap).fileId, kBitmap)});
+     }},
+
+    {"OpenBitmapOfAMissingId", addBoth,
+     [](FaultWorld& world) {
+       world.stream = world.storagePtr->openBitmap(kMissing, true, false);
+     },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_NE(world.stream, nullptr);
+       expectRegistry(world.storage(), before);
+       expectFindIdReport(kMissing);
+     }},
+  };
+}
+
+// Opening and closing a bitmap's file for the host.
+std::vector<AllocationCase> fileCases() {
+  return {
+    {"OpenBitmapFile", addBoth,
+     openFileForTheHost,
+     fileOpenFailed,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.text, world.pathOf(kBitmap));
+       Entry expected = before.at(kBitmap);
+       expected.fileOpen = true;
+       expected.filePath = world.pathOf(kBitmap);
+       expectEntry(world, kBitmap, expected);
+     }},
+
+    {"OpenBitmapFileWhenTheFileManagerCannotOpen",
+     addWithAFileThatCannotOpen,
+     openFileForTheHost,
+     fileOpenFailed,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.text, world.pathOf(kBitmap));
+       expectReports(
+           {openBitmapFileCannotOpen(before.at(kBitmap).fileId, kBitmap)});
+     }},
+
+    {"CloseBitmapFile", addAndStorePath,
+     [](FaultWorld& world) { world.storagePtr->closeBitmapFile(kBitmap, 2); },
+     nullptr,
+     [](FaultWorld& world, const Registry& before) {
+       Entry expected = before.at(kBitmap);
+       expected.fileOpen = false;
+       expected.filePath.clear();
+       expectEntry(world, kBitmap, expected);
+       EXPECT_TRUE(world.called("closeFile#" + std::to_string(expected.fileId) + "(2)"));
+     }},
+  };
+}
+
+// Each operation on a stream that openBitmap made.
+std::vector<AllocationCase> streamCases() {
+  return {
+    {"StreamWrite", withStream(true, true),
+     [](FaultWorld& world) { world.stream->write("ABCD", 4); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) {
+       world.stream->close();
+       EXPECT_EQ(readWholeFile(world.pathOf(kBitmap)), "ABCD456789abcdef");
+     }},
+
+    {"StreamWriteThatFails", withStream(true, false),
+     [](FaultWorld& world) { world.stream->write("ABCD", 4); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       const std::vector<Report> reports = recordedReports();
+       ASSERT_EQ(reports.size(), 1u);
+       EXPECT_EQ(reports[0].line, 72);
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamRead",
+     [](FaultWorld& world) {
+       withStream(true, false)(world);
+       world.text.assign(sizeof kContents - 1, '\0');
+     },
+     [](FaultWorld& world) {
+       world.stream->read(&world.text[0], static_cast<int>(world.text.size()));
+     },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.text, kContents);
+       expectNoReports();
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamReadPastTheEnd", withStream(true, false),
+     [](FaultWorld& world) {
+       char buffer[64];
+       world.stream->read(buffer, sizeof buffer);
+     },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       const std::vector<Report> reports = recordedReports();
+       ASSERT_EQ(reports.size(), 1u);
+       EXPECT_EQ(reports[0].line, 65);
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamSeek", withStream(true, false),
+     [](FaultWorld& world) { world.stream->seek(4); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       expectNoReports();
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamSeekToANegativePosition", withStream(true, false),
+     [](FaultWorld& world) { world.stream->seek(-5); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       expectReports({seekFailed(), incorrectPointer()});
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamSizeOfAnOpenHandle", withStream(true, false),
+     [](FaultWorld& world) { world.number = world.stream->size(); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.number, 16);
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamSizeByName", withStream(false, false),
+     [](FaultWorld& world) { world.number = world.stream->size(); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.number, 16);
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamSizeByNameOfAMissingFile",
+     [](FaultWorld& world) {
+       withStream(false, false)(world);
+       const std::string moved = world.pathOf(kBitmap) + ".moved";
+       ASSERT_EQ(std::rename(world.pathOf(kBitmap).c_str(), moved.c_str()), 0);
+     },
+     [](FaultWorld& world) { world.number = world.stream->size(); },
+     [](FaultWorld& world, const Registry& before) {
+       expectRegistry(world.storage(), before);
+     },
+     [](FaultWorld& world, const Registry& before) {
+       expectReports({attributesFailed()});
+       expectRegistry(world.storage(), before);
+     }},
+
+    {"StreamClose", withStream(true, true),
+     [](FaultWorld& world) { world.stream->close(); },
+     // The handle is closed before the file object hears of it.
+     [](FaultWorld& world, const Registry& before) {
+       expectRegistry(world.storage(), before);
+       EXPECT_FALSE(world.stream->isOpen());
+       expectNoHandleOpen(world.pathOf(kBitmap));
+     },
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_FALSE(world.stream->isOpen());
+       EXPECT_TRUE(world.called("closeFile#" +
+                                std::to_string(before.at(kBitmap).fileId) + "(0)"));
+       expectNoHandleOpen(world.pathOf(kBitmap));
+     }},
+
+    {"StreamIsOpen", withStream(true, false),
+     [](FaultWorld& world) { world.number = world.stream->isOpen(); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.number, 1);
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamGetFileName", withStream(true, false),
+     [](FaultWorld& world) { world.text = world.stream->getFileName(); },
+     streamStillCloses,
+     [](FaultWorld& world, const Registry& before) {
+       EXPECT_EQ(world.text, world.pathOf(kBitmap));
+       streamStillCloses(world, before);
+     }},
+
+    {"StreamGetFileNameWhenClosed",
+     [](FaultWorld& world) {
+       withStream(true, false)(world);
+       world.stream->close();
+     },
+     [](FaultWorld& world) { world.text = world.stream->getFileName(); },
+     nullptr,
+     [](FaultWorld& world, const Registry&) {
+       EXPECT_EQ(world.text, "");
+       expectReports({notOpened()});
+     }},
+  };
+}
+
+// Every operation of the storage and its streams, in the order a host meets
+// them.
+const std::vector<AllocationCase>& cases() {
+  static const std::vector<AllocationCase> all = [] {
+    std::vector<AllocationCase> every;
+    for (std::vector<AllocationCase> (*group)() :
+         {lifetimeCases, registeringCases, lookupCases, removingCases,
+          openingCases, fileCases, streamCases}) {
+      for (AllocationCase& allocationCase : group()) {
+        every.push_back(std::move(allocationCase));
+      }
+    }
+    return every;
+  }();
   return all;
 }
 
