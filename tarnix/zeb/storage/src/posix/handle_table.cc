@@ -96,6 +96,8 @@ void dropInheritedHandles() {
 Slot* allocateSlot(std::uint32_t* index, DWORD* error) {
   std::lock_guard<std::mutex> lock(g_table_mutex);
   if (!g_fork_handlers) {
+    // COVERAGE_UNREACHABLE: pthread_atfork fails only when memory for the
+    // handlers runs out
     if (::pthread_atfork(lockBeforeFork, unlockInParent,
                          dropInheritedHandles) != 0) {
       *error = ERROR_NOT_ENOUGH_MEMORY;
@@ -109,6 +111,9 @@ Slot* allocateSlot(std::uint32_t* index, DWORD* error) {
     g_free_head = slot->nextFree;
     return slot;
   }
+  // COVERAGE_UNREACHABLE: the table's 2^20 slots would need more
+  // descriptors than Linux gives a process (fs.nr_open, 2^20 by default,
+  // less the standard streams)
   if (g_next_fresh == kMaxSlots) {
     *error = ERROR_TOO_MANY_OPEN_FILES;
     return nullptr;

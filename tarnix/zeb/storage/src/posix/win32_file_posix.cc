@@ -26,6 +26,8 @@ BOOL fail(DWORD error) {
 
 DWORD errorFromErrno(int error) {
   switch (error) {
+    // COVERAGE_UNREACHABLE: ENOENT comes only from calls on a path, which
+    // pathError maps; no call on a descriptor the layer makes gives it
     case ENOENT:
       return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
@@ -34,11 +36,15 @@ DWORD errorFromErrno(int error) {
     case EPERM:
     case EISDIR:
       return ERROR_ACCESS_DENIED;
+    // COVERAGE_UNREACHABLE: the layer calls the system only with
+    // descriptors it holds open
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case EMFILE:
     case ENFILE:
       return ERROR_TOO_MANY_OPEN_FILES;
+    // COVERAGE_UNREACHABLE: the kernel out of memory for an open, read or
+    // write; no test can bring that about
     case ENOMEM:
       return ERROR_NOT_ENOUGH_MEMORY;
     case EROFS:
@@ -271,6 +277,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   if (S_ISDIR(info.st_mode)) return failAndClose(fd, ERROR_ACCESS_DENIED);
   if (path.wantsDirectory) return failAndClose(fd, ERROR_INVALID_NAME);
   const int status = ::fcntl(fd, F_GETFL);
+  // COVERAGE_UNREACHABLE: fcntl F_GETFL/F_SETFL fails only for a bad
+  // descriptor, and this one was just opened
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     return failAndClose(fd, errorFromErrno(errno));
   }
