@@ -659,6 +659,18 @@ std::vector<AllocationCase> fileCases() {
   };
 }
 
+// size() of the 16 bytes of bitmap 17: through the handle of a stream
+// opened for reading, or by name for one opened with neither flag.
+AllocationCase streamSize(const char* name, bool read) {
+  return {name, withStream(read, false),
+          [](FaultWorld& world) { world.number = world.stream->size(); },
+          streamStillCloses,
+          [](FaultWorld& world, const Registry& before) {
+            EXPECT_EQ(world.number, 16);
+            streamStillCloses(world, before);
+          }};
+}
+
 // Each operation on a stream that openBitmap made.
 std::vector<AllocationCase> streamCases() {
   return {
@@ -724,21 +736,8 @@ std::vector<AllocationCase> streamCases() {
        streamStillCloses(world, before);
      }},
 
-    {"StreamSizeOfAnOpenHandle", withStream(true, false),
-     [](FaultWorld& world) { world.number = world.stream->size(); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.number, 16);
-       streamStillCloses(world, before);
-     }},
-
-    {"StreamSizeByName", withStream(false, false),
-     [](FaultWorld& world) { world.number = world.stream->size(); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.number, 16);
-       streamStillCloses(world, before);
-     }},
+    streamSize("StreamSizeOfAnOpenHandle", true),
+    streamSize("StreamSizeByName", false),
 
     {"StreamSizeByNameOfAMissingFile",
      [](FaultWorld& world) {
