@@ -347,6 +347,23 @@ std::vector<AllocationCase> lifetimeCases() {
   };
 }
 
+void recoverTheName(FaultWorld& world) {
+  world.storagePtr->bitmapRecovered(world.text, 42);
+}
+
+// Bitmap 17 as recovered from nameOf(kBitmap, 640) as file 42.
+Entry recoveredEntry() {
+  Entry entry;
+  entry.fileId = 42;
+  entry.opened = true;
+  entry.type = kBitmapTypeGray;
+  entry.pixelWidth = 640;
+  entry.pixelHeight = 2;
+  entry.resolutionX = 300;
+  entry.resolutionY = 150;
+  return entry;
+}
+
 // Registering bitmaps: anew, again, and from a name found in the store.
 std::vector<AllocationCase> registeringCases() {
   return {
@@ -413,14 +430,10 @@ std::vector<AllocationCase> registeringCases() {
        world.addBitmap(kOther);
        world.text = nameOf(kBitmap, 640);
      },
-     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     recoverTheName,
      nullptr,
      [](FaultWorld& world, const Registry&) {
-       const Entry* entry = entryOf(world, kBitmap);
-       ASSERT_NE(entry, nullptr);
-       expectDescription(*entry, 640);
-       EXPECT_EQ(entry->fileId, 42);
-       EXPECT_TRUE(entry->opened);
+       expectEntry(world, kBitmap, recoveredEntry());
        EXPECT_TRUE(world.fileManager().calls().empty());
        expectNoReports();
      }},
@@ -430,15 +443,11 @@ std::vector<AllocationCase> registeringCases() {
        addAndStorePath(world);
        world.text = nameOf(kBitmap, 640);
      },
-     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     recoverTheName,
      nullptr,
      [](FaultWorld& world, const Registry&) {
-       const Entry* entry = entryOf(world, kBitmap);
-       ASSERT_NE(entry, nullptr);
-       expectDescription(*entry, 640);
-       EXPECT_EQ(entry->fileId, 42);
-       EXPECT_FALSE(entry->fileOpen);
-       EXPECT_TRUE(entry->filePath.empty());
+       // Replaced whole: the stored path is forgotten.
+       expectEntry(world, kBitmap, recoveredEntry());
        expectReports({recoveredExists(17)});
      }},
 
@@ -447,7 +456,7 @@ std::vector<AllocationCase> registeringCases() {
        addBoth(world);
        world.text = "zeb_3.txt";
      },
-     [](FaultWorld& world) { world.storagePtr->bitmapRecovered(world.text, 42); },
+     recoverTheName,
      nullptr,
      [](FaultWorld& world, const Registry& before) {
        expectRegistry(world.storage(), before);
