@@ -178,9 +178,6 @@ Outcome disarm() {
 
 long g_failurePointsTried = 0;
 
-const char kContents[] = "0123456789abcdef";
-constexpr int kBitmap = 17;
-constexpr int kOther = 5;
 constexpr int kMissing = 99;
 
 struct AllocationCase {
@@ -197,11 +194,6 @@ struct AllocationCase {
 // Names the case in GoogleTest's messages.
 void PrintTo(const AllocationCase& allocationCase, std::ostream* out) {
   *out << allocationCase.name;
-}
-
-// The entry of `bitmapId`, or nullptr.
-const Entry* entryOf(FaultWorld& world, int bitmapId) {
-  return BitmapStorageWin32Peer::entry(world.storage(), bitmapId);
 }
 
 void expectEntry(FaultWorld& world, int bitmapId, const Entry& expected) {
@@ -221,16 +213,6 @@ void expectDescription(const Entry& entry, int width) {
 
 void expectFindIdReport(int bitmapId) {
   expectReports({bitmapNotFound(bitmapId)});
-}
-
-void addBoth(FaultWorld& world) {
-  world.addBitmap(kOther, "other");
-  world.addBitmap(kBitmap, kContents);
-}
-
-void addAndStorePath(FaultWorld& world) {
-  addBoth(world);
-  world.storagePtr->openBitmapFile(kBitmap, 2);
 }
 
 // Bitmap 17's file object refuses to open.

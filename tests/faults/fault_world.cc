@@ -100,4 +100,18 @@ bool FaultWorld::called(const std::string& prefix) const {
   return false;
 }
 
+void addBoth(FaultWorld& world) {
+  world.addBitmap(kOther, "other");
+  world.addBitmap(kBitmap, kContents);
+}
+
+void addAndStorePath(FaultWorld& world) {
+  addBoth(world);
+  world.storagePtr->openBitmapFile(kBitmap, 2);
+}
+
+const Entry* entryOf(FaultWorld& world, int bitmapId) {
+  return BitmapStorageWin32Peer::entry(world.storage(), bitmapId);
+}
+
 }  // namespace zeb_test

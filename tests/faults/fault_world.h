@@ -85,6 +85,18 @@ class FaultWorld {
   std::map<int, std::string> paths_;
 };
 
+// What most fault cases start from: bitmap kBitmap holding kContents, and
+// bitmap kOther beside it.
+inline constexpr int kBitmap = 17;
+inline constexpr int kOther = 5;
+inline constexpr char kContents[] = "0123456789abcdef";
+void addBoth(FaultWorld& world);
+// addBoth, then kBitmap's path stored by openBitmapFile.
+void addAndStorePath(FaultWorld& world);
+
+// The entry of `bitmapId`, or nullptr.
+const Entry* entryOf(FaultWorld& world, int bitmapId);
+
 }  // namespace zeb_test
 
 #endif  // TESTS_FAULTS_FAULT_WORLD_H_

@@ -23,10 +23,6 @@ namespace {
 
 using kest::iface::zebi::kBitmapTypeGray;
 
-constexpr int kBitmap = 17;
-constexpr int kOther = 5;
-const char kContents[] = "0123456789abcdef";
-
 // Thrown by the host's file manager and file objects in these tests.
 class HostFailure : public std::runtime_error {
  public:
@@ -34,19 +30,6 @@ class HostFailure : public std::runtime_error {
       : std::runtime_error("host failed in " + call) {}
 };
 
-const Entry* entryOf(FaultWorld& world, int bitmapId) {
-  return BitmapStorageWin32Peer::entry(world.storage(), bitmapId);
-}
-
-void addBoth(FaultWorld& world) {
-  world.addBitmap(kOther, "other");
-  world.addBitmap(kBitmap, kContents);
-}
-
-void addAndStorePath(FaultWorld& world) {
-  addBoth(world);
-  world.storagePtr->openBitmapFile(kBitmap, 2);
-}
 
 struct HostCase {
   const char* name;

@@ -14,6 +14,7 @@
 #include "recording_bitmap_info.h"
 #include "recording_diagnostics.h"
 #include "support/bitmap_info_builder.h"
+#include "support/forget_recorded_calls.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 #include "zeb_storage_win32.h"
@@ -43,11 +44,7 @@ class OpeningTestBase : public ::testing::Test {
   void TearDown() override { zeb_test::setFatalHook({}); }
 
   // Starts afresh: what follows is all the test looks at.
-  void forgetCalls() {
-    fileManager->clearCalls();
-    zeb_test::clearRecordedCalls();
-    zeb_test::clearRecordedBitmapInfoCalls();
-  }
+  void forgetCalls() { zeb_test::forgetRecordedCalls(*fileManager); }
 
   std::shared_ptr<zeb_test::RecordingFile> file() {
     return fileManager->file(kFileId);

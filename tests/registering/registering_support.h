@@ -14,6 +14,7 @@
 #include "recording_bitmap_info.h"
 #include "recording_diagnostics.h"
 #include "support/bitmap_info_builder.h"
+#include "support/forget_recorded_calls.h"
 #include "zeb_storage_win32.h"
 
 namespace kest {
@@ -47,11 +48,7 @@ class RegisteringTestBase : public ::testing::Test {
   }
 
   // Starts afresh: what follows is all the test looks at.
-  void forgetCalls() {
-    fileManager->clearCalls();
-    zeb_test::clearRecordedCalls();
-    zeb_test::clearRecordedBitmapInfoCalls();
-  }
+  void forgetCalls() { zeb_test::forgetRecordedCalls(*fileManager); }
 
   std::string entry(int bitmapId) const {
     return entryText(*storage, bitmapId);
