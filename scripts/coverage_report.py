@@ -16,9 +16,10 @@ reason moves with the code:
     // comment lines that follow>
     if (condition_that_never_holds) {
 
-The marker names the first code line after its comment. A stretch of unrun
-lines is excused when that line is in it or is the line just before it (the
-condition that guards it). Excused lines still count in the figures, as
+The marker names the first code line after its comment (with the lines a
+condition goes on over). A stretch of unrun lines is excused when a line
+the marker names is in it or is the line just before it (the condition that
+guards it). Excused lines still count in the figures, as
 gcovr measured them; they are only named with their reason instead of as
 gaps. A source that no build of this platform compiles says why with a
 "// COVERAGE_UNMEASURED: <reason>" comment.
@@ -71,7 +72,10 @@ def marker(source, prefix, number):
 
 
 def unreachable_marks(source):
-    """{the line a marker names: its reason}."""
+    """{each line of the code a marker names: its reason}. The code is the
+    first line after the marker's comment, and the lines it goes on over
+    up to one that ends in "{", ";" or ":" (a condition written over
+    several lines)."""
     marks = {}
     for number in range(1, len(source) + 1):
         reason = marker(source, UNREACHABLE, number)
@@ -80,7 +84,11 @@ def unreachable_marks(source):
         target = number + 1
         while target <= len(source) and comment_text(source[target - 1]) is not None:
             target += 1
-        marks[target] = reason
+        while target <= len(source):
+            marks[target] = reason
+            if source[target - 1].rstrip().endswith(("{", ";", ":")):
+                break
+            target += 1
     return marks
 
 
@@ -135,8 +143,10 @@ def main(report, args):
                 excused.append((stretch, reason))
                 missed = [n for n in missed if n not in stretch]
         # A marker whose lines run after all is out of date.
-        used = {n for stretch, _ in excused for n in range(stretch[0] - 1, stretch[-1] + 1)}
-        for number in sorted(set(marks) - used):
+        used = {marks[n] for stretch, _ in excused
+                for n in range(stretch[0] - 1, stretch[-1] + 1) if n in marks}
+        for reason in sorted(set(marks.values()) - used):
+            number = min(n for n, r in marks.items() if r == reason)
             print(f"warning: {f['file']}:{number}: marked unreachable, but it runs")
         if missed or untaken:
             gaps.append((f["file"], missed, untaken))
