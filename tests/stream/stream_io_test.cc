@@ -123,7 +123,7 @@ TEST_F(StreamIoTest, ASeekThatWorksMakesNoReportAfterAFailedRead) {
 // short read after it reports 0, as on Windows.
 TEST_F(StreamIoTest, AShortReadAfterAFailedOpenReportsNoErrorCode) {
   BitmapStreamWin32 failed;
-  const std::string missing = dir_.path("absent.gray");
+  const std::string missing = dir_.pathOf("absent.gray");
   failed.open(missing, true, false);
   zeb_test::expectReports({stream_test::openFailed(
       missing, "read", stream_test::kErrorFileNotFound)});
