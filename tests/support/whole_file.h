@@ -19,12 +19,14 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
 }
 
 // Makes the file hold exactly `contents`; a failed write fails the test.
-inline void writeWholeFile(const std::filesystem::path& path,
+// Returns whether it worked, for a test that cannot go on without the file.
+inline bool writeWholeFile(const std::filesystem::path& path,
                            const std::string& contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   out.close();
   EXPECT_TRUE(out) << "could not write " << path;
+  return static_cast<bool>(out);
 }
 
 }  // namespace zeb_test

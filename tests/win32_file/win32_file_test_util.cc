@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -63,19 +61,6 @@ const char* accessName(DWORD access) {
     default:
       return "?";
   }
-}
-
-bool writeWholeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
 }
 
 bool makeDirectory(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "win32/win32_file.h"
 
 namespace win32_file_test {
@@ -45,8 +46,8 @@ HANDLE openLikeStream(const std::string& path, DWORD access);
 // "r", "w" or "rw".
 const char* accessName(DWORD access);
 
-bool writeWholeFile(const std::string& path, const std::string& contents);
-std::string readWholeFile(const std::string& path);
+using zeb_test::readWholeFile;
+using zeb_test::writeWholeFile;
 bool makeDirectory(const std::string& path);
 
 // Sets the size without writing data, so large sizes cost no disk space.
