@@ -32,6 +32,7 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "expected_reports.h"
 #include "recording_diagnostics.h"
 #include "support/bitmap_info_builder.h"
 #include "support/scratch_directory.h"
@@ -52,11 +53,6 @@ constexpr int kShared = 3;
 constexpr int kRoundsPerThread = 400;
 constexpr int kSharedIdBase = 1000;
 
-constexpr char kFindIdFunction[] = "kest::tarnix::zeb::BitmapStorageWin32::findId";
-constexpr char kNewBitmapFunction[] = "kest::tarnix::zeb::BitmapStorageWin32::newBitmap";
-constexpr char kRecoveredFunction[] =
-    "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered";
-
 std::uint32_t stressSeed() {
   if (const char* fixed = std::getenv("ZEB_STRESS_SEED")) {
     return static_cast<std::uint32_t>(std::strtoul(fixed, nullptr, 10));
@@ -71,14 +67,8 @@ std::string reportKey(int line, const std::string& function,
   return std::to_string(line) + " " + function + ": " + message;
 }
 
-std::string notFound(int bitmapId) {
-  return reportKey(366, kFindIdFunction,
-                   "Bitmap not found [bitmap=" + std::to_string(bitmapId) + "]");
-}
-
-std::string exists(int line, const char* function, int bitmapId) {
-  return reportKey(line, function,
-                   "Bitmap already exists [id=" + std::to_string(bitmapId) + "]");
+std::string reportKey(const zeb_test::ExpectedReport& report) {
+  return reportKey(report.line, report.function, report.message);
 }
 
 // What a thread knows of a bitmap.
@@ -167,7 +157,9 @@ class StressThread {
     return bytes;
   }
 
-  void expectReport(const std::string& key) { expected_.push_back(key); }
+  void expectReport(const zeb_test::ExpectedReport& report) {
+    expected_.push_back(reportKey(report));
+  }
   void count(const char* operation) { ++counts_[operation]; }
 
   // Whether `path` names `name` in the file manager's directory.
@@ -180,7 +172,7 @@ class StressThread {
 
   // Registers the bitmap, or registers it again under a new file.
   void newBitmap(Model& model) {
-    if (model.registered) expectReport(exists(168, kNewBitmapFunction, model.id));
+    if (model.registered) expectReport(zeb_test::newBitmapExists(model.id));
     ++model.generation;
     model.type = static_cast<BitmapType>(pick(kBitmapNameTypeCount));
     model.sensitive = pick(2) == 1;
@@ -208,19 +200,19 @@ class StressThread {
       case 1:
         // After a restart the host would pass the same name and file id.
         if (!registered) break;
-        expectReport(exists(184, kRecoveredFunction, model.id));
+        expectReport(zeb_test::recoveredExists(model.id));
         count("bitmapRecovered");
         storage_.bitmapRecovered(model.name(), model.fileId);
         break;
       case 2: {
-        if (!registered) expectReport(notFound(model.id));
+        if (!registered) expectReport(zeb_test::bitmapNotFound(model.id));
         count("getBitmapType");
         const BitmapType type = storage_.getBitmapType(model.id);
         EXPECT_EQ(type, registered ? model.type : iface::zebi::kBitmapTypeRas);
         break;
       }
       case 3: {
-        if (!registered) expectReport(notFound(model.id));
+        if (!registered) expectReport(zeb_test::bitmapNotFound(model.id));
         BitmapInfo info;
         info.setBitmapId(model.id);
         count("getBitmapInfo");
@@ -237,7 +229,7 @@ class StressThread {
         break;
       }
       case 4:
-        if (!registered) expectReport(notFound(model.id));
+        if (!registered) expectReport(zeb_test::bitmapNotFound(model.id));
         count("removeBitmap");
         storage_.removeBitmap(model.id);
         forget(model);
@@ -251,7 +243,7 @@ class StressThread {
         }
         for (const int id : ids) {
           Model& listed = modelOf(id);
-          if (!listed.registered) expectReport(notFound(id));
+          if (!listed.registered) expectReport(zeb_test::bitmapNotFound(id));
           forget(listed);
         }
         count("removeBitmaps");
@@ -266,7 +258,7 @@ class StressThread {
         read(model);
         break;
       case 9: {
-        if (!registered) expectReport(notFound(model.id));
+        if (!registered) expectReport(zeb_test::bitmapNotFound(model.id));
         count("openBitmapFile");
         const std::string path = storage_.openBitmapFile(model.id, 2 * pick(2));
         if (registered) {
@@ -278,7 +270,7 @@ class StressThread {
       }
       default:
         if (pick(2) == 0) {
-          if (!registered) expectReport(notFound(model.id));
+          if (!registered) expectReport(zeb_test::bitmapNotFound(model.id));
           count("closeBitmapFile");
           storage_.closeBitmapFile(model.id, 2 * pick(2));
         } else {
@@ -293,7 +285,7 @@ class StressThread {
   // file holds, through a stream of its own.
   void write(Model& model) {
     if (!model.registered) {
-      expectReport(notFound(model.id));
+      expectReport(zeb_test::bitmapNotFound(model.id));
       storage_.openBitmap(model.id, false, true);
       return;
     }
@@ -313,7 +305,7 @@ class StressThread {
 
   void read(const Model& model) {
     if (!model.registered) {
-      expectReport(notFound(model.id));
+      expectReport(zeb_test::bitmapNotFound(model.id));
       storage_.openBitmap(model.id, true, false);
       return;
     }
@@ -459,12 +451,11 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
   // The reports: exactly those the models expect, each made whole.
   std::vector<std::string> reported;
   for (const zeb_test::Report& report : zeb_test::recordedReports()) {
-    EXPECT_EQ(report.file, "tarnix/zeb/storage/src/zeb_storage_win32") << report.message;
-    EXPECT_EQ(report.component, "ZEB");
-    EXPECT_EQ(report.code, 11504);
-    EXPECT_EQ(report.severity, 1);
-    EXPECT_EQ(report.format, "%s");
-    EXPECT_TRUE(report.logged && report.tokenPassedOn) << report.message;
+    // The storage's file and every constant; the rest is in the key.
+    EXPECT_EQ(zeb_test::reportDifference(
+                  report, {report.message, zeb_test::kStorageSource,
+                           report.line, report.function}),
+              "");
     reported.push_back(reportKey(report.line, report.function, report.message));
   }
   std::sort(expected.begin(), expected.end());
