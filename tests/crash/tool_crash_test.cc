@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "zeb_runner.h"
 
 namespace zeb_crash {
@@ -81,15 +83,7 @@ class ToolCrashTest : public ::testing::Test {
 #if !defined(_WIN32)
     std::signal(SIGPIPE, SIG_IGN);  // a killed child's pipe: EPIPE instead
 #endif
-    std::random_device device;
-    root_ = fs::temp_directory_path() /
-            ("zeb_tool_crash_" + std::to_string(device()) + std::to_string(device()));
-    fs::create_directories(root_);
-    store_ = (root_ / "store").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    store_ = (root_.path() / "store").string();
   }
 
   std::unique_ptr<ChildProcess> startZeb(std::vector<std::string> arguments, bool pipeInput) {
@@ -103,7 +97,7 @@ class ToolCrashTest : public ::testing::Test {
   }
   ZebRunner zeb() const { return ZebRunner(store_, errorsPath()); }
 
-  std::string errorsPath() const { return (root_ / "stderr.txt").string(); }
+  std::string errorsPath() const { return (root_.path() / "stderr.txt").string(); }
   std::string filePath(int bitmapId) const {
     return store_ + kSeparator + "zeb_5_2048_4096_" + std::to_string(bitmapId) + "_0_0_0.gray";
   }
@@ -112,16 +106,16 @@ class ToolCrashTest : public ::testing::Test {
   void expectWholeOrVisiblyIncomplete(int bitmapId, const std::string& old,
                                       const std::string& fresh, bool mustBeIncomplete) {
     const std::string id = std::to_string(bitmapId);
-    const std::string out = (root_ / "out.bin").string();
+    const std::string out = (root_.path() / "out.bin").string();
     std::error_code ignored;
     fs::remove(out, ignored);
     const ZebRun read = runZeb({"read", id, out});
-    const std::string file = contentsOf(filePath(bitmapId));
+    const std::string file = zeb_test::readWholeFile(filePath(bitmapId));
     if (read.status == 0) {
       // Killed before it touched the file: the old picture, whole.
       EXPECT_FALSE(mustBeIncomplete) << "the kill came after zeb had read "
                                      << kSurelyWriting << " bytes";
-      EXPECT_TRUE(contentsOf(out) == old) << "read gave other bytes than the old picture";
+      EXPECT_TRUE(zeb_test::readWholeFile(out) == old) << "read gave other bytes than the old picture";
       EXPECT_TRUE(file == old);
       const ZebRun check = runZeb({"check"});
       EXPECT_EQ(check.status, 0) << check.out;
@@ -136,7 +130,7 @@ class ToolCrashTest : public ::testing::Test {
     EXPECT_EQ(read.status, 1);
     EXPECT_EQ(read.err, "zeb read: " + takes + has);
     EXPECT_FALSE(fs::exists(out)) << "a refused read left its output";
-    const ZebRun exported = runZeb({"export", id, (root_ / "out.pgm").string()});
+    const ZebRun exported = runZeb({"export", id, (root_.path() / "out.pgm").string()});
     EXPECT_EQ(exported.status, 1);
     EXPECT_EQ(exported.err, "zeb export: " + takes + has);
 
@@ -168,7 +162,7 @@ class ToolCrashTest : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  zeb_test::ScratchDirectory root_{"zeb-tool-crash"};
   std::string store_;
 };
 
@@ -215,9 +209,9 @@ TEST_F(ToolCrashTest, AKilledWriteOrImportLeavesTheOldBitmapOrAVisiblyIncomplete
     EXPECT_NE(writer->exitStatus(), 0) << "zeb ended by itself with the input cut short";
     const bool mustBeIncomplete = cut > kSurelyWriting;
     expectWholeOrVisiblyIncomplete(bitmapId, old, fresh, mustBeIncomplete);
-    if (contentsOf(filePath(bitmapId)).size() < kBytes) ++incomplete;
+    if (zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes) ++incomplete;
     std::printf("round %d: %s killed after %zu bytes: %s\n", round, import ? "import" : "write",
-                cut, contentsOf(filePath(bitmapId)).size() < kBytes ? "incomplete" : "old, whole");
+                cut, zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes ? "incomplete" : "old, whole");
     if (HasFatalFailure()) return;
   }
   EXPECT_GE(incomplete, kRounds / 2);

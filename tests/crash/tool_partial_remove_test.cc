@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "support/scratch_directory.h"
 #include "zeb_runner.h"
 
 #if defined(_WIN32)
@@ -27,10 +27,8 @@ TEST(ToolPartialRemoveTest, NamesTheBitmapsItRemovedBeforeItFailed) {
                   "only Windows has; RemoveHeldTest covers both builds with a stream "
                   "of the library holding it";
 #else
-  std::random_device device;
-  const fs::path root =
-      fs::temp_directory_path() / ("zeb_partial_rm_" + std::to_string(device()));
-  fs::create_directories(root);
+  const zeb_test::ScratchDirectory scratch("zeb-partial-rm");
+  const fs::path& root = scratch.path();
   const ZebRunner zeb((root / "store").string(), (root / "stderr.txt").string());
   for (const char* id : {"1", "2", "3"}) {
     ASSERT_EQ(zeb.run({"new", id, "gray", "2x2"}).status, 0) << zeb.errors();
@@ -57,8 +55,6 @@ TEST(ToolPartialRemoveTest, NamesTheBitmapsItRemovedBeforeItFailed) {
   const ZebRun list = zeb.run({"ls"});
   EXPECT_NE(list.out.find("\n 2  3 gray"), std::string::npos) << list.out;
   EXPECT_EQ(zeb.run({"rm", "2"}).out, "removed bitmap 2\n");
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 #endif
 }
 

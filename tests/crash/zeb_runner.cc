@@ -1,8 +1,8 @@
 #include "zeb_runner.h"
 
-#include <fstream>
-#include <iterator>
 #include <utility>
+
+#include "support/whole_file.h"
 
 namespace zeb_crash {
 
@@ -11,12 +11,6 @@ constexpr char kSeparator[] = "\\";
 #else
 constexpr char kSeparator[] = "/";
 #endif
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)),
-                     std::istreambuf_iterator<char>());
-}
 
 ZebRunner::ZebRunner(std::string store, std::string errorsPath)
     : store_(std::move(store)), errorsPath_(std::move(errorsPath)) {}
@@ -50,7 +44,7 @@ ZebRun ZebRunner::run(const std::vector<std::string>& arguments,
 }
 
 std::string ZebRunner::errors() const {
-  std::string text = contentsOf(errorsPath_);
+  std::string text = zeb_test::readWholeFile(errorsPath_);
   std::string::size_type cr;
   while ((cr = text.find('\r')) != std::string::npos) text.erase(cr, 1);
   return text;

@@ -37,8 +37,6 @@ class ZebRunner {
   std::string errorsPath_;
 };
 
-std::string contentsOf(const std::string& path);
-
 }  // namespace zeb_crash
 
 #endif  // TESTS_CRASH_ZEB_RUNNER_H_
