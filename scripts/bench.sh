@@ -10,6 +10,7 @@
 #   ZEB_BENCH_REGISTRY_ARGS="--zeb_sizes=1000,100000 --benchmark_repetitions=3"
 #   ZEB_BENCH_RECOVERY_ARGS="--zeb_count=100000"
 #   ZEB_BENCH_TOOL_MEMORY_ARGS="--zeb_side=16384"   (a gray bitmap of side^2 bytes)
+#   ZEB_BENCH_STORE_COUNTS="10000 100000"        (bench/store_bench.sh)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
 # the build folders elsewhere (default build/).
 set -uo pipefail
@@ -78,6 +79,9 @@ if [ "$only" != windows ]; then
     # shellcheck disable=SC2086
     run linux-tool-memory "$linux/zeb_bench_tool_memory" \
       ${ZEB_BENCH_TOOL_MEMORY_ARGS:-}
+    # shellcheck disable=SC2086
+    run linux-store bash bench/store_bench.sh "$linux/zeb" \
+      ${ZEB_BENCH_STORE_COUNTS:-10000 100000}
   else
     status=1
   fi

@@ -29,20 +29,25 @@ zeb_require_packages() {
 }
 
 # What building the zeb tool needs: nlohmann-json3-dev writes its JSON
-# (header-only, so both builds use it); help2man makes its man page.
-ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man)
+# (header-only, so both builds use it); help2man makes its man page; libpng
+# and libtiff read and write its PNG and TIFF pictures (Linux build only:
+# Debian has no mingw-w64 build of either).
+ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev)
 
 # What building and testing both legs needs. python3 is the independent JSON
-# reader of the tool's tests, util-linux's script gives them a terminal, and
-# man-db checks the man page.
+# reader of the tool's tests, util-linux's script gives them a terminal,
+# man-db checks the man page, ImageMagick's identify and libtiff-tools'
+# tiffinfo are the independent readers of its pictures, and coreutils' ls
+# is the store benchmark's baseline.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db)
+  g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
+  libtiff-tools imagemagick coreutils)
 
 # What scripts/package.sh needs: both builds, CPack's Debian generator
 # (dpkg-shlibdeps from dpkg-dev, and file to find the binaries), lintian,
 # and unzip and pkg-config for the package tests.
 ZEB_PACKAGE_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 wine util-linux
-  binutils dpkg-dev file lintian unzip pkg-config)
+  binutils dpkg-dev file lintian unzip pkg-config libpng-dev libtiff-dev)
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes. The test command does not need them.

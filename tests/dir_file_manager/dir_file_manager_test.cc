@@ -157,6 +157,28 @@ TEST_F(DirectoryFileManagerTest, AdoptsTheRegularFilesInNameOrder) {
       << "after a restart, ids follow the names again";
 }
 
+TEST_F(DirectoryFileManagerTest, NameOrderIsByteOrderWhateverTheNamesShare) {
+  // Long shared beginnings, names that begin others, differences past the
+  // eighth byte after what all share.
+  const std::vector<std::string> names = {
+      "zeb_5_4_4_10_0_0_0.gray", "zeb_5_4_4_1_0_0_0.gray", "zeb_5_4_4_100_0_0_0.gray",
+      "zeb_5_4_4_1000000001a",   "zeb_5_4_4_1000000001",   "zeb_5_4_4_1000000001b",
+      "zeb_5_4_4_",              "zeb_5_4_4_~",            "zeb_5_4_4_2"};
+  for (const std::string& name : names) {
+    put(name, "x");
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::shared_ptr<DirectoryFileManager> files = openStore();
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> adopted;
+  for (const auto& entry : files->listFiles()) {
+    adopted.push_back(entry.fileName);
+    EXPECT_EQ(entry.fileId, static_cast<int>(adopted.size()));
+  }
+  EXPECT_EQ(adopted, sorted);
+}
+
 TEST_F(DirectoryFileManagerTest, CreatesAnEmptyFileUnderExactlyTheGivenName) {
   std::shared_ptr<DirectoryFileManager> files = openStore();
   int first = 0;

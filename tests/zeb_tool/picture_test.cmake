@@ -1,5 +1,6 @@
-# zeb import and zeb export: PGM for gray bitmaps, PPM for rgb ones, and
-# every other case refused with the store unchanged.
+# zeb import and zeb export: PGM for the one-byte types, PPM for rgb ones,
+# PNG and TIFF where the build has them (an independent reader checks each
+# file), and every other case refused with the store unchanged.
 include(${CMAKE_CURRENT_LIST_DIR}/zeb_tool_lib.cmake)
 
 zeb_run(ARGS new 1 gray 16x16)
@@ -32,10 +33,12 @@ if(NOT samples STREQUAL "001122334455eeff")
   zeb_fail("plain PGM imported as ${samples}")
 endif()
 
-zeb_refused(zeb-store ARGS export 3 out.pam RC 1
-            ERR_MATCHES "^zeb export: export handles gray \\(PGM\\) and rgb \\(PPM\\) bitmaps only. bitmap 3 is 5 c_cmyk")
+zeb_refused(zeb-store ARGS export 3 out.ppm RC 1
+            ERR_MATCHES "^zeb export: a PGM or PPM cannot hold a 5 c_cmyk bitmap: export it as a TIFF \\(.tif\\), or as a PNG \\(.png\\) for an RGB preview\n$")
 zeb_refused(zeb-store ARGS import 3 rgb.ppm RC 1
-            ERR_MATCHES "^zeb import: import handles gray \\(PGM\\) and rgb \\(PPM\\) bitmaps only. bitmap 3 is 5 c_cmyk")
+            ERR_MATCHES "^zeb import: cannot import 'rgb.ppm' into bitmap 3: a PGM or PPM cannot hold a 5 c_cmyk bitmap: import a TIFF \\(.tif\\)\n$")
+zeb_refused(zeb-store ARGS export 3 out.pam RC 1
+            ERR_MATCHES "^zeb export: cannot tell the picture format of 'out.pam' from its extension: give .pgm, .ppm, .png, .tif or .tiff\n$")
 zeb_refused(zeb-store ARGS import 1 rgb.ppm RC 1
             ERR_MATCHES "^zeb import: bitmap 1 is 3 gray and takes a PGM picture. 'rgb.ppm' is a PPM\n$")
 zeb_refused(zeb-store ARGS import 2 gray.pgm RC 1
@@ -49,9 +52,12 @@ zeb_refused(zeb-store ARGS import 1 broken.pgm RC 1
 file(WRITE "${WORK}/wide.pgm" "P5\n16 16\n65535\n")
 zeb_refused(zeb-store ARGS import 1 wide.pgm RC 1
             ERR_MATCHES "16-bit samples \\(maximum value 65535\\). only 8 bits a channel are supported\n$")
-file(WRITE "${WORK}/bits.pbm" "P4\n8 1\n")
-zeb_refused(zeb-store ARGS import 1 bits.pbm RC 1 ERR_MATCHES "a PBM \\(black and white\\) picture")
-zeb_refused(zeb-store ARGS import 1 gray.raw RC 1 ERR_MATCHES "not a Netpbm picture")
+# The extension picks the reader; the reader looks at what the file holds.
+file(WRITE "${WORK}/bits.pgm" "P4\n8 1\n")
+zeb_refused(zeb-store ARGS import 1 bits.pgm RC 1 ERR_MATCHES "a PBM \\(black and white\\) picture")
+zeb_make_data(raw.pgm 1)
+zeb_refused(zeb-store ARGS import 1 raw.pgm RC 1 ERR_MATCHES "not a Netpbm picture")
+zeb_refused(zeb-store ARGS import 1 gray.raw RC 1 ERR_MATCHES "cannot tell the picture format of 'gray.raw'")
 
 # A bitmap whose file does not hold its whole pixel data is not a picture.
 zeb_run(ARGS new 5 gray 3x3)
@@ -60,3 +66,105 @@ zeb_refused(zeb-store ARGS export 5 five.pgm RC 1
 if(EXISTS "${WORK}/five.pgm")
   zeb_fail("a refused export wrote its picture")
 endif()
+
+# A failed export removes the half picture it wrote, but only a regular
+# file: never a device.
+if(NOT EMULATOR AND EXISTS /dev/full)
+  zeb_refused(zeb-store ARGS export 1 /dev/full RC 1 ERR_MATCHES "^zeb export: cannot write '/dev/full'")
+  execute_process(COMMAND test -c /dev/full RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    zeb_fail("a failed export to /dev/full took the device away")
+  endif()
+endif()
+
+# Import reads no more than the picture: from standard input with no end
+# after it, it takes the raster and stops.
+zeb_run(ARGS import 1 - ALONGSIDE "cat expected.pgm && cat /dev/zero"
+        OUT "imported - (16x16 PGM) into bitmap 1\n")
+zeb_expect_same(gray.raw zeb-store/zeb_5_16_16_1_0_0_0.gray)
+
+# Standard output takes the picture alone.
+zeb_run(ARGS export 1 - STDOUT_FILE stdout.pgm)
+zeb_expect_same(expected.pgm stdout.pgm)
+
+# Every type in every format this build has, each file opened by a reader
+# that is not the tool's: ImageMagick's identify, and libtiff's tiffinfo for
+# what a TIFF says of its colour space.
+set(types ras mll 2 gray rgb c_cmyk 6 ycc)
+set(rounds 1 1 1 1 3 4 1 3)
+set(colours Gray Gray Gray Gray sRGB CMYK Gray YCbCr)
+set(photometric min-is-black min-is-black min-is-black min-is-black "RGB color" separated min-is-black YCbCr)
+if(EMULATOR)
+  # Debian builds neither libpng nor libtiff for Windows.
+  foreach(extension png tif)
+    zeb_refused(zeb-store ARGS export 1 out.${extension} RC 1
+                ERR_MATCHES "^zeb export: 'out.${extension}' is a (PNG|TIFF) picture, and this build of zeb lacks PNG and TIFF \\(it was built without libpng and libtiff\\). it has PGM and PPM\n$")
+  endforeach()
+  zeb_run(ARGS export --help OUT_MATCHES "\nThis build of zeb lacks PNG and TIFF")
+  return()
+endif()
+foreach(index RANGE 7)
+  list(GET types ${index} type)
+  list(GET rounds ${index} round)
+  list(GET colours ${index} colour)
+  list(GET photometric ${index} expected)
+  math(EXPR id "${index} + 10")
+  math(EXPR copy "${index} + 20")
+  zeb_run(ARGS new ${id} ${type} 16x16 --res 600x300)
+  zeb_run(ARGS new ${copy} ${type} 16x16)
+  zeb_make_data(data${id} ${round})
+  zeb_run(ARGS write ${id} data${id})
+  foreach(extension tif png)
+    zeb_run(ARGS export ${id} out${id}.${extension})
+    execute_process(COMMAND identify -format "%m %w %h %[colorspace] %[bit-depth]"
+                    "${WORK}/out${id}.${extension}"
+                    OUTPUT_VARIABLE seen ERROR_VARIABLE identifyErrors RESULT_VARIABLE rc)
+    set(wanted "${colour}")
+    if(extension STREQUAL "png" AND NOT colour STREQUAL "Gray")
+      set(wanted sRGB)  # the previews are RGB
+    endif()
+    string(TOUPPER "${extension}" magick)
+    string(REPLACE "TIF" "TIFF" magick "${magick}")
+    if(NOT rc EQUAL 0 OR NOT seen STREQUAL "${magick} 16 16 ${wanted} 8")
+      zeb_fail("identify out${id}.${extension}: '${seen}' (${rc}) ${identifyErrors}, expected '${magick} 16 16 ${wanted} 8'")
+    endif()
+  endforeach()
+  execute_process(COMMAND tiffinfo "${WORK}/out${id}.tif" OUTPUT_VARIABLE info RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT info MATCHES "Photometric Interpretation: ${expected}\n"
+     OR NOT info MATCHES "Resolution: 600, 300 pixels/inch")
+    zeb_fail("tiffinfo out${id}.tif, expected ${expected} at 600x300 dpi:\n${info}")
+  endif()
+  # Lossless: the TIFF gives back every byte, and so does the PNG of a type
+  # it holds as it is.
+  set(lossless tif)
+  if(colour STREQUAL "Gray" OR colour STREQUAL "sRGB")
+    list(APPEND lossless png)
+  endif()
+  foreach(extension IN LISTS lossless)
+    zeb_run(ARGS import ${copy} out${id}.${extension})
+    zeb_run(ARGS read ${copy} back${id}.${extension})
+    zeb_expect_same(data${id} back${id}.${extension})
+  endforeach()
+endforeach()
+
+# Pictures import refuses, each with the store unchanged: the wrong colour
+# space, a preview, a cut file, one of another format.
+zeb_refused(zeb-store ARGS import 13 out14.png RC 1
+            ERR_MATCHES "^zeb import: bitmap 13 is 3 gray and takes a gray PNG picture. 'out14.png' is an RGB PNG\n$")
+zeb_refused(zeb-store ARGS import 24 out17.tif RC 1
+            ERR_MATCHES "^zeb import: bitmap 24 is 4 rgb and takes an RGB TIFF picture. 'out17.tif' is a YCbCr TIFF\n$")
+zeb_refused(zeb-store ARGS import 25 out15.png RC 1
+            ERR_MATCHES "^zeb import: cannot import 'out15.png' into bitmap 25: a PNG of a 5 c_cmyk bitmap is only an RGB preview \\(converted without a colour profile\\), which import does not take")
+zeb_refused(zeb-store ARGS import 27 out17.png RC 1
+            ERR_MATCHES "only an RGB preview \\(converted with the BT.601 full range \\(JFIF\\) matrix\\)")
+execute_process(COMMAND head -c 60 "${WORK}/out13.png" OUTPUT_FILE "${WORK}/cut.png")
+zeb_refused(zeb-store ARGS import 23 cut.png RC 1
+            ERR_MATCHES "^zeb import: cannot import 'cut.png': the PNG is cut short\n$")
+file(WRITE "${WORK}/text.png" "not a picture")
+zeb_refused(zeb-store ARGS import 23 text.png RC 1
+            ERR_MATCHES "^zeb import: cannot import 'text.png': not a PNG picture \\(no PNG signature\\)\n$")
+file(WRITE "${WORK}/text.tif" "not a picture")
+zeb_refused(zeb-store ARGS import 23 text.tif RC 1
+            ERR_MATCHES "^zeb import: cannot import 'text.tif': Not a TIFF")
+zeb_refused(zeb-store ARGS import 23 missing.tif RC 1
+            ERR_MATCHES "^zeb import: cannot open 'missing.tif': ")

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -16,7 +19,9 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -145,6 +150,120 @@ CreateResult createNewFile(const std::string& path, std::error_code& error) {
   return CreateResult::kCreated;
 }
 
+// Names back to back in one buffer: a folder of many files costs no
+// allocation a name while it is read and sorted.
+class NameList {
+ public:
+  void add(const std::string& name) { add(name.data(), name.size()); }
+  void add(const char* name, std::size_t size) {
+    bounds_.emplace_back(bytes_->size(), size);
+    bytes_->append(name, size);
+  }
+  // The buffer, which the views of sorted() point into; after the last add.
+  std::unique_ptr<const std::string> takeBytes() { return std::move(bytes_); }
+  // In byte order. Names in one folder tend to share a long beginning
+  // ("zeb_5_640_480_"), so each is compared first by the 8 bytes after the
+  // part all of them share, as one number, and only on a tie by its bytes.
+  std::vector<std::string_view> sorted() const {
+    const std::string& bytes = *bytes_;
+    std::size_t common = bounds_.empty() ? 0 : bounds_.front().second;
+    for (const auto& [offset, size] : bounds_) {
+      common = std::min(common, size);
+      std::size_t same = 0;
+      while (same < common && bytes[offset + same] == bytes[bounds_.front().first + same]) {
+        ++same;
+      }
+      common = same;
+    }
+    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
+    keyed.reserve(bounds_.size());
+    for (const auto& [offset, size] : bounds_) {
+      std::uint64_t key = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t at = common + i;
+        key = key << 8 | (at < size ? static_cast<unsigned char>(bytes[offset + at]) : 0u);
+      }
+      keyed.emplace_back(key, std::string_view(bytes.data() + offset, size));
+    }
+    // A zero byte cannot be in a name, so a shorter name's zero padding
+    // sorts it before a longer one that it begins, as byte order has it.
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string_view> views;
+    views.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+      views.push_back(entry.second);
+    }
+    return views;
+  }
+
+ private:
+  std::unique_ptr<std::string> bytes_ = std::make_unique<std::string>();
+  std::vector<std::pair<std::size_t, std::size_t>> bounds_;
+};
+
+// The names of the regular files in `directory`, from the listing alone:
+// each entry carries its type, so a store of many files costs no call per
+// file. Links are not followed: the file deleted must be the one listed.
+#if defined(_WIN32)
+bool listRegularFiles(const fs::path& directory, NameList& names,
+                      std::error_code& error) {
+  WIN32_FIND_DATAW entry;
+  const std::wstring pattern = (directory / L"*").wstring();
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return true;  // not even "." (a root)
+    error.assign(static_cast<int>(code), std::system_category());
+    return false;
+  }
+  constexpr DWORD kNotRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  do {
+    if ((entry.dwFileAttributes & kNotRegular) == 0) {
+      names.add(fs::path(entry.cFileName).string());
+    }
+  } while (FindNextFileW(find, &entry));
+  const DWORD code = GetLastError();
+  FindClose(find);
+  if (code != ERROR_NO_MORE_FILES) {
+    error.assign(static_cast<int>(code), std::system_category());
+    return false;
+  }
+  return true;
+}
+#else
+bool listRegularFiles(const fs::path& directory, NameList& names,
+                      std::error_code& error) {
+  DIR* const folder = ::opendir(directory.c_str());
+  if (folder == nullptr) {
+    error.assign(errno, std::generic_category());
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not fill the type in.
+      struct stat status;
+      regular = ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(status.st_mode);
+    }
+    if (regular) names.add(entry->d_name, std::strlen(entry->d_name));
+  }
+  const int code = errno;
+  ::closedir(folder);
+  if (code != 0) {
+    error.assign(code, std::generic_category());
+    return false;
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 // One held file. It keeps its own full path, so it needs neither the
@@ -165,7 +284,6 @@ class DirectoryFileManager::File : public IManagedFile {
   int getFileId() const override { return fileId_; }
   std::string getFileName() const override { return name_; }
 
-  const std::string& path() const { return path_; }
   void markDeleted() { deleted_.store(true); }
 
  private:
@@ -209,22 +327,13 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
 
   // The whole listing first: a directory that fails half way is refused
   // rather than half adopted.
-  std::vector<std::string> names;
-  fs::directory_iterator entries(absolute, fsError);
-  for (; !fsError && entries != fs::directory_iterator();
-       entries.increment(fsError)) {
-    std::error_code typeError;
-    // Links are not followed: the file deleted must be the one listed.
-    if (entries->symlink_status(typeError).type() == fs::file_type::regular) {
-      names.push_back(entries->path().filename().string());
-    }
-  }
-  if (fsError) {
+  NameList listed;
+  if (!listRegularFiles(absolute, listed, fsError)) {
     return refuse(FileManagerErrorCode::kDirectoryUnreadable,
                   "cannot read directory " + inQuotes(directory) + ": " +
                       systemReason(fsError));
   }
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string_view> names = listed.sorted();
 
   fs::path normal = absolute.lexically_normal();
   if (!normal.has_filename() && normal.has_relative_path()) {
@@ -232,12 +341,13 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   }
   std::shared_ptr<DirectoryFileManager> manager(
       new DirectoryFileManager(normal.string()));
-  for (std::string& name : names) {
-    const int fileId = manager->nextFileId_++;
-    std::string path = manager->pathOf(name);
-    manager->files_.emplace(
-        fileId, std::make_shared<File>(fileId, std::move(name), std::move(path)));
+  manager->adoptedNames_ = listed.takeBytes();
+  manager->held_.reserve(names.size());
+  for (const std::string_view name : names) {
+    manager->held_.push_back({name, nullptr});
   }
+  manager->heldCount_ = manager->held_.size();
+  manager->nextFileId_ = static_cast<int>(manager->held_.size()) + 1;
   if (error != nullptr) *error = {};
   return manager;
 }
@@ -282,31 +392,33 @@ std::vector<ManagedFileEntry> DirectoryFileManager::listFiles() {
   std::lock_guard<std::mutex> lock(mutex_);
   succeed();
   std::vector<ManagedFileEntry> entries;
-  entries.reserve(files_.size());
-  for (const auto& held : files_) {
-    entries.push_back({held.first, held.second->getFileName()});
+  entries.reserve(heldCount_);
+  for (std::size_t index = 0; index < held_.size(); ++index) {
+    if (!held_[index].name.empty()) {
+      entries.push_back({static_cast<int>(index) + 1, std::string(held_[index].name)});
+    }
   }
   return entries;
 }
 
 std::shared_ptr<IManagedFile> DirectoryFileManager::getFile(int fileId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = files_.find(fileId);
-  if (found == files_.end()) {
+  Held* const held = findHeld(fileId);
+  if (held == nullptr) {
     fail(FileManagerErrorCode::kNotHeld,
          "no file with id " + std::to_string(fileId));
     return nullptr;
   }
   succeed();
-  return found->second;
+  return fileOf(fileId, *held);
 }
 
 int DirectoryFileManager::findFile(const std::string& fileName) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& held : files_) {
-    if (held.second->getFileName() == fileName) {
+  for (std::size_t index = 0; index < held_.size(); ++index) {
+    if (!fileName.empty() && held_[index].name == fileName) {
       succeed();
-      return held.first;
+      return static_cast<int>(index) + 1;
     }
   }
   fail(FileManagerErrorCode::kNotHeld, "no file named " + inQuotes(fileName));
@@ -323,11 +435,11 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
          "cannot create " + inQuotes(fileName) + ": " + reason);
     return nullptr;
   }
-  for (const auto& held : files_) {
-    if (held.second->getFileName() == fileName) {
+  for (std::size_t index = 0; index < held_.size(); ++index) {
+    if (held_[index].name == fileName) {
       fail(FileManagerErrorCode::kNameExists,
            "cannot create " + inQuotes(fileName) + ": already held as file id " +
-               std::to_string(held.first));
+               std::to_string(index + 1));
       return nullptr;
     }
   }
@@ -368,41 +480,42 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
       break;
   }
   const int newId = nextFileId_++;
-  auto file = std::make_shared<File>(newId, fileName, std::move(path));
-  files_.emplace(newId, file);
+  createdNames_.push_back(fileName);
+  held_.push_back({createdNames_.back(), std::make_shared<File>(newId, fileName, std::move(path))});
+  ++heldCount_;
   fileId = newId;
   succeed();
-  return file;
+  return held_.back().file;
 }
 
 bool DirectoryFileManager::hasFile(int fileId) {
   std::lock_guard<std::mutex> lock(mutex_);
   succeed();
-  return files_.count(fileId) != 0;
+  return findHeld(fileId) != nullptr;
 }
 
 std::string DirectoryFileManager::getFileName(int fileId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = files_.find(fileId);
-  if (found == files_.end()) {
+  const Held* const held = findHeld(fileId);
+  if (held == nullptr) {
     fail(FileManagerErrorCode::kNotHeld,
          "no file with id " + std::to_string(fileId));
     return std::string();
   }
   succeed();
-  return found->second->getFileName();
+  return std::string(held->name);
 }
 
 bool DirectoryFileManager::deleteFile(int fileId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = files_.find(fileId);
-  if (found == files_.end()) {
+  Held* const held = findHeld(fileId);
+  if (held == nullptr) {
     fail(FileManagerErrorCode::kNotHeld,
          "cannot delete file id " + std::to_string(fileId) + ": not held");
     return false;
   }
-  if (!removeFromDisk(*found->second)) return false;
-  files_.erase(found);
+  if (!removeFromDisk(*held)) return false;
+  forget(*held);
   succeed();
   return true;
 }
@@ -411,7 +524,7 @@ bool DirectoryFileManager::deleteFiles(const std::vector<int>& fileIds) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::set<int> unique(fileIds.begin(), fileIds.end());
   for (const int fileId : unique) {
-    if (files_.count(fileId) == 0) {
+    if (findHeld(fileId) == nullptr) {
       fail(FileManagerErrorCode::kNotHeld,
            "cannot delete file id " + std::to_string(fileId) +
                ": not held; nothing was deleted");
@@ -421,9 +534,9 @@ bool DirectoryFileManager::deleteFiles(const std::vector<int>& fileIds) {
   bool allDeleted = true;
   FileManagerError firstFailure;
   for (const int fileId : unique) {
-    const auto found = files_.find(fileId);
-    if (removeFromDisk(*found->second)) {
-      files_.erase(found);
+    Held& held = *findHeld(fileId);
+    if (removeFromDisk(held)) {
+      forget(held);
     } else if (allDeleted) {
       allDeleted = false;
       firstFailure = errors_[std::this_thread::get_id()];
@@ -453,41 +566,63 @@ void DirectoryFileManager::succeed() {
   errors_.erase(std::this_thread::get_id());
 }
 
-bool DirectoryFileManager::removeFromDisk(File& file) {
-  const fs::path path(file.path());
+DirectoryFileManager::Held* DirectoryFileManager::findHeld(int fileId) {
+  if (fileId < 1 || static_cast<std::size_t>(fileId) > held_.size()) return nullptr;
+  Held& held = held_[static_cast<std::size_t>(fileId) - 1];
+  return held.name.empty() ? nullptr : &held;
+}
+
+const std::shared_ptr<DirectoryFileManager::File>& DirectoryFileManager::fileOf(
+    int fileId, Held& held) {
+  if (!held.file) {
+    std::string name(held.name);
+    std::string path = pathOf(name);
+    held.file = std::make_shared<File>(fileId, std::move(name), std::move(path));
+  }
+  return held.file;
+}
+
+void DirectoryFileManager::forget(Held& held) {
+  if (held.file) held.file->markDeleted();
+  held.name = {};
+  held.file.reset();
+  --heldCount_;
+}
+
+bool DirectoryFileManager::removeFromDisk(Held& held) {
+  const std::string fullPath = pathOf(std::string(held.name));
+  const fs::path path(fullPath);
   std::error_code error;
   const fs::file_type type = fs::symlink_status(path, error).type();
   if (type == fs::file_type::not_found) {
-    file.markDeleted();
     return true;
   }
   if (error) {
     fail(FileManagerErrorCode::kFileSystem,
-         "cannot delete " + inQuotes(file.path()) + ": " + systemReason(error));
+         "cannot delete " + inQuotes(fullPath) + ": " + systemReason(error));
     return false;
   }
   if (type != fs::file_type::regular) {
     fail(FileManagerErrorCode::kFileSystem,
-         "cannot delete " + inQuotes(file.path()) +
+         "cannot delete " + inQuotes(fullPath) +
              ": it is no longer a regular file");
     return false;
   }
 #if !defined(_WIN32)
-  const ExclusiveHold hold(file.path());
+  const ExclusiveHold hold(fullPath);
   if (hold.held()) {
     fail(FileManagerErrorCode::kFileSystem,
-         "cannot delete " + inQuotes(file.path()) + ": " + kHeldReason);
+         "cannot delete " + inQuotes(fullPath) + ": " + kHeldReason);
     return false;
   }
 #endif
   if (!fs::remove(path, error) && error) {
     fail(FileManagerErrorCode::kFileSystem,
-         "cannot delete " + inQuotes(file.path()) + ": " +
+         "cannot delete " + inQuotes(fullPath) + ": " +
              (isSharingViolation(error) ? std::string(kHeldReason)
                                         : systemReason(error)));
     return false;
   }
-  file.markDeleted();
   return true;
 }
 

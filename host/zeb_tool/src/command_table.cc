@@ -5,6 +5,8 @@
 #include "bitmap_types.h"
 #include "cli.h"
 #include "commands.h"
+#include "pictures/picture_format.h"
+#include "pictures/preview_colours.h"
 #include "records.h"
 
 namespace zeb_tool {
@@ -22,6 +24,16 @@ constexpr char kFormatHelp[] =
     "line. The README lists the fields.\n";
 
 std::string countText() { return std::to_string(bitmapTypeCount()); }
+
+// The formats this build lacks, as the last paragraph of a help text.
+std::string lackedFormatsParagraph() {
+  std::string sentence = lackedFormats();
+  if (sentence.empty()) {
+    return "";
+  }
+  sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  return "\n" + sentence + ".\n";
+}
 
 }  // namespace
 
@@ -60,20 +72,37 @@ const std::vector<CommandSpec>& commands() {
        "(not written yet, cut short, too long), and for FILE in the store.\n",
        runRead},
       {"import", "ID FILE", 2, 2, {},
-       "write a gray bitmap from a PGM, an rgb one from a PPM",
-       "Writes a picture into the bitmap: a PGM into a gray bitmap, a PPM into\n"
-       "an rgb one, of the bitmap's width and height, 8 bits a channel (binary\n"
-       "P5/P6 or plain P2/P3; a maximum value below 255 is scaled up). Other\n"
-       "bitmap types are refused: zeb write takes their raw pixel data. The\n"
-       "raster is read and nothing after it; it goes in as zeb write's data\n"
-       "does.\n",
+       "write a picture (PGM, PPM, PNG, TIFF) into a bitmap",
+       "Writes a picture into the bitmap, in the format of FILE's extension, of\n"
+       "the bitmap's width and height, 8 bits a channel, rows from the top:\n"
+       "  .pgm .ppm .pnm  a PGM into a one-byte bitmap (ras, mll, mkro, gray), a\n"
+       "                  PPM into an rgb one (binary P5/P6 or plain P2/P3; a\n"
+       "                  maximum value below 255 is scaled up); \"-\" reads one\n"
+       "                  from standard input\n"
+       "  .png            gray into a one-byte bitmap, RGB into an rgb one\n"
+       "  .tif .tiff      every type: gray, RGB, YCbCr (ycc), separated CMYK\n"
+       "                  (c_cmyk)\n"
+       "A FILE without an extension is a PGM or PPM. A PNG of a ycc or c_cmyk\n"
+       "bitmap is only a preview and is refused. A picture from a file is read\n"
+       "and checked whole before the bitmap is written; the raster goes in as\n"
+       "zeb write's data does.\n" +
+           lackedFormatsParagraph(),
        runImport, true},
       {"export", "ID FILE", 2, 2, {},
-       "save a gray bitmap as a PGM, an rgb one as a PPM",
-       "Saves the bitmap's pixel data as a picture any viewer opens: a gray\n"
-       "bitmap as a binary PGM, an rgb one as a binary PPM (8 bits a channel,\n"
-       "rows from the top). Other types are refused, and so is a bitmap whose\n"
-       "file does not hold its whole pixel data.\n",
+       "save a bitmap as a picture (PGM, PPM, PNG, TIFF)",
+       "Saves the bitmap's pixel data as a picture, in the format of FILE's\n"
+       "extension (none, or \"-\" for standard output: a PGM or PPM), rows from\n"
+       "the top:\n"
+       "  .pgm .ppm .pnm  one-byte types as a PGM, rgb as a PPM\n"
+       "  .png            one-byte types as gray, rgb as RGB, ycc and c_cmyk as\n"
+       "                  RGB previews\n"
+       "  .tif .tiff      every type without loss: ycc as YCbCr, c_cmyk as\n"
+       "                  separated CMYK, with the resolutions in dots per inch\n"
+       "The previews are for looking at and lose information: ycc is converted\n"
+       "with the " + std::string(kYccPreviewMatrix) + " matrix, c_cmyk " +
+           kCmykPreviewMethod + ".\n"
+       "A bitmap whose file does not hold its whole pixel data is refused.\n" +
+           lackedFormatsParagraph(),
        runExport},
       {"ls", "", 0, 0, {formatOption(), noHeaderOption()},
        "list the store's bitmaps",

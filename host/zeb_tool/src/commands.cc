@@ -16,8 +16,8 @@
 #include "kest/iface/zebi/bitmap_info.h"
 #include "name_check.h"
 #include "name_probe.h"
-#include "netpbm.h"
 #include "output_guard.h"
+#include "pictures/picture_transfer.h"
 #include "records.h"
 #include "reports.h"
 #include "store.h"
@@ -80,23 +80,6 @@ std::string idList(const std::vector<int>& ids) {
   return text;
 }
 
-// The picture kind of a bitmap that import and export handle.
-int pictureChannels(const StoredBitmap& bitmap, const char* command) {
-  switch (bitmap.fields.type) {
-    case zebi::kBitmapTypeGray:
-      return 1;
-    case zebi::kBitmapTypeRgb:
-      return 3;
-    default:
-      throw CommandFailed(std::string(command) +
-                          " handles gray (PGM) and rgb (PPM) bitmaps only; bitmap " +
-                          std::to_string(bitmap.fields.bitmapId) + " is " +
-                          describeType(bitmap.fields.type) +
-                          " (zeb write and zeb read move its raw pixel data)");
-  }
-}
-
-const char* pictureKind(int channels) { return channels == 3 ? "PPM" : "PGM"; }
 
 void printStrayNote(const Store& store) {
   const std::size_t count = store.strays().size();
@@ -179,34 +162,13 @@ int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
   Store store(invocation.store, false, StoreLock::Mode::kExclusive);
   const StoredBitmap& bitmap = store.require(bitmapId);
-  const int channels = pictureChannels(bitmap, "import");
   const std::string& path = invocation.operands[1];
-  HostInput input(path);
-  const std::string failure = "cannot import '" + path + "': ";
-  NetpbmReader picture(input, failure);
-  std::string error;
-  if (!picture.readHeader(error)) {
-    throw CommandFailed(failure + error);
-  }
-  if (picture.channels() != channels) {
-    throw CommandFailed("bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
-                        describeType(bitmap.fields.type) + " and takes a " +
-                        pictureKind(channels) + " picture; '" + path + "' is a " +
-                        pictureKind(picture.channels()));
-  }
-  if (picture.width() != bitmap.fields.pixelWidth ||
-      picture.height() != bitmap.fields.pixelHeight) {
-    throw CommandFailed("'" + path + "' is " + sizeText(picture.width(), picture.height()) +
-                        "; bitmap " + std::to_string(bitmap.fields.bitmapId) + " is " +
-                        sizeText(bitmap.fields.pixelWidth, bitmap.fields.pixelHeight));
-  }
-  writeBitmapFrom(store, bitmap, picture);
+  const std::string picture = importPicture(store, bitmap, path);
   if (invocation.quiet) {
     return kExitOk;
   }
-  std::cout << "imported " << path << " (" << sizeText(picture.width(), picture.height())
-            << " " << pictureKind(channels) << ") into bitmap " << bitmap.fields.bitmapId
-            << "\n";
+  std::cout << "imported " << path << " (" << picture << ") into bitmap "
+            << bitmap.fields.bitmapId << "\n";
   return kExitOk;
 }
 
@@ -214,22 +176,17 @@ int runExport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
   Store store(invocation.store, false, StoreLock::Mode::kShared);
   const StoredBitmap& bitmap = store.require(bitmapId);
-  const int channels = pictureChannels(bitmap, "export");
   const std::string& path = invocation.operands[1];
   requireOutsideStore(store, path);
+  requireExportable(bitmap.fields, path);
   requireCompleteData(store, bitmap);
-  const NameFields& fields = bitmap.fields;
-  HostOutput output(path);
-  const std::string header = netpbmHeader(fields.pixelWidth, fields.pixelHeight, channels);
-  output.write(reinterpret_cast<const unsigned char*>(header.data()), header.size());
-  copyBitmapTo(store, bitmap, output);
-  output.finish();
-  if (invocation.quiet) {
+  const std::string picture = exportPicture(store, bitmap, path);
+  // On standard output the picture is all there is.
+  if (invocation.quiet || path == "-") {
     return kExitOk;
   }
-  std::cout << "exported bitmap " << fields.bitmapId << " to " << path << " ("
-            << sizeText(fields.pixelWidth, fields.pixelHeight) << " " << pictureKind(channels)
-            << ")\n";
+  std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path << " ("
+            << picture << ")\n";
   return kExitOk;
 }
 

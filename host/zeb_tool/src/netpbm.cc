@@ -104,6 +104,10 @@ bool NetpbmReader::number(std::uint64_t limit, std::uint64_t& value) {
 }
 
 bool NetpbmReader::readHeader(std::string& error) {
+  return readKind(error) && readDimensions(error) && (plain_ || readRasterStart(error));
+}
+
+bool NetpbmReader::readKind(std::string& error) {
   const char* const kNotNetpbm =
       "not a Netpbm picture (a PGM or PPM starts with P2, P3, P5 or P6)";
   unsigned char magic = 0;
@@ -113,10 +117,10 @@ bool NetpbmReader::readHeader(std::string& error) {
     return false;
   }
   switch (kind) {
-    case '2': plain_ = true; channels_ = 1; break;
-    case '5': channels_ = 1; break;
-    case '3': plain_ = true; channels_ = 3; break;
-    case '6': channels_ = 3; break;
+    case '2': plain_ = true; channels_ = 1; return true;
+    case '5': channels_ = 1; return true;
+    case '3': plain_ = true; channels_ = 3; return true;
+    case '6': channels_ = 3; return true;
     case '1':
     case '4':
       error = "a PBM (black and white) picture; give a PGM or PPM";
@@ -128,6 +132,9 @@ bool NetpbmReader::readHeader(std::string& error) {
       error = kNotNetpbm;
       return false;
   }
+}
+
+bool NetpbmReader::readDimensions(std::string& error) {
   const std::uint64_t kMaxSide = std::numeric_limits<int>::max();
   std::uint64_t width = 0;
   std::uint64_t height = 0;
@@ -136,9 +143,9 @@ bool NetpbmReader::readHeader(std::string& error) {
     error = "broken header: expected width, height and maximum value";
     return false;
   }
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width == 0 || height == 0) {
-    error = "the picture has no pixels (" + std::to_string(width) + "x" +
-            std::to_string(height) + ")";
+    error = "the picture has no pixels (" + size + ")";
     return false;
   }
   if (maxValue_ == 0) {
@@ -152,25 +159,26 @@ bool NetpbmReader::readHeader(std::string& error) {
   }
   samples_ = width * height * static_cast<std::uint64_t>(channels_);
   if (samples_ > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-    error = "the picture is too large (" + std::to_string(width) + "x" +
-            std::to_string(height) + ")";
+    error = "the picture is too large (" + size + ")";
     return false;
   }
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
-  if (!plain_) {
-    // Exactly one white space character separates the header from the raster.
-    unsigned char c = 0;
-    if (!nextByte(c) || !isSpace(c)) {
-      error = "broken header: no white space after the maximum value";
-      return false;
-    }
-    const std::int64_t available = remaining();
-    if (available >= 0 && static_cast<std::uint64_t>(available) < samples_) {
-      error = "the raster is cut short: " + std::to_string(available) + " of " +
-              std::to_string(samples_) + " bytes";
-      return false;
-    }
+  return true;
+}
+
+bool NetpbmReader::readRasterStart(std::string& error) {
+  // Exactly one white space character separates the header from the raster.
+  unsigned char c = 0;
+  if (!nextByte(c) || !isSpace(c)) {
+    error = "broken header: no white space after the maximum value";
+    return false;
+  }
+  const std::int64_t available = remaining();
+  if (available >= 0 && static_cast<std::uint64_t>(available) < samples_) {
+    error = "the raster is cut short: " + std::to_string(available) + " of " +
+            std::to_string(samples_) + " bytes";
+    return false;
   }
   return true;
 }

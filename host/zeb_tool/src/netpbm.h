@@ -46,6 +46,11 @@ class NetpbmReader : public ByteSource {
   std::string name() const override { return input_.name(); }
 
  private:
+  // The steps of readHeader: the magic number, the three numbers, and
+  // (binary only) the separator and what the input's size shows.
+  bool readKind(std::string& error);
+  bool readDimensions(std::string& error);
+  bool readRasterStart(std::string& error);
   bool fill();
   bool nextByte(unsigned char& byte);
   bool peekByte(unsigned char& byte);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <system_error>
 
 #include "errors.h"
@@ -46,8 +48,13 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode)
   }
   storage_ = IBitmapStorage::GetStorage(fileManager_);
 
-  std::map<int, std::string> claimed;  // bitmap id -> the file that has it
-  for (const ManagedFileEntry& entry : fileManager_->listFiles()) {
+  std::vector<ManagedFileEntry> entries = fileManager_->listFiles();
+  // bitmap id -> the bitmap that has it; names are moved, not copied, as a
+  // store may hold many files.
+  std::unordered_map<int, std::size_t> claimed;
+  claimed.reserve(entries.size());
+  bitmaps_.reserve(entries.size());
+  for (ManagedFileEntry& entry : entries) {
     if (entry.fileName == kStoreLockName) {
       continue;
     }
@@ -57,21 +64,37 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode)
       continue;
     }
     const int bitmapId = verdict.fields.bitmapId;
-    const auto [claim, fresh] = claimed.emplace(bitmapId, entry.fileName);
+    const auto [claim, fresh] = claimed.emplace(bitmapId, bitmaps_.size());
     if (!fresh) {
       // A second file for one id would replace the first in the registry.
       strays_.push_back({entry.fileId, entry.fileName,
                          "bitmap id " + std::to_string(bitmapId) +
-                             " is taken by " + claim->second + " already"});
+                             " is taken by " + bitmaps_[claim->second].fileName +
+                             " already"});
       continue;
     }
-    storage_->bitmapRecovered(entry.fileName, entry.fileId);
-    bitmaps_.push_back({entry.fileId, entry.fileName, verdict.fields});
+    bitmaps_.push_back({entry.fileId, std::move(entry.fileName), verdict.fields});
   }
-  std::sort(bitmaps_.begin(), bitmaps_.end(),
-            [](const StoredBitmap& a, const StoredBitmap& b) {
-              return a.fields.bitmapId < b.fields.bitmapId;
-            });
+  // Sorted by id through a list of (id, place): moving whole entries about
+  // costs more than the sort itself on a large store.
+  std::vector<std::pair<int, std::size_t>> order;
+  order.reserve(bitmaps_.size());
+  for (std::size_t place = 0; place < bitmaps_.size(); ++place) {
+    order.emplace_back(bitmaps_[place].fields.bitmapId, place);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<StoredBitmap> sorted;
+  sorted.reserve(bitmaps_.size());
+  for (const auto& [bitmapId, place] : order) {
+    sorted.push_back(std::move(bitmaps_[place]));
+  }
+  bitmaps_ = std::move(sorted);
+  // In id order: the registry is an ordered tree, and each insert then walks
+  // the path the previous one left in the cache (several times faster on a
+  // large store than the names' byte order, which is not the ids').
+  for (const StoredBitmap& bitmap : bitmaps_) {
+    storage_->bitmapRecovered(bitmap.fileName, bitmap.fileId);
+  }
 }
 
 Store::~Store() = default;

@@ -27,10 +27,12 @@
 #ifndef ZEB_HOST_DIRECTORY_FILE_MANAGER_H_
 #define ZEB_HOST_DIRECTORY_FILE_MANAGER_H_
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,13 +145,33 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // Both run under mutex_.
   void fail(FileManagerErrorCode code, const std::string& message);
   void succeed();
+  // A file held under an id: its name, and its file object once one was
+  // handed out (made on demand, so that a directory of many files costs one
+  // name each).
+  struct Held {
+    std::string_view name;  // into adoptedNames_ or createdNames_; empty: not held
+    std::shared_ptr<File> file;
+  };
+
+  // Under mutex_: the entry of `fileId`, or nullptr when it is not held.
+  Held* findHeld(int fileId);
+  // Under mutex_: the file object of a held entry, the same on every call.
+  const std::shared_ptr<File>& fileOf(int fileId, Held& held);
+  // Under mutex_: forgets a held entry.
+  void forget(Held& held);
   // Deletes one held file from the disk; under mutex_. Returns false after
   // recording why it did not.
-  bool removeFromDisk(File& file);
+  bool removeFromDisk(Held& held);
 
   const std::string directory_;
   mutable std::mutex mutex_;
-  std::map<int, std::shared_ptr<File>> files_;
+  // The names of the files adopted on opening, back to back, and of those
+  // created since (a deque, so that they never move).
+  std::unique_ptr<const std::string> adoptedNames_;
+  std::deque<std::string> createdNames_;
+  // Indexed by file id - 1: ids are handed out in increasing order.
+  std::vector<Held> held_;
+  std::size_t heldCount_ = 0;
   int nextFileId_ = 1;
   // Only threads whose latest call failed have an entry.
   std::map<std::thread::id, FileManagerError> errors_;

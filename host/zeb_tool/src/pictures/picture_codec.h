@@ -1,0 +1,74 @@
+// What every picture reader and writer of the tool offers: rows of 8-bit
+// samples, top-down, channels interleaved, handed over a few at a time so
+// that a picture of any size passes through a buffer of fixed size.
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace zeb_tool {
+
+// The colour space of a picture's samples.
+enum class PictureColour {
+  kGray,   // 1 sample
+  kRgb,    // red, green, blue
+  kYcbcr,  // Y, Cb, Cr
+  kCmyk,   // cyan, magenta, yellow, black
+};
+
+int samplesPerPixel(PictureColour colour);
+// "gray", "RGB", "YCbCr", "CMYK".
+const char* colourName(PictureColour colour);
+
+struct PictureShape {
+  int width = 0;
+  int height = 0;
+  PictureColour colour = PictureColour::kGray;
+  // Dots per inch; 0 when unknown.
+  int resolutionX = 0;
+  int resolutionY = 0;
+
+  std::size_t rowBytes() const {
+    return static_cast<std::size_t>(width) *
+           static_cast<std::size_t>(samplesPerPixel(colour));
+  }
+};
+
+// A picture that cannot be read or written; the text is a one-line reason.
+class PictureError : public std::runtime_error {
+ public:
+  explicit PictureError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// A host file that cannot be opened, read or written; the text names it.
+class PictureFileError : public PictureError {
+ public:
+  explicit PictureFileError(const std::string& reason) : PictureError(reason) {}
+};
+
+// Every call throws PictureError on failure.
+class PictureWriter {
+ public:
+  virtual ~PictureWriter() = default;
+  // The next `count` rows, shape().rowBytes() each, back to back.
+  virtual void writeRows(const unsigned char* rows, int count) = 0;
+  // After the last row: completes the file and makes sure it was written.
+  virtual void finish() = 0;
+};
+
+class PictureReader {
+ public:
+  virtual ~PictureReader() = default;
+  // What the header said.
+  virtual const PictureShape& shape() const = 0;
+  // The next `count` rows.
+  virtual void readRows(unsigned char* rows, int count) = 0;
+  // After the last row: checks what the format keeps after the raster.
+  virtual void finish() = 0;
+};
+
+}  // namespace zeb_tool
+
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_

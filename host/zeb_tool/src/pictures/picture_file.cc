@@ -1,0 +1,68 @@
+#include "pictures/picture_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "pictures/picture_codec.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace zeb_tool {
+
+namespace {
+
+void setBinary(std::FILE* stream) {
+#if defined(_WIN32)
+  // Text mode would turn each 0x0A into 0x0D 0x0A and stop reading at 0x1A.
+  _setmode(_fileno(stream), _O_BINARY);
+#else
+  (void)stream;
+#endif
+}
+
+}  // namespace
+
+bool isStandardStreamPath(const std::string& path) { return path.empty() || path == "-"; }
+
+PictureFile::PictureFile(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+  if (isStandardStreamPath(path)) {
+    standard_ = true;
+    file_ = mode == Mode::kRead ? stdin : stdout;
+    if (mode == Mode::kWrite) {
+      std::fflush(file_);  // what was written in text mode goes out first
+    }
+    setBinary(file_);
+    return;
+  }
+  file_ = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "wb");
+  if (file_ == nullptr) {
+    throw PictureFileError(std::string(mode == Mode::kRead ? "cannot open" : "cannot create") +
+                       " '" + path + "': " + std::strerror(errno));
+  }
+}
+
+PictureFile::~PictureFile() {
+  if (file_ != nullptr && !standard_) {
+    std::fclose(file_);
+  }
+}
+
+void PictureFile::close() {
+  std::FILE* const file = file_;
+  file_ = nullptr;
+  const bool failed = std::ferror(file) != 0;
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = standard_ || std::fclose(file) == 0;
+  if (failed || !flushed || !closed) {
+    const bool reading = mode_ == Mode::kRead;
+    const std::string what = standard_ ? (reading ? "standard input" : "standard output")
+                                       : "'" + path_ + "'";
+    throw PictureFileError((reading ? "cannot read " : "cannot write ") + what + ": " +
+                       std::strerror(errno));
+  }
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,256 @@
+#include "pictures/picture_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "bitmap_data.h"
+#include "bitmap_types.h"
+#include "errors.h"
+#include "pictures/picture_file.h"
+#include "pictures/picture_plan.h"
+
+namespace zeb_tool {
+
+namespace {
+
+std::size_t bitmapRowBytes(const NameFields& fields) {
+  return static_cast<std::size_t>(fields.pixelWidth) *
+         static_cast<std::size_t>(bitmapTypeRow(static_cast<int>(fields.type))->bytesPerPixel);
+}
+
+// Whole rows, about kDataBufferSize of them.
+int rowsPerBlock(std::size_t rowBytes) {
+  return static_cast<int>(
+      std::max<std::size_t>(1, kDataBufferSize / std::max<std::size_t>(1, rowBytes)));
+}
+
+PictureFormat formatOf(const std::string& path) {
+  try {
+    return pictureFormatOf(path);
+  } catch (const PictureError& error) {
+    throw CommandFailed(error.what());
+  }
+}
+
+// A file name for the messages of one picture, as the command line gave it.
+std::string pictureName(const std::string& path) { return "'" + path + "'"; }
+
+// Runs `step`, turning a picture's failure into the command's.
+template <typename Step>
+void pictureStep(const std::string& prefix, Step step) {
+  try {
+    step();
+  } catch (const PictureFileError& error) {
+    throw CommandFailed(error.what());
+  } catch (const PictureError& error) {
+    throw CommandFailed(prefix + error.what());
+  }
+}
+
+// The bitmap's bytes, in pieces of any size, to whole picture rows.
+class PictureSink : public ByteSink {
+ public:
+  PictureSink(const NameFields& fields, const PicturePlan& plan, PictureWriter& writer,
+              std::string prefix)
+      : fields_(fields), plan_(plan), writer_(writer), prefix_(std::move(prefix)),
+        rowBytes_(bitmapRowBytes(fields)), block_(rowsPerBlock(rowBytes_)),
+        rows_(rowBytes_ * static_cast<std::size_t>(block_)) {
+    if (plan.preview != PreviewConversion::kNone) {
+      converted_.resize(static_cast<std::size_t>(fields.pixelWidth) * 3 *
+                        static_cast<std::size_t>(block_));
+    }
+  }
+
+  void write(const unsigned char* data, std::size_t size) override {
+    while (size > 0) {
+      const std::size_t taken = std::min(size, rows_.size() - filled_);
+      std::memcpy(rows_.data() + filled_, data, taken);
+      filled_ += taken;
+      data += taken;
+      size -= taken;
+      if (filled_ == rows_.size()) {
+        flush();
+      }
+    }
+  }
+
+  void finish() override {
+    flush();
+    pictureStep(prefix_, [&] { writer_.finish(); });
+  }
+
+ private:
+  void flush() {
+    const int count = static_cast<int>(filled_ / rowBytes_);
+    if (count == 0) {
+      return;
+    }
+    const unsigned char* picture = rows_.data();
+    if (!converted_.empty()) {
+      plan_.convert(rows_.data(), converted_.data(),
+                    static_cast<std::size_t>(fields_.pixelWidth) * static_cast<std::size_t>(count));
+      picture = converted_.data();
+    }
+    pictureStep(prefix_, [&] { writer_.writeRows(picture, count); });
+    filled_ = 0;
+  }
+
+  const NameFields& fields_;
+  const PicturePlan& plan_;
+  PictureWriter& writer_;
+  std::string prefix_;
+  std::size_t rowBytes_;
+  int block_;
+  std::vector<unsigned char> rows_;
+  std::vector<unsigned char> converted_;
+  std::size_t filled_ = 0;
+};
+
+// A picture's rows as the bitmap's bytes; its size is known beforehand.
+class PictureSource : public ByteSource {
+ public:
+  PictureSource(PictureReader& reader, std::string path)
+      : reader_(reader), path_(std::move(path)), rowBytes_(reader.shape().rowBytes()),
+        block_(rowsPerBlock(rowBytes_)), rows_(rowBytes_ * static_cast<std::size_t>(block_)) {}
+
+  std::size_t read(unsigned char* data, std::size_t size) override {
+    if (position_ == filled_) {
+      fill();
+    }
+    const std::size_t taken = std::min(size, filled_ - position_);
+    std::memcpy(data, rows_.data() + position_, taken);
+    position_ += taken;
+    return taken;
+  }
+
+  std::int64_t remaining() const override {
+    return static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(reader_.shape().height - rowsRead_) * rowBytes_ +
+        (filled_ - position_));
+  }
+
+  // As the size messages name their input.
+  std::string name() const override {
+    return isStandardStreamPath(path_) ? "standard input" : pictureName(path_);
+  }
+
+ private:
+  void fill() {
+    const int count = std::min(block_, reader_.shape().height - rowsRead_);
+    position_ = 0;
+    filled_ = 0;
+    if (count <= 0) {
+      return;
+    }
+    pictureStep("cannot import " + pictureName(path_) + ": ",
+                [&] { reader_.readRows(rows_.data(), count); });
+    rowsRead_ += count;
+    filled_ = rowBytes_ * static_cast<std::size_t>(count);
+  }
+
+  PictureReader& reader_;
+  std::string path_;
+  std::size_t rowBytes_;
+  int block_;
+  std::vector<unsigned char> rows_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  int rowsRead_ = 0;
+};
+
+// The picture at `path`, its header checked against the bitmap.
+std::unique_ptr<PictureReader> openFor(const NameFields& fields, const PicturePlan& plan,
+                                       const std::string& path) {
+  std::unique_ptr<PictureReader> reader;
+  pictureStep("cannot import " + pictureName(path) + ": ",
+              [&] { reader = openPictureReader(plan.format, path); });
+  const PictureShape& shape = reader->shape();
+  if (shape.colour != plan.colour) {
+    PicturePlan given = plan;
+    given.colour = shape.colour;
+    throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) + " is " +
+                        describeType(fields.type) + " and takes " + articleOf(plan.kind()) +
+                        " " + plan.kind() + " picture; " + pictureName(path) + " is " +
+                        articleOf(given.kind()) + " " + given.kind());
+  }
+  if (shape.width != fields.pixelWidth || shape.height != fields.pixelHeight) {
+    throw CommandFailed(pictureName(path) + " is " + sizeText(shape.width, shape.height) +
+                        "; bitmap " + std::to_string(fields.bitmapId) + " is " +
+                        sizeText(fields.pixelWidth, fields.pixelHeight));
+  }
+  return reader;
+}
+
+// Reads the whole picture and drops it: a broken one is refused before the
+// bitmap is touched.
+void checkWhole(PictureReader& reader, const std::string& path) {
+  PictureSource rows(reader, path);
+  std::vector<unsigned char> scratch(kDataBufferSize);
+  while (rows.read(scratch.data(), scratch.size()) != 0) {
+  }
+  pictureStep("cannot import " + pictureName(path) + ": ", [&] { reader.finish(); });
+}
+
+}  // namespace
+
+void requireExportable(const NameFields& fields, const std::string& path) {
+  const PictureFormat format = formatOf(path);
+  pictureStep("", [&] { exportPlan(fields.type, format); });
+}
+
+std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::string& path) {
+  const NameFields& fields = bitmap.fields;
+  const PictureFormat format = formatOf(path);
+  PicturePlan plan;
+  pictureStep("", [&] { plan = exportPlan(fields.type, format); });
+  PictureShape shape;
+  shape.width = fields.pixelWidth;
+  shape.height = fields.pixelHeight;
+  shape.colour = plan.colour;
+  shape.resolutionX = fields.resolutionX;
+  shape.resolutionY = fields.resolutionY;
+  const std::string prefix = "cannot write '" + path + "': ";
+  std::unique_ptr<PictureWriter> writer;
+  pictureStep(prefix, [&] { writer = createPictureWriter(format, path, shape); });
+  try {
+    PictureSink sink(fields, plan, *writer, prefix);
+    copyBitmapTo(store, bitmap, sink);
+    sink.finish();
+  } catch (...) {
+    // Half a picture would look like a whole one to a viewer. Only a regular
+    // file goes: never a device such as /dev/full, nor what a link names.
+    writer.reset();
+    std::error_code error;
+    if (!isStandardStreamPath(path) &&
+        std::filesystem::symlink_status(path, error).type() ==
+            std::filesystem::file_type::regular) {
+      std::filesystem::remove(path, error);
+    }
+    throw;
+  }
+  return sizeText(shape.width, shape.height) + " " + plan.kind();
+}
+
+std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path) {
+  const NameFields& fields = bitmap.fields;
+  const PictureFormat format = formatOf(path);
+  PicturePlan plan;
+  pictureStep("cannot import " + pictureName(path) + " into bitmap " +
+                  std::to_string(fields.bitmapId) + ": ",
+              [&] { plan = importPlan(fields.type, format); });
+  if (!isStandardStreamPath(path)) {
+    const std::unique_ptr<PictureReader> check = openFor(fields, plan, path);
+    checkWhole(*check, path);
+  }
+  const std::unique_ptr<PictureReader> reader = openFor(fields, plan, path);
+  PictureSource source(*reader, path);
+  writeBitmapFrom(store, bitmap, source);
+  pictureStep("cannot import " + pictureName(path) + ": ", [&] { reader->finish(); });
+  return sizeText(fields.pixelWidth, fields.pixelHeight) + " " + plan.kind();
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,191 @@
+#include "pictures/png_picture.h"
+
+#include <png.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "pictures/picture_file.h"
+
+namespace zeb_tool {
+
+namespace {
+
+// libpng reports errors by a long jump back to the setjmp of the call that
+// failed: guarded() sets it around each step, and a step holds no object
+// with a destructor, so that the jump skips nothing.
+class PngCodec {
+ protected:
+  explicit PngCodec(bool writing) : writing_(writing) {}
+  // Here rather than in the reader and writer, so that a constructor that
+  // throws still frees them.
+  ~PngCodec() {
+    if (writing_) {
+      png_destroy_write_struct(&png_, &info_);
+    } else {
+      png_destroy_read_struct(&png_, &info_, nullptr);
+    }
+  }
+  PngCodec(const PngCodec&) = delete;
+  PngCodec& operator=(const PngCodec&) = delete;
+
+  // Makes the structures; `io` is the file libpng reads or writes.
+  void start(std::FILE* io) {
+    png_ = writing_ ? png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning)
+                    : png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+    if (png_ == nullptr || (info_ = png_create_info_struct(png_)) == nullptr) {
+      throw PictureError("libpng cannot start: out of memory");
+    }
+    guarded([&] { png_init_io(png_, io); });
+  }
+
+  // Runs `step`; throws PictureError when libpng failed in it.
+  template <typename Step>
+  void guarded(const Step& step) {
+    if (setjmp(png_jmpbuf(png_))) {
+      // libpng's own reader says no more than this when the file ends early.
+      throw PictureError(error_ == "Read Error" ? "the PNG is cut short" : error_);
+    }
+    step();
+  }
+
+  const bool writing_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+
+ private:
+  static void onError(png_structp png, png_const_charp message) {
+    static_cast<PngCodec*>(png_get_error_ptr(png))->error_ = message;
+    png_longjmp(png, 1);
+  }
+  static void onWarning(png_structp, png_const_charp) {}
+
+  std::string error_ = "libpng failed";
+};
+
+int colourType(PictureColour colour) {
+  return colour == PictureColour::kGray ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+}
+
+png_uint_32 pixelsPerMetre(int dotsPerInch) {
+  return static_cast<png_uint_32>(std::lround(dotsPerInch / 0.0254));
+}
+
+class PngWriter : public PictureWriter, private PngCodec {
+ public:
+  PngWriter(const std::string& path, const PictureShape& shape)
+      : PngCodec(true), file_(path, PictureFile::Mode::kWrite), shape_(shape) {
+    start(file_.get());
+    guarded([&] {
+      png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape_.width),
+                   static_cast<png_uint_32>(shape_.height), 8, colourType(shape_.colour),
+                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
+        png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
+                     pixelsPerMetre(shape_.resolutionY), PNG_RESOLUTION_METER);
+      }
+      png_write_info(png_, info_);
+    });
+  }
+
+  void writeRows(const unsigned char* rows, int count) override {
+    guarded([&] {
+      for (int i = 0; i < count; ++i) {
+        png_write_row(png_, rows + static_cast<std::size_t>(i) * shape_.rowBytes());
+      }
+    });
+  }
+
+  void finish() override {
+    guarded([&] { png_write_end(png_, nullptr); });
+    file_.close();
+  }
+
+ private:
+  PictureFile file_;
+  PictureShape shape_;
+};
+
+class PngReader : public PictureReader, private PngCodec {
+ public:
+  explicit PngReader(const std::string& path)
+      : PngCodec(false), file_(path, PictureFile::Mode::kRead) {
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, sizeof signature, file_.get()) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+      throw PictureError("not a PNG picture (no PNG signature)");
+    }
+    start(file_.get());
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colour = 0;
+    int interlace = 0;
+    guarded([&] {
+      png_set_sig_bytes(png_, 8);
+      // The bitmaps' own limits apply, not libpng's default of a million.
+      png_set_user_limits(png_, 0x7fffffffU, 0x7fffffffU);
+      png_read_info(png_, info_);
+      png_get_IHDR(png_, info_, &width, &height, &depth, &colour, &interlace, nullptr,
+                   nullptr);
+    });
+    requireLayout(depth, colour, interlace);
+    if (width * static_cast<std::uint64_t>(height) * (colour == PNG_COLOR_TYPE_RGB ? 3 : 1) >
+        static_cast<std::uint64_t>(INT_MAX)) {
+      throw PictureError("the picture is too large (" + std::to_string(width) + "x" +
+                         std::to_string(height) + ")");
+    }
+    shape_.width = static_cast<int>(width);
+    shape_.height = static_cast<int>(height);
+    shape_.colour = colour == PNG_COLOR_TYPE_RGB ? PictureColour::kRgb : PictureColour::kGray;
+  }
+
+  const PictureShape& shape() const override { return shape_; }
+
+  void readRows(unsigned char* rows, int count) override {
+    guarded([&] {
+      for (int i = 0; i < count; ++i) {
+        png_read_row(png_, rows + static_cast<std::size_t>(i) * shape_.rowBytes(), nullptr);
+      }
+    });
+  }
+
+  void finish() override {
+    guarded([&] { png_read_end(png_, nullptr); });
+    file_.close();
+  }
+
+ private:
+  static void requireLayout(int depth, int colour, int interlace) {
+    if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_RGB) {
+      throw PictureError(std::string("a PNG ") +
+                         (colour == PNG_COLOR_TYPE_PALETTE ? "with a palette"
+                                                           : "with an alpha channel") +
+                         "; give an 8-bit gray or RGB PNG");
+    }
+    if (depth != 8) {
+      throw PictureError(std::to_string(depth) +
+                         "-bit samples; only 8 bits a channel are supported");
+    }
+    if (interlace != PNG_INTERLACE_NONE) {
+      throw PictureError("an interlaced PNG; give one that is not interlaced");
+    }
+  }
+
+  PictureFile file_;
+  PictureShape shape_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureWriter> createPngWriter(const std::string& path,
+                                               const PictureShape& shape) {
+  return std::make_unique<PngWriter>(path, shape);
+}
+
+std::unique_ptr<PictureReader> openPngReader(const std::string& path) {
+  return std::make_unique<PngReader>(path);
+}
+
+}  // namespace zeb_tool
