@@ -197,6 +197,7 @@ namespace {
 Record bitmapRecord(const NameFields& fields, const std::string& fileName,
                     const DataCheck& data) {
   Record record;
+  record.reserve(14);
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
   record.addNumber("id", fields.bitmapId).addNumber("type", static_cast<int>(fields.type));
   if (row != nullptr) {

@@ -48,6 +48,10 @@ class Record {
   // A field that has no value for this record (JSON null, an empty cell).
   Record& addNothing(const std::string& key);
 
+  // Room for `count` fields, so that a listing of many records does not
+  // grow each one field by field.
+  void reserve(std::size_t count) { fields_.reserve(count); }
+
   const std::vector<Field>& fields() const { return fields_; }
   // The field of `key`; throws std::logic_error when there is none.
   const Field& at(const std::string& key) const;
