@@ -52,8 +52,9 @@ enum class Opener { kThisProcess, kChildProcess };
 // The second open's result: 0 when it worked, else its Win32 error.
 DWORD tryOpen(Opener opener, const std::string& path, DWORD access) {
   if (opener == Opener::kChildProcess) {
-    const int status = openInChildProcess(path, access);
-    EXPECT_GE(status, 0) << "the child process did not run";
+    std::string why;
+    const int status = openInChildProcess(path, access, &why);
+    EXPECT_GE(status, 0) << "the child process did not run: " << why;
     return static_cast<DWORD>(status);
   }
   const HANDLE handle = openLikeStream(path, access);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 extern char** environ;
 #endif
@@ -72,6 +73,10 @@ bool makeDirectory(const std::string& path) {
 
 namespace {
 
+std::string win32Error(DWORD error) {
+  return "error " + std::to_string(error);
+}
+
 HANDLE openForAttributes(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -125,26 +130,35 @@ std::string thisProgram() {
                                            : std::string(self, length);
 }
 
-int openInChildProcess(const std::string& path, DWORD access) {
-  char self[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return -1;
-  std::string command = std::string("\"") + self + "\" \"" + kOpenChildFlag +
-                        path + "," + accessName(access) + "\"";
+int openInChildProcess(const std::string& path, DWORD access,
+                       std::string* why) {
+  const std::string self = thisProgram();
+  if (self.empty()) {
+    *why = "GetModuleFileNameA failed: " + win32Error(GetLastError());
+    return -1;
+  }
+  std::string command = "\"" + self + "\" \"" + kOpenChildFlag + path + "," +
+                        accessName(access) + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &startup, &process)) {
+    *why = "CreateProcessA failed: " + win32Error(GetLastError());
     return -1;
   }
   CloseHandle(process.hThread);
+  int result = -1;
   DWORD status = 0;
-  const bool waited =
-      WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-      GetExitCodeProcess(process.hProcess, &status);
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0) {
+    *why = "WaitForSingleObject failed: " + win32Error(GetLastError());
+  } else if (!GetExitCodeProcess(process.hProcess, &status)) {
+    *why = "GetExitCodeProcess failed: " + win32Error(GetLastError());
+  } else {
+    result = static_cast<int>(status);
+  }
   CloseHandle(process.hProcess);
-  return waited ? static_cast<int>(status) : -1;
+  return result;
 }
 
 #else  // !defined(_WIN32)
@@ -198,21 +212,35 @@ std::string thisProgram() {
              : std::string(self, static_cast<std::size_t>(length));
 }
 
-int openInChildProcess(const std::string& path, DWORD access) {
+int openInChildProcess(const std::string& path, DWORD access,
+                       std::string* why) {
   std::string self = "/proc/self/exe";
   std::string argument =
       std::string(kOpenChildFlag) + path + "," + accessName(access);
   char* argv[] = {self.data(), argument.data(), nullptr};
   pid_t child = 0;
-  if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) !=
-      0) {
+  // posix_spawn returns its error instead of setting errno.
+  const int spawned =
+      ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  if (spawned != 0) {
+    *why = "posix_spawn failed: " + std::string(std::strerror(spawned));
     return -1;
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      *why = "waitpid failed: " + std::string(std::strerror(errno));
+      return -1;
+    }
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!WIFEXITED(status)) {
+    *why = WIFSIGNALED(status)
+               ? "the child was killed by signal " +
+                     std::to_string(WTERMSIG(status))
+               : "the child did not exit";
+    return -1;
+  }
+  return WEXITSTATUS(status);
 }
 
 #endif  // defined(_WIN32)

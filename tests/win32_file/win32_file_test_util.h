@@ -65,8 +65,10 @@ std::string thisProgram();
 // Runs this test program again as a child that opens `path` the way the
 // stream does with `access`. Returns its exit status: 0 when the open
 // worked, else the open's Win32 error (capped at 250), or -1 when the child
-// could not be run.
-int openInChildProcess(const std::string& path, DWORD access);
+// could not be run or waited for; then `why` says which call failed and
+// with what error.
+int openInChildProcess(const std::string& path, DWORD access,
+                       std::string* why);
 
 // The child's side: handles "--open-child=<path>,<access>" if that is the
 // argument, storing the exit status in `status`.
