@@ -1,4 +1,9 @@
 # Entry points; each does all its own set-up (packages, configure, build).
+
+# The builds the scripts start are make's children too; their output names
+# no folders.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: test
 test:
 	scripts/test.sh

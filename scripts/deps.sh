@@ -1,6 +1,8 @@
 # Sourced by the build scripts: makes sure the Debian packages the build
 # needs are installed. As root it installs what is missing; otherwise it
-# names the missing packages and stops.
+# names the missing packages and stops. With ZEB_DEPS_RECORD naming a file,
+# every package asked for is also added to it (the test command checks with
+# it that each README command installs what it uses).
 
 zeb_packages_missing() {
   local missing=() pkg
@@ -14,6 +16,9 @@ zeb_packages_missing() {
 
 zeb_require_packages() {
   local missing
+  if [ -n "${ZEB_DEPS_RECORD:-}" ]; then
+    echo "$@" >>"$ZEB_DEPS_RECORD"
+  fi
   missing=$(zeb_packages_missing "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
@@ -35,13 +40,14 @@ zeb_require_packages() {
 ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev)
 
 # What building and testing both legs needs. python3 is the independent JSON
-# reader of the tool's tests, util-linux's script gives them a terminal,
-# man-db checks the man page, ImageMagick's identify and libtiff-tools'
-# tiffinfo are the independent readers of its pictures, and coreutils' ls
-# is the store benchmark's baseline.
+# reader of the tool's tests and reads ctest's results, util-linux's script
+# gives the tests a terminal, man-db checks the man page, ImageMagick's
+# identify and libtiff-tools' tiffinfo are the independent readers of its
+# pictures, and coreutils' ls is the store benchmark's baseline; git and
+# strace are for the run of the README's commands in a fresh clone.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick coreutils)
+  libtiff-tools imagemagick coreutils git strace)
 
 # What scripts/package.sh needs: both builds, CPack's Debian generator
 # (dpkg-shlibdeps from dpkg-dev, and file to find the binaries), lintian,
@@ -50,8 +56,9 @@ ZEB_PACKAGE_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 wine util
   binutils dpkg-dev file lintian unzip pkg-config libpng-dev libtiff-dev)
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
-# runtimes. The test command does not need them.
-ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev)
+# runtimes, and llvm's symbolizer for readable sanitizer reports (and its
+# ar, which CMake picks for clang). The test command does not need them.
+ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm)
 
 # What scripts/coverage.sh needs besides the test packages.
 ZEB_COVERAGE_PACKAGES=(gcovr)

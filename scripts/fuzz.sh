@@ -7,6 +7,8 @@
 #   FUZZ_SECONDS   seconds per target (default 60)
 #   FUZZ_TARGETS   the targets to run (default: all)
 #   FUZZ_BUILD_DIR build folder (default build/fuzz)
+#   FUZZ_DETECT_LEAKS 0 turns LeakSanitizer off (default 1), for runs under
+#                  a tracer, where it cannot work
 #
 # New inputs go to <build>/corpus/<target>/, findings (crashing inputs) to
 # <build>/findings/<target>/. A finding that is mended belongs in the starting
@@ -20,13 +22,19 @@ cd "$root"
 zeb_require_packages "${ZEB_FUZZ_PACKAGES[@]}"
 
 seconds=${FUZZ_SECONDS:-60}
+detect_leaks=${FUZZ_DETECT_LEAKS:-1}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${ZEB_JOBS:-$(nproc)}
 read -r -a targets <<<"${FUZZ_TARGETS:-bitmap_name_fuzzer bitmap_name_round_trip_fuzzer report_fuzzer}"
 
 echo "== fuzz: configure and build (clang, libFuzzer, address,undefined)"
+# The configure log goes beside the build folder, which need not exist yet.
+mkdir -p "$(dirname "$build")"
+# clang links with binutils' ld; naming it keeps CMake from probing whatever
+# other linker the machine has (ld.lld).
 if ! cmake -S . -B "$build" -G "Unix Makefiles" \
     -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_LINKER="$(command -v ld)" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEB_SANITIZE=address,undefined \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
@@ -52,7 +60,7 @@ for target in "${targets[@]}"; do
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   echo "== fuzz: $target for ${seconds}s"
   # New inputs land in the first folder; the starting corpus is only read.
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=$detect_leaks UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
     "$corpus" "fuzz/corpus/$target" >"$log" 2>&1

@@ -2,82 +2,150 @@
 # Builds everything from scratch and runs every test: the Linux build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests
 # under ThreadSanitizer, the Windows build (mingw-w64 DLLs) under Wine, and
-# the two packages of `make package`. Ends with one "N passed, N failed"
-# line per build and one for the packages.
+# last the README's other commands, each once and cheaply, in a fresh clone
+# of this checkout (scripts/readme_commands.sh).
+#
+#   ZEB_JOBS   compile jobs and tests run at once (default: the core count)
+#
+# Each leg ends with one line "<leg>: N passed, N failed, N skipped"; a leg
+# that does not build, or runs no test, fails. The summary at the end repeats
+# those lines, and then the output of every failure. Build and test output
+# stays in build/<leg>.build.log and build/<leg>/ctest.log.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
-zeb_require_packages "${ZEB_TEST_PACKAGES[@]}" "${ZEB_PACKAGE_PACKAGES[@]}"
+zeb_require_packages "${ZEB_TEST_PACKAGES[@]}"
 
 jobs=${ZEB_JOBS:-$(nproc)}
 summary=()
+failure_files=()
 status=0
+mkdir -p build
+
+# leg_result <leg> <passed> <failed> <skipped> [<file with the failures>]:
+# shows the failures' output and ends the leg with its line.
+leg_result() {
+  local line="$1: $2 passed, $3 failed, $4 skipped"
+  if [ "$3" -ne 0 ]; then
+    status=1
+    if [ -n "${5:-}" ]; then
+      cat "$5"
+      failure_files+=("$5")
+    fi
+  fi
+  echo "$line"
+  summary+=("$line")
+}
+
+# progress: turns "[ NN%]" build lines and "N/M Test" ctest lines into one
+# line of tens of percent. A test that did not pass or skip gets a line of
+# its own as it ends.
+progress() {
+  awk '
+    function step(percent) {
+      while (next_step <= percent) { printf " %d%%", next_step; next_step += 10 }
+      fflush()
+    }
+    BEGIN { next_step = 10 }
+    /^\[ *[0-9]+%\]/ { step(substr($0, 2, index($0, "%") - 2) + 0) }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      split($1, done, "/")
+      if ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped +[0-9.]+ sec$/) {
+        line = $0
+        sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
+        gsub(/ \.+ +/, " ", line)
+        gsub(/ +/, " ", line)
+        printf "\n   %s\n  ", line
+      }
+      step(int(done[1] * 100 / done[2]))
+    }
+    END { print "" }'
+}
+
+# The part of a build log that is not progress: compiler messages, make's
+# errors. At most 200 lines.
+build_errors() {
+  grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^(Scanning dependencies|Consolidate compiler generated) ' "$1" |
+    head -n 200
+}
+
+# build_failed <leg> <what> <log>: the leg fails with the log's errors.
+build_failed() {
+  local failures=build/$1.failures.txt
+  { echo "--- $1: $2 failed (full log: $3)"; build_errors "$3"; } >"$failures"
+  leg_result "$1" 0 1 0 "$failures"
+}
 
 # run_leg <preset> [ctest arguments...]
 run_leg() {
   local preset=$1
   shift
-  local dir=build/$preset log
-  log=$dir/ctest.log
-  echo "== $preset: configure and build"
-  mkdir -p build
-  if ! cmake --preset "$preset" >"build/$preset.configure.log" 2>&1; then
-    cat "build/$preset.configure.log"
-    summary+=("$preset: 0 passed, 1 failed")
-    status=1
+  local dir=build/$preset
+  local log=build/$preset.build.log junit=$root/build/$preset.junit.xml
+  local failures=build/$preset.failures.txt start counts
+  echo "== $preset: configure"
+  if ! cmake --preset "$preset" >"$log" 2>&1; then
+    build_failed "$preset" configure "$log"
     return
   fi
-  if ! cmake --build --preset "$preset" -j "$jobs"; then
-    summary+=("$preset: 0 passed, 1 failed")
-    status=1
+  start=$SECONDS
+  printf '== %s: build' "$preset"
+  # The build's output goes to the log whole; the screen gets its progress.
+  cmake --build --preset "$preset" -j "$jobs" </dev/null 2>&1 | tee -a "$log" | progress
+  local rc=${PIPESTATUS[0]}
+  if [ "$rc" -ne 0 ]; then
+    build_failed "$preset" build "$log"
     return
   fi
+  echo "   built in $((SECONDS - start)) s"
   if [ -x "$dir/wine-run" ]; then
     echo "== $preset: preparing the Wine prefix"
-    "$dir/wine-run" wineboot -i >/dev/null 2>&1 || true
+    if ! "$dir/wine-run" wineboot -i >"$dir/wineboot.log" 2>&1; then
+      build_failed "$preset" "preparing the Wine prefix" "$dir/wineboot.log"
+      return
+    fi
   fi
-  echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs" --no-tests=error "$@" 2>&1 | tee "$log"
-  record_result "$preset" "$log" "${PIPESTATUS[0]}"
-}
-
-# record_result <name> <ctest log> <exit status>: one summary line.
-record_result() {
-  local name=$1 log=$2 rc=$3
-  local line total failed
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -n "$line" ]; then
-    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
-    total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-    summary+=("$name: $((total - failed)) passed, $failed failed")
-  else
-    summary+=("$name: 0 passed, 1 failed")
+  start=$SECONDS
+  printf '== %s: test' "$preset"
+  rm -f "$junit"
+  ctest --preset "$preset" -j "$jobs" --no-tests=error --output-junit "$junit" "$@" \
+    </dev/null 2>&1 | tee "$dir/ctest.log" | progress
+  rc=${PIPESTATUS[0]}
+  echo "   tested in $((SECONDS - start)) s"
+  if [ ! -f "$junit" ]; then
+    build_failed "$preset" "ctest (no results)" "$dir/ctest.log"
+    return
   fi
-  [ "$rc" -eq 0 ] || status=1
-}
-
-# The packages, made and tested as `make package` does (scripts/package.sh):
-# the .deb and the Windows zip, each unpacked and the example host built
-# against it and run; lintian on the .deb.
-run_package_leg() {
-  local log=build/package/test.log
-  mkdir -p build/package
-  echo "== package: make and test the packages"
-  ZEB_JOBS=$jobs scripts/package.sh 2>&1 | tee "$log"
-  record_result package "$log" "${PIPESTATUS[0]}"
+  read -r -a counts < <(python3 scripts/ctest_results.py "$junit" "$preset" "$failures")
+  if [ "${counts[0]}" -eq 0 ] && [ "${counts[1]}" -eq 0 ]; then
+    echo "--- $preset: no test ran (see $dir/ctest.log)" >>"$failures"
+    counts[1]=1
+  elif [ "$rc" -ne 0 ] && [ "${counts[1]}" -eq 0 ]; then
+    echo "--- $preset: ctest failed (status $rc) with every test passed or skipped" >>"$failures"
+    tail -n 20 "$dir/ctest.log" >>"$failures"
+    counts[1]=1
+  fi
+  leg_result "$preset" "${counts[@]}" "$failures"
 }
 
 run_leg linux-asan
 run_leg linux-tsan -R 'ConcurrencyTest\.'
 run_leg windows
-run_package_leg
+# shellcheck source=readme_commands.sh
+. scripts/readme_commands.sh
+readme_commands_leg
 
 echo
 echo "== summary"
 for line in "${summary[@]}"; do
   echo "$line"
 done
+if [ "${#failure_files[@]}" -ne 0 ]; then
+  echo
+  echo "== failures"
+  cat "${failure_files[@]}"
+fi
 exit $status

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Names the Debian packages a command used without installing them itself.
+
+    unrequested_packages.py TRACE REQUESTED
+
+TRACE is an strace log (execve, open and openat, successful calls only) of
+the command; REQUESTED holds the packages the command asked scripts/deps.sh
+for, separated by white space. A package counts as installed by the command
+when it is one it asked for, or a package of the base system (essential or
+of required priority), or anything these depend on, pre-depend on or
+recommend (deps.sh installs recommendations too). Every file the command
+ran or opened that belongs to another package is named with that package.
+Prints nothing and exits 0 when there is none.
+"""
+
+import glob
+import os
+import re
+import subprocess
+import sys
+
+# What strace prints for a successful call with a path: the path is the
+# first quoted argument of execve and open, the second of openat.
+CALL = re.compile(r'^\d+\s+(?:execve|open)\("((?:[^"\\]|\\.)*)"'
+                  r'|^\d+\s+openat\([^,]*, "((?:[^"\\]|\\.)*)"')
+
+# Files that programs read when they are there and do without otherwise.
+OPTIONAL = {
+    "/usr/share/locale/locale.alias": "the C library reads it for any locale",
+}
+
+# The merged /usr: a package may list a file under either name.
+MERGED = ("/bin/", "/sbin/", "/lib/", "/lib64/")
+
+
+def canonical(path):
+    for top in MERGED:
+        if path.startswith(top):
+            return "/usr" + path
+    return path
+
+
+def installed_packages():
+    """Name -> (essential or required, names of what it needs)."""
+    fields = "${Package}\t${db:Status-Abbrev}\t${Essential}\t${Priority}\t" \
+             "${Depends}, ${Pre-Depends}, ${Recommends}\t${Provides}\n"
+    out = subprocess.run(["dpkg-query", "-W", "-f=" + fields],
+                         check=True, capture_output=True, text=True).stdout
+    packages, provided_by = {}, {}
+    for line in out.splitlines():
+        name, status, essential, priority, needs, provides = line.split("\t")
+        if not status.startswith("ii"):
+            continue
+        # Every alternative of a "a | b" choice: over-counting only makes
+        # the check more lenient, never wrong.
+        wanted = {re.split(r"[\s(:]", choice.strip())[0]
+                  for clause in needs.split(",") for choice in clause.split("|")}
+        wanted.discard("")
+        packages[name] = (essential == "yes" or priority == "required", wanted)
+        for virtual in provides.split(","):
+            virtual = re.split(r"[\s(:]", virtual.strip())[0]
+            if virtual:
+                provided_by.setdefault(virtual, set()).add(name)
+    return packages, provided_by
+
+
+def closure(roots, packages, provided_by):
+    seen, todo = set(), list(roots)
+    while todo:
+        name = todo.pop()
+        for real in ({name} if name in packages else set()) | provided_by.get(name, set()):
+            if real not in seen:
+                seen.add(real)
+                todo.extend(packages[real][1])
+    return seen
+
+
+def owners():
+    """File -> the packages that list it."""
+    owned = {}
+    for listing in glob.glob("/var/lib/dpkg/info/*.list"):
+        package = os.path.basename(listing)[:-len(".list")].split(":")[0]
+        with open(listing, encoding="utf-8", errors="replace") as files:
+            for path in files:
+                owned.setdefault(canonical(path.rstrip("\n")), set()).add(package)
+    return owned
+
+
+def used_files(trace):
+    paths = set()
+    with open(trace, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            match = CALL.match(line)
+            if match:
+                path = match.group(1) or match.group(2)
+                if path.startswith("/") and "\\" not in path:
+                    paths.add(path)
+    return paths
+
+
+def main():
+    trace, requested_file = sys.argv[1:3]
+    with open(requested_file, encoding="utf-8") as requested:
+        roots = set(requested.read().split())
+    packages, provided_by = installed_packages()
+    roots |= {name for name, (base, _) in packages.items() if base}
+    allowed = closure(roots, packages, provided_by)
+    owned = owners()
+    unrequested = {}
+    for path in used_files(trace):
+        if os.path.isdir(path) or canonical(path) in OPTIONAL:
+            continue  # folders are shared by many packages
+        # The name the command used and the file it reached (alternatives,
+        # links into a package's own folder).
+        for name in {canonical(path), canonical(os.path.realpath(path))}:
+            found = owned.get(name, set())
+            if found and not found & allowed:
+                for package in found:
+                    unrequested.setdefault(package, set()).add(path)
+    for package in sorted(unrequested):
+        files = sorted(unrequested[package])
+        more = f" and {len(files) - 3} more" if len(files) > 3 else ""
+        print(f"{package} ({', '.join(files[:3])}{more})")
+    return 1 if unrequested else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
