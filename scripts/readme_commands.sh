@@ -5,7 +5,7 @@
 # ends with status 0 and uses no Debian package that it does not install
 # itself: each runs under strace, and scripts/unrequested_packages.py
 # compares every file it ran or opened with the packages it asked
-# scripts/deps.sh for. Each ends by stopping the Wine servers it left (a
+# scripts/deps.sh for. After each, the Wine processes it left are ended (a
 # server outlives its last program by a minute, and strace waits for every
 # process it follows).
 
@@ -37,7 +37,7 @@ readme_commands_leg() {
     fi
   done
 
-  [ -d "$clone" ] && scripts/stop_wine_servers.sh "$clone"
+  [ -d "$clone" ] && scripts/stop_wine.sh "$clone"
   rm -rf "$clone" "$out"
   mkdir -p "$out"
   if ! git clone --quiet --no-hardlinks "$root" "$clone" >"$out/clone.log" 2>&1; then
@@ -45,7 +45,7 @@ readme_commands_leg() {
     leg_result commands "$passed" $((failed + 1)) "$skipped" "$failures"
     return
   fi
-  echo "   clone of $(git -C "$clone" log -1 --format='%h %s')"
+  echo "   clone of HEAD, $(git -C "$clone" log -1 --format=%h)"
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "   note: this checkout has uncommitted changes; the clone has only its HEAD"
   fi
@@ -67,7 +67,7 @@ readme_commands_leg() {
       cd "$clone" &&
         env ZEB_DEPS_RECORD="$requested" ZEB_JOBS="$jobs" "${settings[@]}" \
           strace -f -z -qq --seccomp-bpf -e trace=execve,open,openat -e signal=none \
-          -o "$trace" sh -c 'make "$1"; rc=$?; scripts/stop_wine_servers.sh .; exit $rc' \
+          -o "$trace" sh -c 'make "$1"; rc=$?; scripts/stop_wine.sh .; exit $rc' \
           sh "$target"
     ) </dev/null >"$log" 2>&1
     rc=$?

@@ -53,10 +53,10 @@ progress() {
     /^\[ *[0-9]+%\]/ { step(substr($0, 2, index($0, "%") - 2) + 0) }
     /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
       split($1, done, "/")
-      if ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped +[0-9.]+ sec$/) {
+      if ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*(Skipped|Not Run \(Disabled\)) +[0-9.]+ sec$/) {
         line = $0
         sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
-        gsub(/ \.+ +/, " ", line)
+        gsub(/ \.\.+ */, " ", line)
         gsub(/ +/, " ", line)
         printf "\n   %s\n  ", line
       }
@@ -102,9 +102,15 @@ run_leg() {
   fi
   echo "   built in $((SECONDS - start)) s"
   if [ -x "$dir/wine-run" ]; then
+    # One Wine server for the whole leg, kept until the leg ends: none is
+    # left from an earlier run, and it never shuts down between two tests.
+    scripts/stop_wine.sh "$dir"
+    export ZEB_WINE_KEEP_SERVER=1
     echo "== $preset: preparing the Wine prefix"
     if ! "$dir/wine-run" wineboot -i >"$dir/wineboot.log" 2>&1; then
       build_failed "$preset" "preparing the Wine prefix" "$dir/wineboot.log"
+      scripts/stop_wine.sh "$dir"
+      unset ZEB_WINE_KEEP_SERVER
       return
     fi
   fi
@@ -115,6 +121,10 @@ run_leg() {
     </dev/null 2>&1 | tee "$dir/ctest.log" | progress
   rc=${PIPESTATUS[0]}
   echo "   tested in $((SECONDS - start)) s"
+  if [ -x "$dir/wine-run" ]; then
+    scripts/stop_wine.sh "$dir"
+    unset ZEB_WINE_KEEP_SERVER
+  fi
   if [ ! -f "$junit" ]; then
     build_failed "$preset" "ctest (no results)" "$dir/ctest.log"
     return

@@ -9,7 +9,8 @@ for, separated by white space. A package counts as installed by the command
 when it is one it asked for, or a package of the base system (essential or
 of required priority), or anything these depend on, pre-depend on or
 recommend (deps.sh installs recommendations too). Every file the command
-ran or opened that belongs to another package is named with that package.
+ran or opened that belongs to another package is named with that package,
+but for files that programs use only when they are there (OPTIONAL).
 Prints nothing and exits 0 when there is none.
 """
 
@@ -24,10 +25,13 @@ import sys
 CALL = re.compile(r'^\d+\s+(?:execve|open)\("((?:[^"\\]|\\.)*)"'
                   r'|^\d+\s+openat\([^,]*, "((?:[^"\\]|\\.)*)"')
 
-# Files that programs read when they are there and do without otherwise.
-OPTIONAL = {
-    "/usr/share/locale/locale.alias": "the C library reads it for any locale",
-}
+# Files that programs read when they are there and do without otherwise;
+# the packages they come from, with what those need, count as installed.
+OPTIONAL = re.compile(
+    r"/usr/share/locale/locale\.alias$"  # the C library, for any locale
+    r"|/usr/lib/bfd-plugins/"  # binutils loads every plugin there
+    r"|/usr/share/fonts/"  # Wine's start-up looks at every font
+    r"|/usr/lib/python3/dist-packages/[^/]*\.pth$")  # Python, at start-up
 
 # The merged /usr: a package may list a file under either name.
 MERGED = ("/bin/", "/sbin/", "/lib/", "/lib64/")
@@ -38,6 +42,13 @@ def canonical(path):
         if path.startswith(top):
             return "/usr" + path
     return path
+
+
+def names(path):
+    """The name the command used and the file it reached (alternatives,
+    links into a package's own folder)."""
+    return {canonical(os.path.normpath(path)),
+            canonical(os.path.realpath(path))}
 
 
 def installed_packages():
@@ -104,15 +115,17 @@ def main():
         roots = set(requested.read().split())
     packages, provided_by = installed_packages()
     roots |= {name for name, (base, _) in packages.items() if base}
-    allowed = closure(roots, packages, provided_by)
     owned = owners()
+    used = {path for path in used_files(trace)
+            if not os.path.isdir(path)}  # folders are shared by many packages
+    for path in used:
+        if OPTIONAL.match(canonical(os.path.normpath(path))):
+            for name in names(path):
+                roots |= owned.get(name, set())
+    allowed = closure(roots, packages, provided_by)
     unrequested = {}
-    for path in used_files(trace):
-        if os.path.isdir(path) or canonical(path) in OPTIONAL:
-            continue  # folders are shared by many packages
-        # The name the command used and the file it reached (alternatives,
-        # links into a package's own folder).
-        for name in {canonical(path), canonical(os.path.realpath(path))}:
+    for path in used:
+        for name in names(path):
             found = owned.get(name, set())
             if found and not found & allowed:
                 for package in found:
