@@ -9,21 +9,20 @@
 # server outlives its last program by a minute, and strace waits for every
 # process it follows).
 
-# The commands: <make target>|<environment, ";" between assignments>|<when>
-# "optional" runs the command only when the Makefile has the target.
+# The commands: <make target>|<environment, ";" between assignments>
 ZEB_README_COMMANDS=(
-  "demo||"
+  "demo|"
   # LeakSanitizer cannot work under strace.
-  "fuzz|FUZZ_SECONDS=1;FUZZ_DETECT_LEAKS=0|"
-  "coverage||"
-  "bench|ZEB_BENCH_STREAM_ARGS=--size=1M --chunks=64K --page=no --threads=1 --thread-size=1M --thread-chunk=64K --runs=1 --thread-runs=1 --control=no;ZEB_BENCH_REGISTRY_ARGS=--zeb_sizes=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_RECOVERY_ARGS=--zeb_count=1000 --benchmark_repetitions=1 --benchmark_min_time=0|"
-  "package||optional"
+  "fuzz|FUZZ_SECONDS=1;FUZZ_DETECT_LEAKS=0"
+  "coverage|"
+  "bench|ZEB_BENCH_STREAM_ARGS=--size=1M --chunks=64K --page=no --threads=1 --thread-size=1M --thread-chunk=64K --runs=1 --thread-runs=1 --control=no;ZEB_BENCH_REGISTRY_ARGS=--zeb_sizes=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_RECOVERY_ARGS=--zeb_count=1000 --benchmark_repetitions=1 --benchmark_min_time=0"
+  "package|"
 )
 
 readme_commands_leg() {
   local clone=$root/build/fresh-clone out=$root/build/fresh-clone-logs
   local failures=$root/build/commands.failures.txt
-  local passed=0 failed=0 skipped=0 row target environment when
+  local passed=0 failed=0 skipped=0 row target environment
   : >"$failures"
   echo "== commands: the README's commands in a fresh clone"
 
@@ -51,12 +50,7 @@ readme_commands_leg() {
   fi
 
   for row in "${ZEB_README_COMMANDS[@]}"; do
-    IFS='|' read -r target environment when <<<"$row"
-    if [ "$when" = optional ] && ! make -C "$clone" -n "$target" >/dev/null 2>&1; then
-      echo "   make $target: skipped, the Makefile has no $target target"
-      skipped=$((skipped + 1))
-      continue
-    fi
+    IFS='|' read -r target environment <<<"$row"
     local log=$out/$target.log trace=$out/$target.strace requested=$out/$target.packages
     local settings=() start rc unrequested
     [ -n "$environment" ] && IFS=';' read -r -a settings <<<"$environment"
