@@ -49,11 +49,12 @@ ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
   libtiff-tools imagemagick coreutils git strace)
 
-# What scripts/package.sh needs: both builds, CPack's Debian generator
-# (dpkg-shlibdeps from dpkg-dev, and file to find the binaries), lintian,
-# and unzip and pkg-config for the package tests.
-ZEB_PACKAGE_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 wine util-linux
-  binutils dpkg-dev file lintian unzip pkg-config libpng-dev libtiff-dev)
+# What scripts/package.sh needs: both builds (the zeb tool's packages among
+# them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to
+# find the binaries), lintian, and unzip and pkg-config for the package
+# tests.
+ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 wine
+  util-linux binutils dpkg-dev file lintian unzip pkg-config)
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its

@@ -31,6 +31,7 @@ OPTIONAL = re.compile(
     r"/usr/share/locale/locale\.alias$"  # the C library, for any locale
     r"|/usr/lib/bfd-plugins/"  # binutils loads every plugin there
     r"|/usr/share/fonts/"  # Wine's start-up looks at every font
+    r"|/etc/apt/apt\.conf\.d/"  # apt reads every snippet there
     r"|/usr/lib/python3/dist-packages/[^/]*\.pth$")  # Python, at start-up
 
 # The merged /usr: a package may list a file under either name.
