@@ -32,6 +32,7 @@ OPTIONAL = re.compile(
     r"|/usr/lib/bfd-plugins/"  # binutils loads every plugin there
     r"|/usr/share/fonts/"  # Wine's start-up looks at every font
     r"|/etc/apt/apt\.conf\.d/"  # apt reads every snippet there
+    r"|/etc/ld\.so\.conf\.d/"  # so does ldconfig
     r"|/usr/lib/python3/dist-packages/[^/]*\.pth$")  # Python, at start-up
 
 # The merged /usr: a package may list a file under either name.
