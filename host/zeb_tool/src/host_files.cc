@@ -15,9 +15,7 @@
 
 namespace zeb_tool {
 
-namespace {
-
-bool isStandardStream(const std::string& path) { return path.empty() || path == "-"; }
+bool isStandardStreamPath(const std::string& path) { return path.empty() || path == "-"; }
 
 void setBinary(std::FILE* stream) {
 #if defined(_WIN32)
@@ -27,6 +25,8 @@ void setBinary(std::FILE* stream) {
   (void)stream;
 #endif
 }
+
+namespace {
 
 // The size of what is left of `stream` when it is a regular file; -1 for a
 // pipe, a terminal or a device, whose end is known only when it comes.
@@ -72,7 +72,7 @@ std::size_t readFully(ByteSource& source, unsigned char* data, std::size_t size)
 }
 
 HostInput::HostInput(const std::string& path) {
-  if (isStandardStream(path)) {
+  if (isStandardStreamPath(path)) {
     setBinary(stdin);
     file_ = stdin;
     owned_ = false;
@@ -108,7 +108,7 @@ std::int64_t HostInput::remaining() const {
 }
 
 HostOutput::HostOutput(const std::string& path) : path_(path) {
-  if (isStandardStream(path)) {
+  if (isStandardStreamPath(path)) {
     std::cout.flush();
     setBinary(stdout);
     file_ = stdout;

@@ -3,29 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host_files.h"
 #include "pictures/picture_codec.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace zeb_tool {
-
-namespace {
-
-void setBinary(std::FILE* stream) {
-#if defined(_WIN32)
-  // Text mode would turn each 0x0A into 0x0D 0x0A and stop reading at 0x1A.
-  _setmode(_fileno(stream), _O_BINARY);
-#else
-  (void)stream;
-#endif
-}
-
-}  // namespace
-
-bool isStandardStreamPath(const std::string& path) { return path.empty() || path == "-"; }
 
 PictureFile::PictureFile(const std::string& path, Mode mode) : path_(path), mode_(mode) {
   if (isStandardStreamPath(path)) {

@@ -36,8 +36,6 @@ class PictureFile {
   bool standard_ = false;
 };
 
-// Whether `path` names standard input or output.
-bool isStandardStreamPath(const std::string& path);
 
 }  // namespace zeb_tool
 

@@ -10,6 +10,7 @@
 #include "bitmap_data.h"
 #include "bitmap_types.h"
 #include "errors.h"
+#include "host_files.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_plan.h"
 
