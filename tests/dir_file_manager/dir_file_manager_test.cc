@@ -159,11 +159,15 @@ TEST_F(DirectoryFileManagerTest, AdoptsTheRegularFilesInNameOrder) {
 
 TEST_F(DirectoryFileManagerTest, NameOrderIsByteOrderWhateverTheNamesShare) {
   // Long shared beginnings, names that begin others, differences past the
-  // eighth byte after what all share.
+  // eighth byte after what all share, names that tie for 32 bytes and more,
+  // and a few names that share nothing with the rest.
   const std::vector<std::string> names = {
       "zeb_5_4_4_10_0_0_0.gray", "zeb_5_4_4_1_0_0_0.gray", "zeb_5_4_4_100_0_0_0.gray",
       "zeb_5_4_4_1000000001a",   "zeb_5_4_4_1000000001",   "zeb_5_4_4_1000000001b",
-      "zeb_5_4_4_",              "zeb_5_4_4_~",            "zeb_5_4_4_2"};
+      "zeb_5_4_4_",              "zeb_5_4_4_~",            "zeb_5_4_4_2",
+      ".zeb-lock",               "a",                      "zeb_5_4_4_1000000001a_0_0_0.gray.two",
+      "zeb_5_4_4_1000000001a_0_0_0.gray.one", "zeb_5_4_4_1000000001a_0_0_0.gray",
+      "~a", "z"};
   for (const std::string& name : names) {
     put(name, "x");
   }
@@ -177,6 +181,24 @@ TEST_F(DirectoryFileManagerTest, NameOrderIsByteOrderWhateverTheNamesShare) {
     EXPECT_EQ(entry.fileId, static_cast<int>(adopted.size()));
   }
   EXPECT_EQ(adopted, sorted);
+}
+
+TEST_F(DirectoryFileManagerTest, ListFileNamesGivesWhatListFilesGives) {
+  put("b", "2");
+  put("a", "1");
+  put("c", "3");
+  std::shared_ptr<DirectoryFileManager> files = openStore();
+  ASSERT_NE(files, nullptr);
+  int fileId = 0;
+  ASSERT_NE(files->createFile(0, "0", fileId), nullptr);
+  ASSERT_TRUE(files->deleteFile(2));
+  std::string names;
+  for (const HeldFileName& file : files->listFileNames()) {
+    names += (names.empty() ? "" : " ") + std::to_string(file.fileId) + ":" +
+             std::string(file.name);
+  }
+  EXPECT_EQ(names, "1:a 3:c 4:0");
+  EXPECT_EQ(names, listing(*files));
 }
 
 TEST_F(DirectoryFileManagerTest, CreatesAnEmptyFileUnderExactlyTheGivenName) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,33 @@ TEST_F(RegisteringTest, BitmapRecoveredOverARegisteredIdReplacesTheEntryWhole) {
   EXPECT_EQ(
       entry(17),
       "file=50 fileOpen=0 path='' opened=1 type=4 10x20 res=30x40 sensitive=0");
+}
+
+TEST_F(RegisteringTest, BitmapRecoveredInAnyOrderKeepsEachEntryUnderItsId) {
+  // Past the last id, below it, between two, and the last and an inner id
+  // once more, which replace their entries after the report.
+  const std::vector<std::pair<int, int>> recoveries = {
+      {5, 50}, {12, 120}, {1, 10}, {9, 90}, {-3, -30}, {12, 121}, {5, 51}};
+  std::vector<zeb_test::ExpectedReport> reports;
+  std::set<int> seen;
+  for (const auto& [bitmapId, fileId] : recoveries) {
+    storage->bitmapRecovered(
+        "zeb_5_2_" + std::to_string(fileId) + "_" + std::to_string(bitmapId) + "_0_0_0.gray",
+        fileId);
+    if (!seen.insert(bitmapId).second) {
+      reports.push_back(zeb_test::recoveredExists(bitmapId));
+    }
+  }
+
+  zeb_test::expectReports(reports);
+  EXPECT_EQ(BitmapStorageWin32Peer::ids(*storage), (Ids{-3, 1, 5, 9, 12}));
+  for (const auto& [bitmapId, fileId] : {std::pair<int, int>{-3, -30}, {1, 10}, {5, 51},
+                                         {9, 90}, {12, 121}}) {
+    EXPECT_EQ(entry(bitmapId), "file=" + std::to_string(fileId) +
+                                   " fileOpen=0 path='' opened=1 type=3 2x" +
+                                   std::to_string(fileId) + " res=0x0 sensitive=0");
+  }
+  EXPECT_TRUE(fileManager->calls().empty());
 }
 
 TEST_F(RegisteringTest,

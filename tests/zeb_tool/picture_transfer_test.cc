@@ -85,12 +85,12 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
           (scratch.path() / ("picture" + std::to_string(bitmapId) + "." + pair.extension))
               .string();
       {
-        Store created(store, true, StoreLock::Mode::kExclusive);
+        Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
         created.storage().newBitmap(toBitmapInfo(fields));
         created.storage().newBitmap(toBitmapInfo(copy));
         writeBitmapData(created.storage(), fields.bitmapId, data);
       }
-      Store opened(store, false, StoreLock::Mode::kExclusive);
+      Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
       exportPicture(opened, opened.require(fields.bitmapId), path);
       importPicture(opened, opened.require(copy.bitmapId), path);
       EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);

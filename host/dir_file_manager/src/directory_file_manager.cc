@@ -156,49 +156,74 @@ class NameList {
  public:
   void add(const std::string& name) { add(name.data(), name.size()); }
   void add(const char* name, std::size_t size) {
-    bounds_.emplace_back(bytes_->size(), size);
+    entries_.push_back({0, bytes_->size(), size});
     bytes_->append(name, size);
   }
-  // The buffer, which the views of sorted() point into; after the last add.
-  std::unique_ptr<const std::string> takeBytes() { return std::move(bytes_); }
-  // In byte order. Names in one folder tend to share a long beginning
-  // ("zeb_5_640_480_"), so each is compared first by the 8 bytes after the
-  // part all of them share, as one number, and only on a tie by its bytes.
-  std::vector<std::string_view> sorted() const {
-    const std::string& bytes = *bytes_;
-    std::size_t common = bounds_.empty() ? 0 : bounds_.front().second;
-    for (const auto& [offset, size] : bounds_) {
-      common = std::min(common, size);
-      std::size_t same = 0;
-      while (same < common && bytes[offset + same] == bytes[bounds_.front().first + same]) {
-        ++same;
-      }
-      common = same;
-    }
-    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
-    keyed.reserve(bounds_.size());
-    for (const auto& [offset, size] : bounds_) {
-      std::uint64_t key = 0;
-      for (std::size_t i = 0; i < 8; ++i) {
-        const std::size_t at = common + i;
-        key = key << 8 | (at < size ? static_cast<unsigned char>(bytes[offset + at]) : 0u);
-      }
-      keyed.emplace_back(key, std::string_view(bytes.data() + offset, size));
-    }
-    // A zero byte cannot be in a name, so a shorter name's zero padding
-    // sorts it before a longer one that it begins, as byte order has it.
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string_view> views;
-    views.reserve(keyed.size());
-    for (const auto& entry : keyed) {
-      views.push_back(entry.second);
-    }
-    return views;
+
+  // Sorts the names into byte order; after the last add.
+  //
+  // Names in one folder tend to share a long beginning ("zeb_5_640_480_"),
+  // and a few (".zeb-lock") share none, so no common part can be cut off up
+  // front. Instead the names are sorted 8 bytes at a time, as one number
+  // each: first by their first 8 bytes, then each run that ties by the next
+  // 8, and so on. A name of many files thus costs a few number comparisons
+  // rather than a byte comparison of its beginning.
+  void sort() { sortFrom(entries_.begin(), entries_.end(), 0); }
+
+  std::size_t size() const { return entries_.size(); }
+  // The name at `index`, in the buffer takeBytes() hands over.
+  std::string_view at(const std::string& bytes, std::size_t index) const {
+    return std::string_view(bytes.data() + entries_[index].offset, entries_[index].size);
   }
+  // The buffer the names are in, which no add moves any more.
+  std::unique_ptr<const std::string> takeBytes() { return std::move(bytes_); }
 
  private:
+  struct Entry {
+    std::uint64_t key;  // the bytes being sorted on, as one number
+    std::size_t offset;
+    std::size_t size;
+  };
+  using EntryIterator = std::vector<Entry>::iterator;
+
+  // Bytes `depth` to `depth` + 7 of a name as one number, the first byte
+  // highest. A zero byte cannot be in a name, so the zeros that pad a short
+  // name sort it before a longer one that it begins, as byte order has it.
+  std::uint64_t chunkAt(const Entry& entry, std::size_t depth) const {
+    const char* const name = bytes_->data() + entry.offset;
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::size_t at = depth + i;
+      key = key << 8 | (at < entry.size ? static_cast<unsigned char>(name[at]) : 0u);
+    }
+    return key;
+  }
+
+  // Sorts [first, last), whose names agree in their first `depth` bytes.
+  void sortFrom(EntryIterator first, EntryIterator last, std::size_t depth) const {
+    for (EntryIterator entry = first; entry != last; ++entry) {
+      entry->key = chunkAt(*entry, depth);
+    }
+    std::sort(first, last, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const std::size_t next = depth + 8;
+    while (first != last) {
+      EntryIterator run = first + 1;
+      bool longer = first->size > next;
+      while (run != last && run->key == first->key) {
+        longer = longer || run->size > next;
+        ++run;
+      }
+      // Names that tie and all end within these 8 bytes are equal, which
+      // two names of one folder never are.
+      if (run - first > 1 && longer) {
+        sortFrom(first, run, next);
+      }
+      first = run;
+    }
+  }
+
   std::unique_ptr<std::string> bytes_ = std::make_unique<std::string>();
-  std::vector<std::pair<std::size_t, std::size_t>> bounds_;
+  std::vector<Entry> entries_;
 };
 
 // The names of the regular files in `directory`, from the listing alone:
@@ -333,7 +358,7 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
                   "cannot read directory " + inQuotes(directory) + ": " +
                       systemReason(fsError));
   }
-  const std::vector<std::string_view> names = listed.sorted();
+  listed.sort();
 
   fs::path normal = absolute.lexically_normal();
   if (!normal.has_filename() && normal.has_relative_path()) {
@@ -342,9 +367,9 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   std::shared_ptr<DirectoryFileManager> manager(
       new DirectoryFileManager(normal.string()));
   manager->adoptedNames_ = listed.takeBytes();
-  manager->held_.reserve(names.size());
-  for (const std::string_view name : names) {
-    manager->held_.push_back({name, nullptr});
+  manager->held_.reserve(listed.size());
+  for (std::size_t index = 0; index < listed.size(); ++index) {
+    manager->held_.push_back({listed.at(*manager->adoptedNames_, index), nullptr});
   }
   manager->heldCount_ = manager->held_.size();
   manager->nextFileId_ = static_cast<int>(manager->held_.size()) + 1;
@@ -388,15 +413,26 @@ FileManagerError DirectoryFileManager::lastError() const {
   return found == errors_.end() ? FileManagerError() : found->second;
 }
 
-std::vector<ManagedFileEntry> DirectoryFileManager::listFiles() {
+std::vector<HeldFileName> DirectoryFileManager::listFileNames() {
   std::lock_guard<std::mutex> lock(mutex_);
   succeed();
-  std::vector<ManagedFileEntry> entries;
-  entries.reserve(heldCount_);
+  std::vector<HeldFileName> names;
+  names.reserve(heldCount_);
   for (std::size_t index = 0; index < held_.size(); ++index) {
     if (!held_[index].name.empty()) {
-      entries.push_back({static_cast<int>(index) + 1, std::string(held_[index].name)});
+      names.push_back({static_cast<int>(index) + 1, held_[index].name});
     }
+  }
+  return names;
+}
+
+std::vector<ManagedFileEntry> DirectoryFileManager::listFiles() {
+  // The names stay where they are, so the copies need no lock.
+  const std::vector<HeldFileName> names = listFileNames();
+  std::vector<ManagedFileEntry> entries;
+  entries.reserve(names.size());
+  for (const HeldFileName& file : names) {
+    entries.push_back({file.fileId, std::string(file.name)});
   }
   return entries;
 }

@@ -43,7 +43,7 @@ std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
   const std::int64_t expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
   if (expected < 0) {
     return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) +
-           ", from the file name " + bitmap.fileName +
+           ", from the file name " + std::string(bitmap.fileName) +
            ") has a negative size and holds no pixel data";
   }
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
@@ -100,13 +100,13 @@ DataCheck checkData(const Store& store, const StoredBitmap& bitmap) {
   const NameFields& fields = bitmap.fields;
   check.expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
   std::error_code error;
-  const std::uintmax_t size = fs::file_size(fs::path(store.pathOf(bitmap)), error);
+  const std::int64_t size = store.fileSize(bitmap, error);
   if (error) {
     check.state = DataState::kUnknown;
     check.reason = error.message();
     return check;
   }
-  check.fileSize = static_cast<std::int64_t>(size);
+  check.fileSize = size;
   if (check.expected < 0) {
     check.state = DataState::kNoPixelData;
   } else if (check.fileSize == check.expected) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap_data.h"
@@ -97,7 +98,7 @@ void printStrayNote(const Store& store) {
 
 int runNew(const Invocation& invocation) {
   const NameFields fields = parseDescription(invocation, true);
-  Store store(invocation.store, true, StoreLock::Mode::kExclusive);
+  Store store(invocation.store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
   if (store.find(fields.bitmapId) != nullptr) {
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
                         " exists already in the store '" + store.directory() + "'");
@@ -125,7 +126,7 @@ int runNew(const Invocation& invocation) {
 int runWrite(const Invocation& invocation) {
   // The command line is checked whole before the store is opened.
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
   HostInput input(path);
@@ -139,7 +140,7 @@ int runWrite(const Invocation& invocation) {
 
 int runRead(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared);
+  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
   requireOutsideStore(store, path);
@@ -160,7 +161,7 @@ int runRead(const Invocation& invocation) {
 
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   const std::string picture = importPicture(store, bitmap, path);
@@ -174,7 +175,7 @@ int runImport(const Invocation& invocation) {
 
 int runExport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared);
+  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   requireOutsideStore(store, path);
@@ -194,7 +195,7 @@ namespace {
 
 // One bitmap as ls and info give it to scripts. A field added here shows in
 // both, and in the TSV header, without more.
-Record bitmapRecord(const NameFields& fields, const std::string& fileName,
+Record bitmapRecord(const NameFields& fields, std::string_view fileName,
                     const DataCheck& data) {
   Record record;
   record.reserve(14);
@@ -210,7 +211,7 @@ Record bitmapRecord(const NameFields& fields, const std::string& fileName,
       .addNumber("resolution_x", fields.resolutionX)
       .addNumber("resolution_y", fields.resolutionY)
       .addFlag("sensitive", fields.sensitive)
-      .addName("file", fileName);
+      .addName("file", std::string(fileName));
   if (data.fileSize < 0) {
     record.addNothing("file_size");
   } else {
@@ -239,31 +240,28 @@ std::vector<std::string> bitmapKeys() {
   return keysOf(bitmapRecord(NameFields(), "", DataCheck()));
 }
 
-void printBitmapTable(const std::vector<Record>& records) {
+TextTable bitmapTable() {
   using Align = TextTable::Align;
-  TextTable table({{"ID", Align::kRight},
-                   {"TYPE", Align::kLeft},
-                   {"WIDTH", Align::kRight},
-                   {"HEIGHT", Align::kRight},
-                   {"RESOLUTION", Align::kLeft},
-                   {"SENSITIVE", Align::kLeft},
-                   {"FILE SIZE", Align::kRight},
-                   {"DATA", Align::kLeft}});
-  auto number = [](const Record& record, const char* key) {
-    return std::to_string(record.at(key).number);
-  };
-  for (const Record& record : records) {
-    table.addRow({number(record, "id"),
-                  describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
-                  number(record, "width"), number(record, "height"),
-                  number(record, "resolution_x") + "x" + number(record, "resolution_y"),
-                  record.at("sensitive").flag ? "yes" : "no",
-                  record.at("file_size").kind == Record::Kind::kNothing
-                      ? "?"
-                      : number(record, "file_size"),
-                  record.at("data").text});
-  }
-  table.print(std::cout);
+  return TextTable({{"ID", Align::kRight},
+                    {"TYPE", Align::kLeft},
+                    {"WIDTH", Align::kRight},
+                    {"HEIGHT", Align::kRight},
+                    {"RESOLUTION", Align::kLeft},
+                    {"SENSITIVE", Align::kLeft},
+                    {"FILE SIZE", Align::kRight},
+                    {"DATA", Align::kLeft}});
+}
+
+// The row of bitmapTable() for a record of bitmapRecord().
+void addBitmapRow(TextTable& table, const Record& record) {
+  auto number = [&record](const char* key) { return std::to_string(record.at(key).number); };
+  table.addRow({number("id"),
+                describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
+                number("width"), number("height"),
+                number("resolution_x") + "x" + number("resolution_y"),
+                record.at("sensitive").flag ? "yes" : "no",
+                record.at("file_size").kind == Record::Kind::kNothing ? "?" : number("file_size"),
+                record.at("data").text});
 }
 
 // The description as the registry gives it back.
@@ -329,26 +327,37 @@ void printDescriptionLines(const NameFields& fields) {
 
 int runList(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared);
+  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
+  // The table keeps just its cells: a record at a time goes into it.
+  const bool table = output.format == OutputFormat::kTable;
+  TextTable rows = bitmapTable();
+  if (table) {
+    rows.reserveRows(store.bitmaps().size());
+  }
   std::vector<Record> records;
   // A file that is not whole is marked in its record and explained on
   // standard error; it never keeps the others from being listed.
   std::vector<std::string> problems;
   for (const StoredBitmap& bitmap : store.bitmaps()) {
     const DataCheck data = checkData(store, bitmap);
-    records.push_back(bitmapRecord(bitmap.fields, bitmap.fileName, data));
+    Record record = bitmapRecord(bitmap.fields, bitmap.fileName, data);
+    if (table) {
+      addBitmapRow(rows, record);
+    } else {
+      records.push_back(std::move(record));
+    }
     if (!data.complete() && data.state != DataState::kNotWritten) {
       problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
-                         bitmap.fileName + "): " + data.problem());
+                         std::string(bitmap.fileName) + "): " + data.problem());
     }
   }
-  if (records.empty()) {
+  if (store.bitmaps().empty()) {
     std::cerr << "zeb: note: no bitmaps in the store '" << store.directory() << "'\n";
   }
-  if (output.format != OutputFormat::kTable) {
+  if (!table) {
     writeRecords(std::cout, output, bitmapKeys(), records);
-  } else if (!records.empty()) {
-    printBitmapTable(records);
+  } else if (!store.bitmaps().empty()) {
+    rows.print(std::cout);
   }
   for (const std::string& problem : problems) {
     std::cerr << "zeb: note: " << problem << "\n";
@@ -360,7 +369,7 @@ int runList(const Invocation& invocation) {
 int runInfo(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared);
+  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   // The registry's answer, not the file name's.
   const NameFields fields = registryDescription(store.storage(), bitmapId);
@@ -385,7 +394,7 @@ int runRemove(const Invocation& invocation) {
       bitmapIds.push_back(bitmapId);
     }
   }
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   std::vector<const StoredBitmap*> bitmaps;
   for (const int bitmapId : bitmapIds) {
     bitmaps.push_back(&store.require(bitmapId));
@@ -403,7 +412,8 @@ int runRemove(const Invocation& invocation) {
     if (type == std::filesystem::file_type::not_found) {
       removed.push_back(bitmap->fields.bitmapId);
     } else {
-      kept += (kept.empty() ? "" : ", ") + bitmap->fileName;
+      kept += kept.empty() ? "" : ", ";
+      kept += bitmap->fileName;
     }
   }
   const std::string removedText =
@@ -482,7 +492,7 @@ int runParse(const Invocation& invocation) {
 
 int runCheck(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared);
+  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
   std::vector<StrayFile> strays = store.strays();
   for (StrayFile& entry : entriesThatAreNotFiles(store.directory())) {
     strays.push_back(std::move(entry));

@@ -275,7 +275,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   ReportWatch reports;
   {
     step(1, "start a storage over the store's file manager and recover the store");
-    Store store(directory, true, StoreLock::Mode::kExclusive);
+    Store store(directory, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
     requireFreeIds(store, bitmaps);
     step(2, "register one bitmap of each of the " + countText() + " types (newBitmap)");
     registerEach(store, bitmaps, reports);
@@ -285,7 +285,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
     closeAndStop(store, bitmaps, reports);
   }
   step(5, "start a second storage, as a host after a restart: recover every file from its name");
-  Store store(directory, false, StoreLock::Mode::kExclusive);
+  Store store(directory, false, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
   requireRecovered(store, bitmaps, reports);
   step(6, "read every bitmap in the second storage and compare byte for byte");
   compareAfterRestart(store, bitmaps);

@@ -1,6 +1,8 @@
 #include "records.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -89,7 +91,7 @@ Json jsonOf(const Record& record) {
       case Record::Kind::kName:
         object[field.key] = field.text;
         if (!isUtf8(field.text)) {
-          object[field.key + "_hex"] = hexOf(field.text);
+          object[std::string(field.key) + "_hex"] = hexOf(field.text);
         }
         break;
     }
@@ -123,38 +125,38 @@ OutputOptions outputOptions(const Invocation& invocation) {
   return options;
 }
 
-Record& Record::addNumber(const std::string& key, std::int64_t value) {
+Record& Record::addNumber(const char* key, std::int64_t value) {
   fields_.push_back({key, Kind::kNumber, value, std::string(), false});
   return *this;
 }
 
-Record& Record::addText(const std::string& key, const std::string& value) {
+Record& Record::addText(const char* key, const std::string& value) {
   fields_.push_back({key, Kind::kText, 0, value, false});
   return *this;
 }
 
-Record& Record::addName(const std::string& key, const std::string& bytes) {
+Record& Record::addName(const char* key, const std::string& bytes) {
   fields_.push_back({key, Kind::kName, 0, bytes, false});
   return *this;
 }
 
-Record& Record::addFlag(const std::string& key, bool value) {
+Record& Record::addFlag(const char* key, bool value) {
   fields_.push_back({key, Kind::kFlag, 0, std::string(), value});
   return *this;
 }
 
-Record& Record::addNothing(const std::string& key) {
+Record& Record::addNothing(const char* key) {
   fields_.push_back({key, Kind::kNothing, 0, std::string(), false});
   return *this;
 }
 
-const Record::Field& Record::at(const std::string& key) const {
+const Record::Field& Record::at(const char* key) const {
   for (const Field& field : fields_) {
-    if (field.key == key) {
+    if (std::strcmp(field.key, key) == 0) {
       return field;
     }
   }
-  throw std::logic_error("no field " + key + " in the record");
+  throw std::logic_error(std::string("no field ") + key + " in the record");
 }
 
 void writeTsv(std::ostream& out, const std::vector<std::string>& keys,
@@ -168,7 +170,7 @@ void writeTsv(std::ostream& out, const std::vector<std::string>& keys,
   for (const Record& record : records) {
     // Every record of one listing has the header's fields, in its order.
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      out << (i == 0 ? "" : "\t") << tsvCell(record.at(keys[i]));
+      out << (i == 0 ? "" : "\t") << tsvCell(record.at(keys[i].c_str()));
     }
     out << '\n';
   }

@@ -27,26 +27,26 @@ OutputOptions outputOptions(const Invocation& invocation);
 const OptionSpec& formatOption();
 const OptionSpec& noHeaderOption();
 
-// One record: fields in the order they print. Keys are lower case with
-// underscores; the README lists them.
+// One record: fields in the order they print. Keys are literals in lower
+// case with underscores; the README lists them.
 class Record {
  public:
   enum class Kind { kNumber, kText, kName, kFlag, kNothing };
   struct Field {
-    std::string key;
+    const char* key;  // lasts as long as the program: a literal
     Kind kind;
     std::int64_t number = 0;
     std::string text;  // kText: the tool's own words; kName: any bytes
     bool flag = false;
   };
 
-  Record& addNumber(const std::string& key, std::int64_t value);
-  Record& addText(const std::string& key, const std::string& value);
+  Record& addNumber(const char* key, std::int64_t value);
+  Record& addText(const char* key, const std::string& value);
   // A name from the file system or the command line: any bytes at all.
-  Record& addName(const std::string& key, const std::string& bytes);
-  Record& addFlag(const std::string& key, bool value);
+  Record& addName(const char* key, const std::string& bytes);
+  Record& addFlag(const char* key, bool value);
   // A field that has no value for this record (JSON null, an empty cell).
-  Record& addNothing(const std::string& key);
+  Record& addNothing(const char* key);
 
   // Room for `count` fields, so that a listing of many records does not
   // grow each one field by field.
@@ -54,7 +54,7 @@ class Record {
 
   const std::vector<Field>& fields() const { return fields_; }
   // The field of `key`; throws std::logic_error when there is none.
-  const Field& at(const std::string& key) const;
+  const Field& at(const char* key) const;
 
  private:
   std::vector<Field> fields_;

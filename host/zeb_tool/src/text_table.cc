@@ -8,42 +8,46 @@ TextTable::TextTable(std::vector<Column> columns) : columns_(std::move(columns))
 
 void TextTable::addRow(std::vector<std::string> cells) {
   cells.resize(columns_.size());
-  rows_.push_back(std::move(cells));
+  for (std::string& cell : cells) {
+    cells_.push_back(std::move(cell));
+  }
 }
 
 void TextTable::print(std::ostream& out, const std::string& indent) const {
+  const std::size_t count = columns_.size();
   std::vector<std::size_t> widths;
   for (const Column& column : columns_) {
     widths.push_back(column.title.size());
   }
-  for (const std::vector<std::string>& row : rows_) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      widths[i] = std::max(widths[i], row[i].size());
-    }
+  for (std::size_t at = 0; at < cells_.size(); ++at) {
+    widths[at % count] = std::max(widths[at % count], cells_[at].size());
   }
-  auto printRow = [&](const std::vector<std::string>& cells) {
-    std::string line = indent;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::string fill(widths[i] - cells[i].size(), ' ');
-      const bool last = i + 1 == cells.size();
+  std::string line;  // one buffer for every line of a long table
+  auto printRow = [&](auto cellOf) {
+    line = indent;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& cell = cellOf(i);
+      const std::size_t fill = widths[i] - cell.size();
+      const bool last = i + 1 == count;
       if (columns_[i].align == Align::kRight) {
-        line += fill + cells[i];
+        line.append(fill, ' ');
+        line += cell;
       } else {
-        line += cells[i] + (last ? std::string() : fill);
+        line += cell;
+        if (!last) {
+          line.append(fill, ' ');
+        }
       }
       if (!last) {
         line += "  ";
       }
     }
-    out << line << '\n';
+    line += '\n';
+    out << line;
   };
-  std::vector<std::string> titles;
-  for (const Column& column : columns_) {
-    titles.push_back(column.title);
-  }
-  printRow(titles);
-  for (const std::vector<std::string>& row : rows_) {
-    printRow(row);
+  printRow([&](std::size_t i) -> const std::string& { return columns_[i].title; });
+  for (std::size_t row = 0; row < cells_.size(); row += count) {
+    printRow([&](std::size_t i) -> const std::string& { return cells_[row + i]; });
   }
 }
 

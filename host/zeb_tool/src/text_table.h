@@ -20,13 +20,17 @@ class TextTable {
 
   explicit TextTable(std::vector<Column> columns);
 
+  // Room for `count` rows, so that a long table does not grow as it fills.
+  void reserveRows(std::size_t count) { cells_.reserve(count * columns_.size()); }
   // One cell per column.
   void addRow(std::vector<std::string> cells);
   void print(std::ostream& out, const std::string& indent = std::string()) const;
 
  private:
   std::vector<Column> columns_;
-  std::vector<std::vector<std::string>> rows_;
+  // Row after row, each of columns_.size() cells: a table of many rows
+  // costs no allocation a row.
+  std::vector<std::string> cells_;
 };
 
 }  // namespace zeb_tool

@@ -61,6 +61,14 @@ struct FileManagerError {
   bool ok() const { return code == FileManagerErrorCode::kNone; }
 };
 
+// A held file as listFileNames() gives it.
+struct HeldFileName {
+  int fileId = 0;
+  // Into the manager's own copy of the names: valid as long as the manager
+  // is, even after the file is deleted.
+  std::string_view name;
+};
+
 class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
  public:
   // Opens `directory` (relative paths are taken from the current directory)
@@ -94,6 +102,10 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // manager; ok() after a call that succeeded. Each thread sees its own.
   // Calls on the file objects leave it as it is.
   FileManagerError lastError() const;
+
+  // What listFiles() gives, without a copy of each name: for a host that
+  // reads a large directory once.
+  std::vector<HeldFileName> listFileNames();
 
   // The IFilemanager operations.
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "bitmap_name/bitmap_name.h"
@@ -199,12 +200,19 @@ void BitmapStorageWin32::bitmapRecovered(const std::string& fileName,
                 fileName);
     return;
   }
+  recovered.fileId = fileId;
+  recovered.fileOpen = false;
+  // A host recovering a large store tends to go in id order; an id past the
+  // last one is then appended without a walk down the tree.
+  if (registry.empty() || std::prev(registry.end())->first < bitmapId) {
+    registry.emplace_hint(registry.end(), bitmapId, std::move(recovered));
+    return;
+  }
   if (registry.find(bitmapId) != registry.end()) {
     reportFatal(kRecoveredExists, kBitmapExists, bitmapId);
   }
-  recovered.fileId = fileId;
-  recovered.fileOpen = false;
-  registry[bitmapId] = recovered;
+  // By key: the report may have called back into this storage.
+  registry.insert_or_assign(bitmapId, std::move(recovered));
 }
 
 BitmapType BitmapStorageWin32::getBitmapType(int bitmapId) {
