@@ -228,8 +228,10 @@ std::string toolHelp() {
       "       zeb help [COMMAND]\n"
       "\n"
       "Each run is one host process: it starts a storage over the store\n"
-      "directory, recovers every bitmap file in it from the file names (as a\n"
-      "host does after a restart), does one command and ends.\n"
+      "directory, recovers the bitmap files in it from their names (as a host\n"
+      "does after a restart), does one command and ends. A command that names\n"
+      "bitmaps by id recovers just those; new, ls, check and demo recover\n"
+      "every one.\n"
       "\n"
       "Commands:\n";
   std::vector<std::string> lefts;
