@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -328,13 +329,16 @@ void printDescriptionLines(const NameFields& fields) {
 int runList(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
-  // The table keeps just its cells: a record at a time goes into it.
+  // A record at a time goes out, or into the table, which keeps just its
+  // cells.
   const bool table = output.format == OutputFormat::kTable;
   TextTable rows = bitmapTable();
+  std::optional<RecordWriter> writer;
   if (table) {
     rows.reserveRows(store.bitmaps().size());
+  } else {
+    writer.emplace(std::cout, output, bitmapKeys());
   }
-  std::vector<Record> records;
   // A file that is not whole is marked in its record and explained on
   // standard error; it never keeps the others from being listed.
   std::vector<std::string> problems;
@@ -344,7 +348,7 @@ int runList(const Invocation& invocation) {
     if (table) {
       addBitmapRow(rows, record);
     } else {
-      records.push_back(std::move(record));
+      writer->write(record);
     }
     if (!data.complete() && data.state != DataState::kNotWritten) {
       problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
@@ -354,9 +358,7 @@ int runList(const Invocation& invocation) {
   if (store.bitmaps().empty()) {
     std::cerr << "zeb: note: no bitmaps in the store '" << store.directory() << "'\n";
   }
-  if (!table) {
-    writeRecords(std::cout, output, bitmapKeys(), records);
-  } else if (!store.bitmaps().empty()) {
+  if (table && !store.bitmaps().empty()) {
     rows.print(std::cout);
   }
   for (const std::string& problem : problems) {

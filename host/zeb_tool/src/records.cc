@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -159,35 +160,34 @@ const Record::Field& Record::at(const char* key) const {
   throw std::logic_error(std::string("no field ") + key + " in the record");
 }
 
-void writeTsv(std::ostream& out, const std::vector<std::string>& keys,
-              const std::vector<Record>& records, bool header) {
-  if (header) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      out << (i == 0 ? "" : "\t") << keys[i];
+RecordWriter::RecordWriter(std::ostream& out, const OutputOptions& options,
+                           std::vector<std::string> keys)
+    : out_(out), format_(options.format), keys_(std::move(keys)) {
+  if (format_ == OutputFormat::kTsv && options.header) {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      out_ << (i == 0 ? "" : "\t") << keys_[i];
     }
-    out << '\n';
-  }
-  for (const Record& record : records) {
-    // Every record of one listing has the header's fields, in its order.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      out << (i == 0 ? "" : "\t") << tsvCell(record.at(keys[i].c_str()));
-    }
-    out << '\n';
+    out_ << '\n';
   }
 }
 
-void writeJson(std::ostream& out, const std::vector<Record>& records) {
-  for (const Record& record : records) {
-    out << jsonOf(record).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+void RecordWriter::write(const Record& record) {
+  if (format_ == OutputFormat::kJson) {
+    out_ << jsonOf(record).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    return;
   }
+  // Every record of one listing has the header's fields, in its order.
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    out_ << (i == 0 ? "" : "\t") << tsvCell(record.at(keys_[i].c_str()));
+  }
+  out_ << '\n';
 }
 
 void writeRecords(std::ostream& out, const OutputOptions& options,
                   const std::vector<std::string>& keys, const std::vector<Record>& records) {
-  if (options.format == OutputFormat::kJson) {
-    writeJson(out, records);
-  } else {
-    writeTsv(out, keys, records, options.header);
+  RecordWriter writer(out, options, keys);
+  for (const Record& record : records) {
+    writer.write(record);
   }
 }
 

@@ -60,20 +60,31 @@ class Record {
   std::vector<Field> fields_;
 };
 
-// TSV: a header line of the keys unless `header` is off, then one line a
-// record. A cell escapes backslash, tab, line feed and carriage return as
-// \\, \t, \n and \r; numbers are decimal, flags true or false, nothing an
-// empty cell. `keys` gives the header also when there are no records.
-void writeTsv(std::ostream& out, const std::vector<std::string>& keys,
-              const std::vector<Record>& records, bool header);
-
+// Writes records as they come, in TSV or JSON lines as `options` says
+// (never the table), so that a listing of many keeps none of them.
+//
+// TSV: a header line of the keys unless `header` is off, written at once
+// (also when no record follows), then one line a record, with the keys'
+// fields in their order. A cell escapes backslash, tab, line feed and
+// carriage return as \\, \t, \n and \r; numbers are decimal, flags true or
+// false, nothing an empty cell.
+//
 // JSON lines: one object a record, with its fields as members, in order.
 // Text is UTF-8. A name whose bytes are not UTF-8 is given with each bad
 // byte as U+FFFD, and its exact bytes follow in a member "<key>_hex" (two
 // lower-case hex digits a byte), present only for such names.
-void writeJson(std::ostream& out, const std::vector<Record>& records);
+class RecordWriter {
+ public:
+  RecordWriter(std::ostream& out, const OutputOptions& options, std::vector<std::string> keys);
+  void write(const Record& record);
 
-// TSV or JSON as `options` says; never the table.
+ private:
+  std::ostream& out_;
+  OutputFormat format_;
+  std::vector<std::string> keys_;
+};
+
+// All of `records` through one RecordWriter.
 void writeRecords(std::ostream& out, const OutputOptions& options,
                   const std::vector<std::string>& keys, const std::vector<Record>& records);
 
