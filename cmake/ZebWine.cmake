@@ -5,6 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZebFindWine.cmake)
 
 set(ZEB_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(ZEB_WINE_RUNNER ${PROJECT_BINARY_DIR}/wine-run)
+set(ZEB_WINE_RETRY_LOG ${PROJECT_BINARY_DIR}/wine-run-retries.log)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${ZEB_WINE_RUNNER} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)

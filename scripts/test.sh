@@ -116,7 +116,7 @@ run_leg() {
   fi
   start=$SECONDS
   printf '== %s: test' "$preset"
-  rm -f "$junit"
+  rm -f "$junit" "$dir/wine-run-retries.log"
   ctest --preset "$preset" -j "$jobs" --no-tests=error --output-junit "$junit" "$@" \
     </dev/null 2>&1 | tee "$dir/ctest.log" | progress
   rc=${PIPESTATUS[0]}
@@ -124,6 +124,10 @@ run_leg() {
   if [ -x "$dir/wine-run" ]; then
     scripts/stop_wine.sh "$dir"
     unset ZEB_WINE_KEEP_SERVER
+    if [ -s "$dir/wine-run-retries.log" ]; then
+      echo "   Wine ended $(wc -l <"$dir/wine-run-retries.log") program(s) with status 1" \
+           "before they wrote anything; each ran once more ($dir/wine-run-retries.log)"
+    fi
   fi
   if [ ! -f "$junit" ]; then
     build_failed "$preset" "ctest (no results)" "$dir/ctest.log"

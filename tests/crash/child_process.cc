@@ -10,6 +10,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "support/windows_process.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -228,8 +230,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
   startup.hStdError = errorFile;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                     0, nullptr, nullptr, &startup, &process);
+      zeb_test::createProcess(program.c_str(), &commandLine[0], TRUE, &startup, &process);
   const DWORD startError = GetLastError();
   // The child holds its own copies; the pipe ends when the child does.
   CloseHandle(writeEnd);

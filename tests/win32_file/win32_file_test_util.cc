@@ -8,6 +8,8 @@
 
 #if defined(_WIN32)
 #include <winioctl.h>
+
+#include "support/windows_process.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -142,8 +144,7 @@ int openInChildProcess(const std::string& path, DWORD access,
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &startup, &process)) {
+  if (!zeb_test::createProcess(nullptr, command.data(), FALSE, &startup, &process)) {
     *why = "CreateProcessA failed: " + win32Error(GetLastError());
     return -1;
   }
