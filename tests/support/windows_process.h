@@ -14,9 +14,10 @@
 namespace zeb_test {
 
 // CreateProcessA, tried up to three times while it fails with
-// ERROR_INTERNAL_ERROR. Wine now and then cannot set up a new process (its
-// loader fails to reserve the address space the process needs) and says so
-// with that error; the program has not run, and the next try starts it.
+// ERROR_INTERNAL_ERROR. Wine now and then cannot set up a new process (most
+// likely its loader failing to reserve the address space the process needs)
+// and says so with that error; the program has not run, and the next try
+// starts it.
 inline BOOL createProcess(LPCSTR application, LPSTR commandLine, BOOL inheritHandles,
                           LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
   for (int attempt = 1;; ++attempt) {
