@@ -3,12 +3,6 @@
 #define TESTS_SUPPORT_WINDOWS_PROCESS_H_
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace zeb_test {
