@@ -49,6 +49,15 @@ std::string previewText(PreviewConversion preview) {
 
 std::string typeText(zebi::BitmapType type) { return "a " + describeType(type) + " bitmap"; }
 
+// The plan that keeps every sample of `type` in `format`, whether or not the
+// format can hold that colour.
+PicturePlan losslessPlan(zebi::BitmapType type, PictureFormat format) {
+  PicturePlan plan;
+  plan.format = format;
+  plan.colour = losslessColour(type);
+  return plan;
+}
+
 }  // namespace
 
 std::string PicturePlan::kind() const {
@@ -76,9 +85,7 @@ void PicturePlan::convert(const unsigned char* bitmapRow, unsigned char* picture
 }
 
 PicturePlan exportPlan(zebi::BitmapType type, PictureFormat format) {
-  PicturePlan plan;
-  plan.format = format;
-  plan.colour = losslessColour(type);
+  PicturePlan plan = losslessPlan(type, format);
   if (holds(format, plan.colour)) {
     return plan;
   }
@@ -92,9 +99,7 @@ PicturePlan exportPlan(zebi::BitmapType type, PictureFormat format) {
 }
 
 PicturePlan importPlan(zebi::BitmapType type, PictureFormat format) {
-  PicturePlan plan;
-  plan.format = format;
-  plan.colour = losslessColour(type);
+  PicturePlan plan = losslessPlan(type, format);
   if (holds(format, plan.colour)) {
     return plan;
   }
