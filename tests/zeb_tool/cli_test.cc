@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_types.h"
-#include "errors.h"
-#include "name_check.h"
+#include "base/errors.h"
+#include "names/bitmap_types.h"
+#include "names/name_check.h"
 
 namespace zeb_tool {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_types.h"
-#include "name_check.h"
-#include "name_probe.h"
+#include "names/bitmap_types.h"
+#include "names/name_check.h"
+#include "names/name_probe.h"
 #include "vam_qor.h"
 
 namespace zeb_tool {

@@ -1,4 +1,4 @@
-#include "netpbm.h"
+#include "pictures/netpbm.h"
 
 #include <gtest/gtest.h>
 

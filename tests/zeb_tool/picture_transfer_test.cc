@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_data.h"
-#include "bitmap_types.h"
-#include "errors.h"
-#include "name_check.h"
+#include "base/errors.h"
+#include "names/bitmap_types.h"
+#include "names/name_check.h"
 #include "pictures/picture_format.h"
-#include "store.h"
+#include "store/bitmap_data.h"
+#include "store/store.h"
 #include "support/scratch_directory.h"
 
 namespace zeb_tool {

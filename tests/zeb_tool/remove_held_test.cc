@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "errors.h"
+#include "base/errors.h"
+#include "cli/cli.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "support/scratch_directory.h"

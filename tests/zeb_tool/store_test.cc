@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/reports.h"
 #include "kest/iface/zebi/bitmap_info.h"
-#include "reports.h"
-#include "store.h"
+#include "store/store.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "errors.h"
+#include "base/errors.h"
+#include "base/reports.h"
+#include "cli/cli.h"
 #include "kest/tarnix/zeb/zeb_storage_version.h"
-#include "reports.h"
-#include "standard_streams.h"
+#include "platform/standard_streams.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "pictures/netpbm_picture.h"
 
-#include "host_files.h"
-#include "netpbm.h"
+#include "pictures/netpbm.h"
+#include "platform/host_files.h"
 
 namespace zeb_tool {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host_files.h"
 #include "pictures/picture_codec.h"
+#include "platform/host_files.h"
 
 namespace zeb_tool {
 

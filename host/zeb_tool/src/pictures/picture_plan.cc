@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bitmap_types.h"
+#include "names/bitmap_types.h"
 #include "pictures/preview_colours.h"
 
 namespace zeb_tool {

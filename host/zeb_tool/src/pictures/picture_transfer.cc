@@ -7,12 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include "bitmap_data.h"
-#include "bitmap_types.h"
-#include "errors.h"
-#include "host_files.h"
+#include "base/errors.h"
+#include "names/bitmap_types.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_plan.h"
+#include "platform/host_files.h"
+#include "store/bitmap_data.h"
 
 namespace zeb_tool {
 

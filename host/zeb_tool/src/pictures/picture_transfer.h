@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "store.h"
+#include "store/store.h"
 
 namespace zeb_tool {
 

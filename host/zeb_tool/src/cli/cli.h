@@ -1,0 +1,73 @@
+// The command line: global options, one command, its operands and options.
+#ifndef HOST_ZEB_TOOL_SRC_CLI_CLI_H_
+#define HOST_ZEB_TOOL_SRC_CLI_CLI_H_
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zeb_tool {
+
+inline constexpr char kDefaultStore[] = "zeb-store";
+
+struct Invocation {
+  std::string store = kDefaultStore;
+  bool storeGiven = false;
+  std::string command;  // empty: none given
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> values;  // "--res" -> "300x300"
+  std::set<std::string> flags;                // "--sensitive"
+  bool help = false;
+  bool version = false;
+  bool quiet = false;  // no sentence on success
+};
+
+struct OptionSpec {
+  const char* name;      // "--res"
+  const char* argument;  // "XxY"; nullptr for a flag
+  const char* help;
+};
+
+struct CommandSpec {
+  const char* name;
+  const char* operands;  // as the usage line shows them
+  int minOperands;
+  int maxOperands;  // -1: any number
+  std::vector<OptionSpec> options;
+  const char* summary;      // one line for the tool's help
+  std::string description;  // the command's help, after the usage line
+  int (*run)(const Invocation& invocation);
+  // Whether a run that succeeds has changed the store, so that a failure
+  // after it (of standard output, say) can say so.
+  bool changesStore = false;
+};
+
+// Every command, in the order the tool's help lists them.
+const std::vector<CommandSpec>& commands();
+const CommandSpec* findCommand(const std::string& name);
+
+// Parses the arguments after the program name. Options may stand before or
+// after the command; "--" ends them. A word that looks like a negative
+// number ("-5") is an operand, as ids may be negative. Throws UsageError.
+// An option that takes a value may be given once; a flag given twice is
+// still the flag. Checks the operand count and the options only when no help
+// is asked for.
+// `command` gets the command's name as soon as it is known, so that an error
+// can name it.
+Invocation parseCommandLine(const std::vector<std::string>& arguments,
+                            std::string& command);
+
+std::string toolHelp();
+std::string commandHelp(const CommandSpec& command);
+std::string usageLine(const CommandSpec& command);
+
+// Operand readers; each throws UsageError naming `what` on a bad word.
+int parseInt(const std::string& word, const std::string& what);
+// "WIDTHxHEIGHT", both whole numbers.
+void parsePair(const std::string& word, const std::string& what, int& first,
+               int& second);
+
+}  // namespace zeb_tool
+
+#endif  // HOST_ZEB_TOOL_SRC_CLI_CLI_H_

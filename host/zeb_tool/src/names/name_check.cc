@@ -1,0 +1,201 @@
+#include "names/name_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "names/bitmap_types.h"
+
+namespace zeb_tool {
+
+namespace {
+
+constexpr int kSensitiveFlag = 4;
+constexpr std::size_t kExtensionMaxLength = 8;
+
+constexpr const char* kFieldNames[] = {
+    "type code",    "pixel width",  "pixel height", "bitmap id",
+    "resolution X", "resolution Y", "flags"};
+constexpr int kFieldCount = 7;
+
+// White space as the C locale sees it; the storage reads names the same way
+// whatever the process's locale.
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+std::string quoted(char c) {
+  if (c == '\0') {
+    return "the end of the name";
+  }
+  return std::string("'") + c + "'";
+}
+
+enum class ScanResult { kOk, kNoDigits, kOutOfRange };
+
+// One number as the storage reads it: white space first, then an optional
+// sign and decimal digits, within the 32-bit signed range.
+ScanResult scanInt(const char*& cursor, int& value) {
+  const char* p = cursor;
+  while (isSpace(*p)) {
+    ++p;
+  }
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (*p < '0' || *p > '9') {
+    return ScanResult::kNoDigits;
+  }
+  const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+  std::uint64_t magnitude = 0;
+  while (*p >= '0' && *p <= '9') {
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (magnitude > limit) {
+      return ScanResult::kOutOfRange;
+    }
+    ++p;
+  }
+  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<int>(magnitude);
+  cursor = p;
+  return ScanResult::kOk;
+}
+
+NameVerdict refused(std::string reason) {
+  NameVerdict verdict;
+  verdict.reason = std::move(reason);
+  return verdict;
+}
+
+}  // namespace
+
+NameVerdict checkBitmapName(const std::string& name) {
+  // The storage reads up to the first zero byte, as C strings end.
+  const char* const text = name.c_str();
+  if (std::strncmp(text, "zeb_", 4) != 0) {
+    if (name.find_first_of("/\\") != std::string::npos) {
+      return refused("has a directory part; a bitmap file name is a bare file name");
+    }
+    if (name.size() >= 4 && (text[0] == 'z' || text[0] == 'Z') &&
+        (text[1] == 'e' || text[1] == 'E') && (text[2] == 'b' || text[2] == 'B') &&
+        text[3] == '_') {
+      return refused("the prefix must be \"zeb_\" in lower case");
+    }
+    return refused("does not start with \"zeb_\"");
+  }
+  const char* cursor = text + 4;
+  int numbers[kFieldCount] = {};
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (i > 0) {
+      if (*cursor == '.' || *cursor == '\0') {
+        return refused("has " + std::to_string(i) +
+                       " numbers; a bitmap file name has 7 before the \".\"");
+      }
+      if (*cursor != '_') {
+        return refused(std::string("expected '_' after the ") + kFieldNames[i - 1] +
+                       ", found " + quoted(*cursor));
+      }
+      ++cursor;
+    }
+    switch (scanInt(cursor, numbers[i])) {
+      case ScanResult::kOk:
+        break;
+      case ScanResult::kNoDigits:
+        return refused(std::string("the ") + kFieldNames[i] + " (number " +
+                       std::to_string(i + 1) + ") is not a number");
+      case ScanResult::kOutOfRange:
+        return refused(std::string("the ") + kFieldNames[i] + " (number " +
+                       std::to_string(i + 1) +
+                       ") is outside the 32-bit signed range");
+    }
+  }
+  if (*cursor == '_') {
+    return refused("has more than 7 numbers before the \".\"");
+  }
+  if (*cursor != '.') {
+    return refused("expected '.' after the flags, found " + quoted(*cursor));
+  }
+  ++cursor;
+  while (isSpace(*cursor)) {
+    ++cursor;
+  }
+  // At most 8 characters are read, up to white space; the rest is ignored.
+  std::string extension;
+  while (extension.size() < kExtensionMaxLength && *cursor != '\0' &&
+         !isSpace(*cursor)) {
+    extension += *cursor++;
+  }
+  if (extension.empty()) {
+    return refused("nothing follows the \".\": the extension is missing");
+  }
+  const int typeCode = numbers[0];
+  const int flags = numbers[6];
+  if ((flags & ~kSensitiveFlag) != 0) {
+    return refused("the flags are " + std::to_string(flags) +
+                   "; only 0 and 4 (sensitive) are allowed");
+  }
+  const BitmapTypeRow* row = bitmapTypeRowOfCode(typeCode);
+  if (row == nullptr) {
+    return refused("type code " + std::to_string(typeCode) +
+                   " is not in the type table (" + typeCodesText() + ")");
+  }
+  if (extension != row->extension) {
+    const bool longer = extension.size() == kExtensionMaxLength &&
+                        *cursor != '\0' && !isSpace(*cursor);
+    return refused("the extension \"" + extension + (longer ? "..." : "") +
+                   "\" is not \"" + row->extension + "\", the extension of type code " +
+                   std::to_string(typeCode));
+  }
+  NameVerdict verdict;
+  verdict.accepted = true;
+  verdict.fields.type = row->type;
+  verdict.fields.pixelWidth = numbers[1];
+  verdict.fields.pixelHeight = numbers[2];
+  verdict.fields.bitmapId = numbers[3];
+  verdict.fields.resolutionX = numbers[4];
+  verdict.fields.resolutionY = numbers[5];
+  verdict.fields.sensitive = flags == kSensitiveFlag;
+  return verdict;
+}
+
+std::string formatBitmapName(const NameFields& fields) {
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  if (row == nullptr) {
+    return std::string();
+  }
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "zeb_%d_%d_%d_%d_%d_%d_%d.%s",
+                row->typeCode, fields.pixelWidth, fields.pixelHeight,
+                fields.bitmapId, fields.resolutionX, fields.resolutionY,
+                fields.sensitive ? kSensitiveFlag : 0, row->extension);
+  return buffer;
+}
+
+kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields) {
+  kest::iface::zebi::BitmapInfo info;
+  info.setBitmapId(fields.bitmapId);
+  info.setType(fields.type);
+  info.setPixelWidth(fields.pixelWidth);
+  info.setPixelHeight(fields.pixelHeight);
+  info.setResolutionX(fields.resolutionX);
+  info.setResolutionY(fields.resolutionY);
+  info.setSensitive(fields.sensitive);
+  return info;
+}
+
+NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info) {
+  NameFields fields;
+  fields.bitmapId = bitmapId;
+  fields.type = info.getType();
+  fields.pixelWidth = info.getPixelWidth();
+  fields.pixelHeight = info.getPixelHeight();
+  fields.resolutionX = info.getResolutionX();
+  fields.resolutionY = info.getResolutionY();
+  fields.sensitive = info.getSensitive();
+  return fields;
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,297 @@
+#include "store/bitmap_data.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/reports.h"
+#include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "names/bitmap_types.h"
+
+namespace zeb_tool {
+
+namespace fs = std::filesystem;
+using kest::tarnix::zeb::IBitmapStorage;
+using kest::tarnix::zeb::IBitmapStream;
+
+namespace {
+
+// Closes a stream on every way out of a function.
+class StreamCloser {
+ public:
+  explicit StreamCloser(std::shared_ptr<IBitmapStream> stream)
+      : stream_(std::move(stream)) {}
+  ~StreamCloser() { stream_->close(); }
+  StreamCloser(const StreamCloser&) = delete;
+  StreamCloser& operator=(const StreamCloser&) = delete;
+
+ private:
+  std::shared_ptr<IBitmapStream> stream_;
+};
+
+std::string bitmapWords(int bitmapId) { return "bitmap " + std::to_string(bitmapId); }
+
+// "bitmap 1 (3 gray, 32x32, 1 byte a pixel) takes 1024 bytes of pixel data;
+// standard input has 256"; `has` is what follows "has".
+std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
+                        const std::string& has) {
+  const NameFields& fields = bitmap.fields;
+  const std::int64_t expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+  if (expected < 0) {
+    return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) +
+           ", from the file name " + std::string(bitmap.fileName) +
+           ") has a negative size and holds no pixel data";
+  }
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) + ", " +
+         std::to_string(row->bytesPerPixel) + (row->bytesPerPixel == 1 ? " byte" : " bytes") +
+         " a pixel) takes " + bytesText(expected) + " of pixel data; " + holder + " has " + has;
+}
+
+}  // namespace
+
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string describeBitmap(const NameFields& fields) {
+  return describeType(fields.type) + ", " + sizeText(fields.pixelWidth, fields.pixelHeight);
+}
+
+std::string bytesText(std::int64_t bytes) {
+  return bytes == INT64_MAX ? "more than " + std::to_string(INT64_MAX) + " bytes"
+                            : std::to_string(bytes) + " bytes";
+}
+
+const char* DataCheck::word() const {
+  switch (state) {
+    case DataState::kComplete: return "complete";
+    case DataState::kNotWritten: return "unwritten";
+    case DataState::kIncomplete: return "incomplete";
+    case DataState::kTooLong: return "too-long";
+    case DataState::kNoPixelData: return "none";
+    case DataState::kUnknown: break;
+  }
+  return "unknown";
+}
+
+std::string DataCheck::problem() const {
+  switch (state) {
+    case DataState::kComplete: return std::string();
+    case DataState::kNotWritten: return "its file is empty: not written yet";
+    case DataState::kIncomplete:
+      return "its file holds " + std::to_string(fileSize) + " of the " + bytesText(expected) +
+             " it takes: a write did not finish";
+    case DataState::kTooLong:
+      return "its file holds " + std::to_string(fileSize) + " bytes, more than the " +
+             bytesText(expected) + " it takes";
+    case DataState::kNoPixelData: return "its size is negative: it holds no pixel data";
+    case DataState::kUnknown: break;
+  }
+  return "its file cannot be looked at: " + reason;
+}
+
+DataCheck checkData(const Store& store, const StoredBitmap& bitmap) {
+  DataCheck check;
+  const NameFields& fields = bitmap.fields;
+  check.expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+  std::error_code error;
+  const std::int64_t size = store.fileSize(bitmap, error);
+  if (error) {
+    check.state = DataState::kUnknown;
+    check.reason = error.message();
+    return check;
+  }
+  check.fileSize = size;
+  if (check.expected < 0) {
+    check.state = DataState::kNoPixelData;
+  } else if (check.fileSize == check.expected) {
+    check.state = DataState::kComplete;
+  } else if (check.fileSize == 0) {
+    check.state = DataState::kNotWritten;
+  } else if (check.fileSize < check.expected) {
+    check.state = DataState::kIncomplete;
+  } else {
+    check.state = DataState::kTooLong;
+  }
+  return check;
+}
+
+void requireCompleteData(const Store& store, const StoredBitmap& bitmap) {
+  const DataCheck check = checkData(store, bitmap);
+  if (check.state == DataState::kUnknown) {
+    throw CommandFailed(bitmapWords(bitmap.fields.bitmapId) + ": " + check.problem());
+  }
+  if (!check.complete()) {
+    throw CommandFailed(sizeMessage(bitmap, "its file", std::to_string(check.fileSize)));
+  }
+}
+
+void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source) {
+  const int bitmapId = bitmap.fields.bitmapId;
+  const std::int64_t expected =
+      pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
+  const std::int64_t known = source.remaining();
+  if (expected < 0 || (known >= 0 && known != expected)) {
+    throw CommandFailed(sizeMessage(bitmap, source.name(), std::to_string(known)));
+  }
+  if (expected > INT_MAX) {
+    // The streams count in 32-bit ints: nothing of this size can be written.
+    throw CommandFailed(sizeMessage(bitmap, source.name(), "more than a stream can take"));
+  }
+  std::vector<unsigned char> buffer(
+      static_cast<std::size_t>(std::min<std::int64_t>(kDataBufferSize, std::max<std::int64_t>(expected, 1))));
+  std::shared_ptr<IBitmapStream> stream;
+  std::unique_ptr<StreamCloser> closer;
+  ReportWatch reports;
+  std::int64_t written = 0;
+  // Once the file is truncated, a failure leaves the bitmap short; the
+  // message must say so.
+  const auto fail = [&](const std::string& reason) {
+    if (!stream) {
+      throw CommandFailed(reason);
+    }
+    closer.reset();
+    throw CommandFailed(reason + "; " + bitmapWords(bitmapId) +
+                        " is left incomplete (its file holds " + std::to_string(written) +
+                        " of its " + bytesText(expected) + "): write it again");
+  };
+  // A report once the file is emptied: what the file holds now is part of
+  // the answer.
+  const auto checkReports = [&](const std::string& what) {
+    try {
+      reports.check(what);
+    } catch (const LibraryReported& report) {
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(fs::path(store.pathOf(bitmap)), error);
+      if (error) {
+        throw;  // no file: the next run does not see the bitmap at all
+      }
+      throw LibraryReported(std::string(report.what()) + "; " + bitmapWords(bitmapId) +
+                            " is left with " + std::to_string(size) + " of its " +
+                            bytesText(expected) + " in its file");
+    }
+  };
+  // A source that fails once the file is truncated leaves it short too.
+  const auto readSource = [&](unsigned char* data, std::size_t size) -> std::size_t {
+    try {
+      return readFully(source, data, size);
+    } catch (const CommandFailed& error) {
+      fail(error.what());
+    }
+    return 0;
+  };
+  for (;;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), expected - written));
+    const std::size_t got = readSource(buffer.data(), want);
+    if (got < want) {
+      fail(sizeMessage(bitmap, source.name(),
+                       std::to_string(written + static_cast<std::int64_t>(got))));
+    }
+    if (written + static_cast<std::int64_t>(got) == expected) {
+      // The piece that completes the bitmap goes in only once the input has
+      // shown that it ends there.
+      unsigned char probe = 0;
+      if (readSource(&probe, 1) != 0) {
+        fail(sizeMessage(bitmap, source.name(), "more"));
+      }
+    }
+    if (!stream) {
+      std::error_code error;
+      fs::resize_file(fs::path(store.pathOf(bitmap)), 0, error);
+      // A file gone since the store was listed is not made again here: the
+      // storage's opening finds it missing and reports that.
+      if (error && error != std::errc::no_such_file_or_directory) {
+        throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
+                            " before writing it: " + error.message());
+      }
+      stream = store.storage().openBitmap(bitmapId, false, true);
+      closer = std::make_unique<StreamCloser>(stream);
+      checkReports("opening " + bitmapWords(bitmapId) + " to write");
+    }
+    if (got != 0) {
+      stream->write(buffer.data(), static_cast<int>(got));
+      checkReports("writing " + bitmapWords(bitmapId));
+      written += static_cast<std::int64_t>(got);
+    }
+    if (written == expected) {
+      break;
+    }
+  }
+  closer.reset();
+  checkReports("closing " + bitmapWords(bitmapId));
+}
+
+void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
+  const int bitmapId = bitmap.fields.bitmapId;
+  const std::int64_t expected =
+      pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
+  ReportWatch reports;
+  const std::shared_ptr<IBitmapStream> stream = store.storage().openBitmap(bitmapId, true, false);
+  {
+    StreamCloser closer(stream);
+    reports.check("opening " + bitmapWords(bitmapId) + " to read");
+    const int size = stream->size();
+    reports.check("sizing " + bitmapWords(bitmapId));
+    if (size != expected) {
+      // Changed since it was looked at: only something outside zeb does that.
+      throw CommandFailed(sizeMessage(bitmap, "its file", std::to_string(size)));
+    }
+    std::vector<unsigned char> buffer(
+        static_cast<std::size_t>(std::min<std::int64_t>(kDataBufferSize, std::max<std::int64_t>(expected, 1))));
+    for (std::int64_t done = 0; done < expected;) {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), expected - done));
+      stream->read(buffer.data(), static_cast<int>(count));
+      reports.check("reading " + bitmapWords(bitmapId));
+      sink.write(buffer.data(), count);
+      done += static_cast<std::int64_t>(count);
+    }
+  }
+  reports.check("closing " + bitmapWords(bitmapId));
+}
+
+void writeBitmapData(IBitmapStorage& storage, int bitmapId,
+                     const std::vector<unsigned char>& data) {
+  ReportWatch reports;
+  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, false, true);
+  {
+    StreamCloser closer(stream);
+    reports.check("opening bitmap " + std::to_string(bitmapId) + " to write");
+    for (std::size_t done = 0; done < data.size();) {
+      const std::size_t count = std::min(kDataBufferSize, data.size() - done);
+      stream->write(data.data() + done, static_cast<int>(count));
+      reports.check("writing bitmap " + std::to_string(bitmapId));
+      done += count;
+    }
+  }
+  reports.check("closing bitmap " + std::to_string(bitmapId));
+}
+
+std::vector<unsigned char> readBitmapData(IBitmapStorage& storage, int bitmapId) {
+  ReportWatch reports;
+  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, true, false);
+  std::vector<unsigned char> data;
+  {
+    StreamCloser closer(stream);
+    reports.check("opening bitmap " + std::to_string(bitmapId) + " to read");
+    const int size = stream->size();
+    reports.check("sizing bitmap " + std::to_string(bitmapId));
+    data.resize(static_cast<std::size_t>(size));
+    for (std::size_t done = 0; done < data.size();) {
+      const std::size_t count = std::min(kDataBufferSize, data.size() - done);
+      stream->read(data.data() + done, static_cast<int>(count));
+      reports.check("reading bitmap " + std::to_string(bitmapId));
+      done += count;
+    }
+  }
+  reports.check("closing bitmap " + std::to_string(bitmapId));
+  return data;
+}
+
+}  // namespace zeb_tool

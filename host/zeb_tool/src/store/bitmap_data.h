@@ -1,0 +1,85 @@
+// The pixel data of one bitmap of a store: how much its file holds against
+// what its description asks for, and the one way data goes in and out.
+//
+// Writing truncates the bitmap's file first and then fills it through a
+// stream of the library, a fixed-size buffer at a time. A run stopped at
+// any point therefore leaves either the old data whole (stopped before the
+// truncation) or a file shorter than the bitmap takes, which every command
+// that reads a bitmap sees: read and export refuse it, ls and info mark it,
+// check lists it. The input is read up to the bitmap's size and one byte
+// more; input of the wrong size is refused before the store is touched
+// whenever its size shows beforehand or it fits in one buffer.
+#ifndef HOST_ZEB_TOOL_SRC_STORE_BITMAP_DATA_H_
+#define HOST_ZEB_TOOL_SRC_STORE_BITMAP_DATA_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_stream.h"
+#include "kest/tarnix/zeb/ibitmap_storage.h"
+#include "names/name_check.h"
+#include "store/store.h"
+
+namespace zeb_tool {
+
+// What moves in one piece between the input, the stream and the output.
+inline constexpr std::size_t kDataBufferSize = 1 << 20;
+
+enum class DataState {
+  kComplete,     // exactly the bytes the description asks for
+  kNotWritten,   // an empty file for a bitmap that takes bytes
+  kIncomplete,   // fewer bytes: a write that did not finish
+  kTooLong,      // more bytes than the bitmap takes
+  kNoPixelData,  // a negative size (only a hand-made file name has one)
+  kUnknown,      // the file cannot be looked at
+};
+
+struct DataCheck {
+  DataState state = DataState::kUnknown;
+  std::int64_t expected = 0;  // pixelDataSize of the description
+  std::int64_t fileSize = -1;  // -1 when unknown
+  std::string reason;         // why the file cannot be looked at
+
+  bool complete() const { return state == DataState::kComplete; }
+  // One word for listings, without spaces so that scripts split on it:
+  // "complete", "unwritten", "incomplete", "too-long", "none", "unknown".
+  const char* word() const;
+  // Why the data is not whole, in words; empty when it is complete.
+  std::string problem() const;
+};
+
+DataCheck checkData(const Store& store, const StoredBitmap& bitmap);
+
+// Fills the bitmap from `source`, which must bring exactly the bitmap's
+// bytes. Throws CommandFailed with the size message when it brings fewer or
+// more, or cannot be read; when the store was already changed then, the
+// message says so and what the file holds.
+void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source);
+
+// Throws CommandFailed with the size message unless the bitmap's file holds
+// exactly its pixel data.
+void requireCompleteData(const Store& store, const StoredBitmap& bitmap);
+
+// Copies the bitmap's pixel data to `sink` (without finishing it). Call
+// requireCompleteData first.
+void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink);
+
+// Pixel data of a few bytes (the demo's) through the library's streams. Each opens one stream, closes
+// it on every way out, and throws LibraryReported when the library reported
+// a failure on the way.
+void writeBitmapData(kest::tarnix::zeb::IBitmapStorage& storage, int bitmapId,
+                     const std::vector<unsigned char>& data);
+std::vector<unsigned char> readBitmapData(kest::tarnix::zeb::IBitmapStorage& storage,
+                                          int bitmapId);
+// "3 gray, 640x480".
+std::string describeBitmap(const NameFields& fields);
+// "640x480".
+std::string sizeText(int width, int height);
+// A byte count from pixelDataSize, which saturates at INT64_MAX.
+std::string bytesText(std::int64_t bytes);
+
+}  // namespace zeb_tool
+
+#endif  // HOST_ZEB_TOOL_SRC_STORE_BITMAP_DATA_H_

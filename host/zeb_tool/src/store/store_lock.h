@@ -1,0 +1,47 @@
+// The store-wide lock that keeps zeb runs in several processes from
+// meeting half way. A run that changes the store holds it exclusively, a
+// run that only reads holds it shared, from before the store is listed
+// until the run ends. It is the platform's own file lock (flock on Linux,
+// LockFileEx on Windows) on the file kStoreLockName in the store's folder,
+// so the operating system drops it when a run ends in any way, killed too.
+#ifndef HOST_ZEB_TOOL_SRC_STORE_STORE_LOCK_H_
+#define HOST_ZEB_TOOL_SRC_STORE_STORE_LOCK_H_
+
+#include <memory>
+#include <string>
+
+namespace zeb_tool {
+
+inline constexpr char kStoreLockName[] = ".zeb-lock";
+// How long a run waits for the lock, in seconds, unless the environment
+// variable kLockWaitVariable gives another whole number (0: not at all).
+inline constexpr int kDefaultLockWaitSeconds = 60;
+inline constexpr char kLockWaitVariable[] = "ZEB_LOCK_WAIT";
+
+class StoreLock {
+ public:
+  enum class Mode { kShared, kExclusive };
+
+  // Takes the lock of the store folder `directory`, which exists. When
+  // another run holds it, says so on standard error and waits; throws
+  // CommandFailed when the wait runs out or the lock file cannot be made.
+  // A store whose folder this user cannot write gets no lock file: a run
+  // that only reads goes on without the lock there.
+  StoreLock(const std::string& directory, Mode mode);
+  ~StoreLock();
+
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+ private:
+  class Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// The wait the environment asks for; throws CommandFailed when it is not a
+// whole number of seconds.
+int lockWaitSeconds();
+
+}  // namespace zeb_tool
+
+#endif  // HOST_ZEB_TOOL_SRC_STORE_STORE_LOCK_H_
