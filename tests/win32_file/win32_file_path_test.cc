@@ -135,7 +135,8 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
   std::error_code linked;
   std::filesystem::create_directory_symlink("real/inner", dir.path() / "link", linked);
   ASSERT_FALSE(linked) << linked.message();
-  files.insert(files.end(), {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x"});
+  files.insert(files.end(),
+               {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x", "s/nul", "s/Com1.txt"});
 #endif
   // Where a write went: the fixture's file, or "" for none.
   struct Reached {
@@ -158,6 +159,8 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
       {"s/f ", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
       {"s/f\\x", {ERROR_PATH_NOT_FOUND, ""}, {ERROR_INVALID_NAME, ""}},
       {"s\\f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+      // A device: Windows writes to it, POSIX to a file of that name.
+      {"s/nul", {ERROR_SUCCESS, ""}, {ERROR_INVALID_NAME, ""}},
       // Where both read the same.
       {"s/./f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
       {"real/../s/f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
@@ -172,6 +175,8 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
       // folder behind it is a folder.
       {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
       {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+      // Windows opens the serial port, which a test machine may not have.
+      {"s/Com1.txt", {}, {ERROR_INVALID_NAME, ""}},
 #endif
   };
   for (const Case& c : cases) {

@@ -9,37 +9,42 @@ set(bitmap zeb_5_2_2_1_0_0_0.gray)
 zeb_run(ARGS -q --store s new 1 gray 2x2)
 zeb_run(ARGS --store s write 1 othr.bin)
 
-# Folder names that end in a dot: Windows reads `s.` as `s` and refuses
-# `...`; files in them cannot be reached through the file functions of
-# either system, so the store is refused before anything is made, whether
-# the folder exists or not.
-file(MAKE_DIRECTORY "${WORK}/a/.../s" "${WORK}/x")
-foreach(store "s." "a/.../s" "x/new.")
-  if(store STREQUAL "x/new.")
-    set(folder "new.")
-  else()
-    string(REGEX MATCH "[^/]*\\.$" folder "${store}")
-    if(NOT folder)
-      set(folder "...")
-    endif()
-  endif()
-  if(store STREQUAL "s.")
-    file(MAKE_DIRECTORY "${WORK}/s.")
-  endif()
-  foreach(command "new;1;gray;2x2" "write;1;mine.bin" "ls")
-    list(GET command 0 name)
-    zeb_refused(s ARGS --store ${store} ${command} RC 1
-                ERR_MATCHES "^zeb ${name}: cannot use the store '${store}': the folder name '${folder}' ends in '.', which Windows drops\n$")
+# Folder names that end in a dot. Windows reads `s.` as `s` and refuses
+# `...`, for every call of the tool alike. On Linux the files in such a
+# folder cannot be reached through the storage's file functions, so the
+# store is refused before anything is made, whether the folder exists or
+# not.
+file(MAKE_DIRECTORY "${WORK}/s." "${WORK}/a/.../s" "${WORK}/x")
+if(EMULATOR)
+  zeb_refused(s ARGS --store s. new 1 gray 2x2 RC 1
+              ERR_MATCHES "^zeb new: bitmap 1 exists already in the store 's.'\n$")
+  zeb_run(ARGS --store s. write 1 mine.bin OUT "wrote 4 bytes to bitmap 1\n")
+  set(expected MINE)
+  zeb_refused(s ARGS --store a/.../s new 1 gray 2x2 RC 1
+              ERR_MATCHES "^zeb new: cannot create the store 'a/.../s': ")
+  zeb_refused(s ARGS --store a/.../s write 1 mine.bin RC 1
+              ERR_MATCHES "^zeb write: no store at 'a/.../s' ")
+else()
+  foreach(case "s.|s." "a/.../s|..." "x/new.|new.")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 store)
+    list(GET parts 1 folder)
+    foreach(command "new;1;gray;2x2" "write;1;mine.bin" "ls")
+      list(GET command 0 name)
+      zeb_refused(s ARGS --store ${store} ${command} RC 1
+                  ERR_MATCHES "^zeb ${name}: cannot use the store '${store}': the folder name '${folder}' ends in '.', which Windows drops\n$")
+    endforeach()
   endforeach()
-endforeach()
+  set(expected OTHR)
+endif()
 file(GLOB made RELATIVE "${WORK}" "${WORK}/s./*" "${WORK}/s./.*" "${WORK}/a/.../s/*"
      "${WORK}/a/.../s/.*" "${WORK}/x/*")
 if(made)
   zeb_fail("a refused store got files: ${made}")
 endif()
 file(READ "${WORK}/s/${bitmap}" kept)
-if(NOT kept STREQUAL "OTHR")
-  zeb_fail("s/${bitmap} holds '${kept}', not OTHR")
+if(NOT kept STREQUAL expected)
+  zeb_fail("s/${bitmap} holds '${kept}', not ${expected}")
 endif()
 
 # `..` after a link: POSIX goes to the parent of the link's target, Windows
@@ -76,7 +81,7 @@ if(EMULATOR)
   endif()
 else()
   file(READ "${WORK}/${other}/${bitmap}" untouched)
-  if(NOT untouched STREQUAL "OTHR")
-    zeb_fail("${other}/${bitmap} holds '${untouched}', not OTHR")
+  if(NOT untouched STREQUAL expected)
+    zeb_fail("${other}/${bitmap} holds '${untouched}', not ${expected}")
   endif()
 endif()
