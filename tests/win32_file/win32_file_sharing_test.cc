@@ -11,12 +11,15 @@
 #include "win32_file_test_util.h"
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <thread>
 #endif
 
@@ -249,13 +252,27 @@ TEST(Win32FileForkTest, AForkedChildOpensFilesAndNeverReachesItsParentsHandle) {
   }
 }
 
+// Flags that a writer process and its child share with the test.
+struct ForkOrder {
+  std::atomic<bool> parentWaits{false};  // The writer waits for its child.
+  std::atomic<bool> checked{false};      // The test has tried the file.
+};
+ForkOrder* g_order = nullptr;
+
 // A writer that forks and exits at once, leaving its child running: the
 // child holds no handle, so the writer's exclusive lock goes with the
-// writer, both right after it exits and once the child has surely started.
+// writer. Through the table's seams the child stays at the start of its
+// fork handler, still holding its copy of the writer's descriptor, until
+// the writer waits for it or the test has tried the file: a writer that
+// does not wait exits first, and the test finds the file still locked.
 TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   zeb_test::ScratchDirectory dir{kScratchPrefix};
   const std::string file = childPath(dir, "shared.bin");
   ASSERT_TRUE(writeWholeFile(file, "shared"));
+  void* const shared = ::mmap(nullptr, sizeof(ForkOrder), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  g_order = new (shared) ForkOrder;
   int started[2];
   int finish[2];
   ASSERT_EQ(::pipe(started), 0);
@@ -263,6 +280,11 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
+    win32_posix::testSeams().forkWaits.store([] { g_order->parentWaits.store(true); });
+    win32_posix::testSeams().childForked.store([] {
+      while (!g_order->parentWaits.load() && !g_order->checked.load()) {
+      }
+    });
     const HANDLE handle = openLikeStream(file, kWrite);
     if (handle == INVALID_HANDLE_VALUE) std::exit(1);
     const pid_t grandchild = ::fork();
@@ -278,6 +300,7 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   ::close(started[1]);
   ::close(finish[0]);
   EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kRead), ERROR_SUCCESS);
+  g_order->checked.store(true);
   char signal = 0;
   ASSERT_EQ(::read(started[0], &signal, 1), 1);
   EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kWrite), ERROR_SUCCESS);
@@ -285,6 +308,8 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   ASSERT_EQ(::write(finish[1], "x", 1), 1);
   ::close(started[0]);
   ::close(finish[1]);
+  ::munmap(shared, sizeof(ForkOrder));
+  g_order = nullptr;
 }
 #endif  // defined(_WIN32)
 

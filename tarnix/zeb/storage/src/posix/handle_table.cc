@@ -99,6 +99,8 @@ void lockBeforeFork() {
 }
 void unlockInParent() {
   if (g_fork_done[0] >= 0) {
+    void (*const seam)() = g_test_seams.forkWaits.load(std::memory_order_relaxed);
+    if (seam != nullptr) seam();
     ::close(g_fork_done[1]);
     // The child writes one byte once it has closed its copies; end of file
     // means it is gone, and its copies with it.
@@ -111,6 +113,8 @@ void unlockInParent() {
   g_table_mutex.unlock();
 }
 void dropInheritedHandles() {
+  void (*const seam)() = g_test_seams.childForked.load(std::memory_order_relaxed);
+  if (seam != nullptr) seam();
   for (std::uint32_t index = 0; index < g_next_fresh; ++index) {
     Slot* slot = slotAt(index);
     const std::uint32_t tag = slot->tag.load();

@@ -47,11 +47,16 @@ struct alignas(kCacheLine) Slot {
 
 // Seams for tests, null unless a test sets them: `inCall` runs in a call on
 // a handle once the call holds the slot, before it uses the descriptor;
-// `closeWaits` runs in a close each time it finds calls still in progress.
-// They let a test put a call and a close in a known order, with no timing.
+// `closeWaits` runs in a close each time it finds calls still in progress;
+// `childForked` runs in a child of fork() before it closes the descriptors
+// it inherited, and `forkWaits` in the parent before it waits for that.
+// They let a test put calls, closes and forks in a known order, with no
+// timing.
 struct TestSeams {
   std::atomic<void (*)()> inCall{nullptr};
   std::atomic<void (*)()> closeWaits{nullptr};
+  std::atomic<void (*)()> childForked{nullptr};
+  std::atomic<void (*)()> forkWaits{nullptr};
 };
 TestSeams& testSeams();
 
