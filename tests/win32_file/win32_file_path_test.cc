@@ -132,11 +132,13 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
   ASSERT_TRUE(makeDirectory(childPath(dir, "s.")));
   ASSERT_TRUE(makeDirectory(childPath(dir, "a/...")));
   ASSERT_TRUE(makeDirectory(childPath(dir, "a/.../s")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "b ")));
   std::error_code linked;
   std::filesystem::create_directory_symlink("real/inner", dir.path() / "link", linked);
   ASSERT_FALSE(linked) << linked.message();
   files.insert(files.end(),
-               {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x", "s/nul", "s/Com1.txt"});
+               {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x", "s/nul", "s/Com1.txt",
+                "b /f"});
 #endif
   // Where a write went: the fixture's file, or "" for none.
   struct Reached {
@@ -175,6 +177,9 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
       // folder behind it is a folder.
       {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
       {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+      // Windows keeps a folder's trailing blank (only the last name loses
+      // its blanks); Windows cannot make such a folder itself.
+      {"b /f", {}, {ERROR_SUCCESS, "b /f"}},
       // Windows opens the serial port, which a test machine may not have.
       {"s/Com1.txt", {}, {ERROR_INVALID_NAME, ""}},
 #endif
