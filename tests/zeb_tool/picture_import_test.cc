@@ -9,6 +9,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,8 +259,16 @@ TEST(PictureImportTest, RowsLongerThanAPieceImportWhole) {
 #if !defined(_WIN32)
 // A pipe or FIFO by path, as a shell's <(...) gives one, can be read once
 // only; a POSIX matter, so Linux only.
+// Writes `bytes` into the FIFO once a reader opens it; a reader that gives
+// up early makes the write fail, which is no matter here.
 void writeLater(const std::string& path, const std::string& bytes, std::thread& writer) {
-  writer = std::thread([path, bytes] { zeb_test::writeWholeFile(path, bytes); });
+  writer = std::thread([path, bytes] {
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!write(fd, bytes.data(), bytes.size());
+      close(fd);
+    }
+  });
 }
 
 TEST(PictureImportTest, APictureIsReadOnceFromAFifo) {
