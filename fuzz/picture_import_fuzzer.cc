@@ -19,12 +19,12 @@
 #include <random>
 #include <string>
 
-#include "bitmap_data.h"
-#include "errors.h"
-#include "name_check.h"
+#include "base/errors.h"
+#include "names/name_check.h"
 #include "pictures/picture_format.h"
 #include "pictures/picture_transfer.h"
-#include "store.h"
+#include "store/bitmap_data.h"
+#include "store/store.h"
 
 namespace {
 

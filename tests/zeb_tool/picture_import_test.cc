@@ -15,12 +15,12 @@
 #include <unistd.h>
 #endif
 
-#include "bitmap_data.h"
-#include "errors.h"
-#include "name_check.h"
+#include "base/errors.h"
+#include "names/name_check.h"
 #include "pictures/picture_format.h"
 #include "pictures/picture_transfer.h"
-#include "store.h"
+#include "store/bitmap_data.h"
+#include "store/store.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
@@ -174,7 +174,7 @@ TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) 
       {"png_huge_iTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "iTXt: chunk data is too large"},
       {"png_huge_sPLT.png", zebi::kBitmapTypeGray, 16, 16, 0, "sPLT: chunk data is too large"},
       {"png_wide.png", zebi::kBitmapTypeGray, 2147483647, 1, 0,
-       "its rows take 2147483647 bytes at once, more than the 16 MiB that zeb reads a "
+       "its rows take 2147483647 bytes at once, more than the 8 MiB that zeb reads a "
        "picture in; give a narrower picture"},
       // Transparency, and a palette too short for its pixels.
       {"png_alpha_not_opaque.png", zebi::kBitmapTypeGray, 16, 16, 0,

@@ -94,7 +94,7 @@ const std::vector<CommandSpec>& commands() {
        "bitmap is written; a larger one that turns out damaged leaves the bitmap\n"
        "incomplete, and the message says so. Any warning of the decoder about\n"
        "the file refuses it. PNG and TIFF rows, rows of tiles or of planes, and\n"
-       "an interlaced PNG whole, may take at most 16 MiB.\n" +
+       "an interlaced PNG whole, may take at most 8 MiB.\n" +
            lackedFormatsParagraph(),
        runImport, true},
       {"export", "ID FILE", 2, 2, {},

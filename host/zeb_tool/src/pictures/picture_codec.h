@@ -62,7 +62,7 @@ class PictureWriter {
 // a row, a band of tiles or of planes, or a whole interlaced picture. A
 // picture that needs more is refused before anything of that size is
 // allocated, so that memory stays flat whatever the picture declares.
-inline constexpr std::size_t kPictureBufferLimit = std::size_t{16} << 20;
+inline constexpr std::size_t kPictureBufferLimit = std::size_t{8} << 20;
 
 // Every call throws PictureError on failure, also for a decoder's warning
 // about damaged data: a warning means samples that may have been made up.

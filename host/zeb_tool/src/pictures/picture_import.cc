@@ -5,18 +5,19 @@
 // (what the format keeps after its raster too) before the bitmap is
 // touched, and one that fails after that leaves the bitmap short, which
 // every command shows, and the message says so.
+#include "pictures/picture_transfer.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "store/bitmap_data.h"
-#include "names/bitmap_types.h"
 #include "base/errors.h"
-#include "platform/host_files.h"
+#include "names/bitmap_types.h"
 #include "pictures/picture_format.h"
 #include "pictures/picture_plan.h"
 #include "pictures/picture_steps.h"
-#include "pictures/picture_transfer.h"
+#include "platform/host_files.h"
+#include "store/bitmap_data.h"
 
 namespace zeb_tool {
 
