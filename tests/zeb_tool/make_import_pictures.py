@@ -131,7 +131,10 @@ def main():
         run(CONVERT, rgb, "-interlace", "PNG", o("im_interlaced.png"))
         run(CONVERT, rgb, "-define", "tiff:tile-geometry=16x16", o("im_tiled.tif"))
         run(CONVERT, rgb, "-interlace", "plane", o("im_planar.tif"))
-        run(CONVERT, gray, gray, o("im_two_pages.tif"))
+        negative = os.path.join(tmp, "negative.pgm")
+        with open(negative, "wb") as f:
+            f.write(b"P5\n16 16\n255\n" + bytes(255 - v for row in g for v in row))
+        run(CONVERT, gray, negative, o("im_two_pages.tif"))
         # A strip of noise, cut to a fifth: libjpeg warns and makes up the rest.
         noise = os.path.join(tmp, "noise.pgm")
         with open(noise, "wb") as f:

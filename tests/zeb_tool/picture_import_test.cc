@@ -16,6 +16,8 @@
 #endif
 
 #include "base/errors.h"
+#include "cli/cli.h"
+#include "commands/commands.h"
 #include "names/name_check.h"
 #include "pictures/picture_format.h"
 #include "pictures/picture_transfer.h"
@@ -135,7 +137,7 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
       {"vips_tiled.tif", true, 0},
       {"vips_tiled_gray.tif", false, 0},
       {"im_planar.tif", true, 0},
-      {"im_two_pages.tif", false, 2},
+      {"im_two_pages.tif", false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -208,6 +210,48 @@ TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) 
   EXPECT_EQ(store.import(pgm, 1), "--page names a page of a TIFF; '" + pgm +
                                       "' is a PGM/PPM picture, which has one");
   EXPECT_EQ(store.state(), DataState::kNotWritten);
+}
+
+// --page on the command line: a whole number from 1, checked before the
+// store is opened, and the page it names is the one imported.
+TEST(PictureImportTest, ThePageOptionOfImport) {
+  const std::string path = picturePath("im_two_pages.tif");
+  ImportStore store(zebi::kBitmapTypeGray, 16, 16);
+  Invocation invocation;
+  invocation.store = (store.scratch() / "not-a-store").string();
+  invocation.command = "import";
+  invocation.operands = {"1", path};
+  const struct {
+    const char* page;
+    const char* message;
+  } refused[] = {
+      {"0", "page 0: pages are counted from 1"},
+      {"-2", "page -2: pages are counted from 1"},
+      {"two", "bad page 'two': expected a whole number from -2147483648 to 2147483647"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.page);
+    invocation.values["--page"] = c.page;
+    try {
+      runImport(invocation);
+      ADD_FAILURE() << "a page that is no page was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_FALSE(fs::exists(invocation.store));
+  }
+  if (!inThisBuild(path)) {
+    return;
+  }
+  // The second page is the first one's negative.
+  std::string negative = rasterOf("pgm_gray.pgm", kGrayRaster);
+  for (char& sample : negative) {
+    sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
+  }
+  EXPECT_EQ(store.import(path, 2), "");
+  EXPECT_EQ(store.data(), negative);
+  EXPECT_EQ(store.import(path, 1), "");
+  EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
 }
 
 // Damage that shows only after the first piece went in: the bitmap is left
