@@ -167,7 +167,8 @@ class PngReader : public RowPictureReader {
     const std::uint64_t rawRow = static_cast<std::uint64_t>(width) * rawSamples_;
     requireBufferLimit(rawRow, "its rows", "give a narrower picture");
     if (interlace_ != PNG_INTERLACE_NONE) {
-      requireBufferLimit(rawRow * height,
+      // The picture and libpng's pointer to each of its rows.
+      requireBufferLimit((rawRow + sizeof(png_bytep)) * height,
                          "an interlaced PNG is read whole, and its " +
                              std::to_string(width) + "x" + std::to_string(height) + " pixels",
                          "give one that is not interlaced");
