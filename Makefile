@@ -32,9 +32,10 @@ demo:
 bench:
 	scripts/bench.sh
 
-# Makes the Debian package of the Linux build and the zip of the Windows
-# build with CPack (in build/package/), and tests both: the example host
-# built against each and run, lintian on the .deb.
+# Makes the Debian packages of the Linux build (dpkg-buildpackage, from
+# debian/) and the zips of the Windows build (CPack), in build/package/,
+# and tests them: contents, hardening, symbols, lintian, a host's own
+# stand-in packages, the example host built against each and run.
 .PHONY: package
 package:
 	scripts/package.sh

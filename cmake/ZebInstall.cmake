@@ -1,18 +1,23 @@
-# `cmake --install` puts the public headers, the three libraries and the zeb
-# tool under the prefix in the GNU layout (GNUInstallDirs), with the CMake
-# package ZebStorage, the pkg-config file zeb-storage.pc and the
-# documentation in share/doc/zeb-storage:
+# `cmake --install` puts the public headers, the libraries and the zeb tool
+# under the prefix in the GNU layout (GNUInstallDirs), with the CMake
+# package ZebStorage, a pkg-config file per library and the documentation
+# in share/doc/zeb-storage:
 #
 #   find_package(ZebStorage CONFIG REQUIRED)
 #   target_link_libraries(host PRIVATE Zeb::storage)
 #
-#   c++ -std=c++17 host.cc $(pkg-config --cflags --libs zeb-storage)
+#   c++ -std=c++17 host.cc $(pkg-config --cflags --libs zeb-storage zebi)
 #
 # Imported targets: Zeb::storage (the storage; brings Zeb::zebi and the
 # headers), Zeb::zebi (the bitmap-interface library), Zeb::vam_qor (the
 # diagnostics library, for hosts that call it themselves) and Zeb::iface
 # (the interface headers alone). On Windows the DLLs, with the mingw
 # runtime, go to bin/ and their import libraries to lib/.
+#
+# Each library is installed on its own: its headers, its targets file
+# (ZebStorage<Name>Targets.cmake) and its .pc, so that a distribution can
+# put each in a package of its own, and a host's own zebi or vam_qor can
+# take the place of the stand-in's files.
 include(CMakePackageConfigHelpers)
 
 set(ZEB_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZebStorage)
@@ -21,7 +26,23 @@ set(ZEB_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set_target_properties(zeb_iface PROPERTIES EXPORT_NAME iface)
 set_target_properties(zeb_storage PROPERTIES EXPORT_NAME storage)
 
-set(_zeb_installed_libraries zeb_storage zebi vam_qor)
+# The installed libraries, one row each:
+#   target|export set|pc name|the pc's Requires.private|description
+# The export set is ZebStorage<set>Targets (ZebStorageTargets for the
+# storage's, ""). A library added to the installed set is one more row here
+# (and its packages in debian/).
+set(ZEB_INSTALLED_LIBRARIES
+  "zebi|Zebi|zebi||Zeb.Storage's stand-in of the host's bitmap-interface library"
+  "vam_qor|VamQor|vam_qor||Zeb.Storage's stand-in of the host's diagnostics library"
+  "zeb_storage||zeb-storage|zebi|Zeb.Storage: keeps a host's raster bitmaps in files named after their description")
+
+set(_zeb_installed_targets)
+foreach(_zeb_row IN LISTS ZEB_INSTALLED_LIBRARIES)
+  string(REPLACE "|" ";" _zeb_row "${_zeb_row}")
+  list(GET _zeb_row 0 _zeb_target)
+  list(APPEND _zeb_installed_targets ${_zeb_target})
+endforeach()
+
 if(NOT WIN32)
   # Installed where the dynamic linker looks anyway (/usr/lib/<arch>, as a
   # distribution installs it), the binaries carry no run path; anywhere
@@ -31,50 +52,15 @@ if(NOT WIN32)
                        ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
   if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST _zeb_system_dirs)
     file(RELATIVE_PATH _zeb_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-    set_target_properties(${_zeb_installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    set_target_properties(${_zeb_installed_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
     if(TARGET zeb)
       set_target_properties(zeb PROPERTIES INSTALL_RPATH "$ORIGIN/${_zeb_bin_to_lib}")
     endif()
   endif()
 endif()
 
-install(TARGETS zeb_iface ${_zeb_installed_libraries}
-  EXPORT ZebStorageTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY
-    ${PROJECT_SOURCE_DIR}/iface/include/
-    ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage/include/
-    ${ZEB_VERSION_INCLUDE_DIR}/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(TARGET zeb)
-  install(TARGETS zeb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(WIN32 AND ZEB_MINGW_RUNTIME_DLLS)
-  install(FILES ${ZEB_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
-install(EXPORT ZebStorageTargets
-  NAMESPACE Zeb::
-  FILE ZebStorageTargets.cmake
-  DESTINATION ${ZEB_INSTALL_CMAKEDIR})
-configure_package_config_file(
-  ${PROJECT_SOURCE_DIR}/cmake/ZebStorageConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/ZebStorageConfig.cmake
-  INSTALL_DESTINATION ${ZEB_INSTALL_CMAKEDIR})
-# Before 1.0 a minor version may change the interfaces.
-write_basic_package_version_file(
-  ${PROJECT_BINARY_DIR}/ZebStorageConfigVersion.cmake
-  VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMinorVersion)
-install(FILES
-    ${PROJECT_BINARY_DIR}/ZebStorageConfig.cmake
-    ${PROJECT_BINARY_DIR}/ZebStorageConfigVersion.cmake
-  DESTINATION ${ZEB_INSTALL_CMAKEDIR})
-
-# zeb-storage.pc names the prefix it is installed under, which is known only
-# at install time (`cmake --install --prefix`, a package's staging). A
+# The .pc files name the prefix they are installed under, which is known
+# only at install time (`cmake --install --prefix`, a package's staging). A
 # Windows zip is unpacked anywhere, so there the prefix is found from the
 # file's own place.
 foreach(_zeb_dir LIBDIR INCLUDEDIR)
@@ -88,19 +74,91 @@ if(WIN32)
   file(RELATIVE_PATH _zeb_pc_to_prefix /prefix/${ZEB_INSTALL_PKGCONFIGDIR} /prefix)
   string(REGEX REPLACE "/$" "" _zeb_pc_to_prefix "${_zeb_pc_to_prefix}")
   set(ZEB_PC_PREFIX "\${pcfiledir}/${_zeb_pc_to_prefix}")
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb-storage.pc.in
-    ${PROJECT_BINARY_DIR}/pkgconfig/zeb-storage.pc @ONLY)
 else()
   set(ZEB_PC_PREFIX "@ZEB_PC_PREFIX@")  # filled in at install time
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb-storage.pc.in
-    ${PROJECT_BINARY_DIR}/pkgconfig/zeb-storage.pc.in @ONLY)
-  install(CODE "
-    set(ZEB_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/zeb-storage.pc.in\"
-                   \"${PROJECT_BINARY_DIR}/pkgconfig/zeb-storage.pc\" @ONLY)")
 endif()
-install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zeb-storage.pc
-  DESTINATION ${ZEB_INSTALL_PKGCONFIGDIR})
+
+# zeb_install_pc(<pc name> <library> <Requires.private> <description>)
+function(zeb_install_pc name library requires description)
+  set(ZEB_PC_NAME ${name})
+  set(ZEB_PC_LIBRARY ${library})
+  set(ZEB_PC_DESCRIPTION "${description}")
+  set(ZEB_PC_REQUIRES "")
+  if(requires)
+    # The headers include the required library's; the host links it only
+    # when it calls it itself.
+    set(ZEB_PC_REQUIRES "Requires.private: ${requires}\n")
+  endif()
+  set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc)
+  if(WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb-library.pc.in ${pc} @ONLY)
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb-library.pc.in ${pc}.in @ONLY)
+    install(CODE "
+      set(ZEB_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+      configure_file(\"${pc}.in\" \"${pc}\" @ONLY)")
+  endif()
+  install(FILES ${pc} DESTINATION ${ZEB_INSTALL_PKGCONFIGDIR})
+endfunction()
+
+foreach(_zeb_row IN LISTS ZEB_INSTALLED_LIBRARIES)
+  string(REPLACE "|" ";" _zeb_row "${_zeb_row}")
+  list(GET _zeb_row 0 _zeb_target)
+  list(GET _zeb_row 1 _zeb_export)
+  list(GET _zeb_row 2 _zeb_pc)
+  list(GET _zeb_row 3 _zeb_requires)
+  list(GET _zeb_row 4 _zeb_description)
+  set(_zeb_export_targets ${_zeb_target})
+  if(_zeb_target STREQUAL "zeb_storage")
+    list(APPEND _zeb_export_targets zeb_iface)
+  endif()
+  install(TARGETS ${_zeb_export_targets}
+    EXPORT ZebStorage${_zeb_export}Targets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT ZebStorage${_zeb_export}Targets
+    NAMESPACE Zeb::
+    FILE ZebStorage${_zeb_export}Targets.cmake
+    DESTINATION ${ZEB_INSTALL_CMAKEDIR})
+  zeb_install_pc(${_zeb_pc} ${_zeb_target} "${_zeb_requires}" "${_zeb_description}")
+endforeach()
+
+# The headers, each library's apart: the stand-ins' own, then the storage's
+# with the interfaces it declares (the file manager, references).
+install(FILES ${PROJECT_SOURCE_DIR}/iface/include/vam_qor.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/iface/include/kest/iface/zebi
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kest/iface)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/iface/include/kest/iface/filemanageri
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kest/iface)
+install(FILES ${PROJECT_SOURCE_DIR}/iface/include/kest/iface/ireference.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kest/iface)
+install(DIRECTORY
+    ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage/include/
+    ${ZEB_VERSION_INCLUDE_DIR}/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET zeb)
+  install(TARGETS zeb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(WIN32 AND ZEB_MINGW_RUNTIME_DLLS)
+  install(FILES ${ZEB_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/ZebStorageConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/ZebStorageConfig.cmake
+  INSTALL_DESTINATION ${ZEB_INSTALL_CMAKEDIR})
+# Before 1.0 a minor version may change the interfaces.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/ZebStorageConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/ZebStorageConfig.cmake
+    ${PROJECT_BINARY_DIR}/ZebStorageConfigVersion.cmake
+  DESTINATION ${ZEB_INSTALL_CMAKEDIR})
 
 install(FILES
     ${PROJECT_SOURCE_DIR}/README.md

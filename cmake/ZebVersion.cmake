@@ -16,19 +16,33 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb_storage_version.h.in
   ${ZEB_VERSION_INCLUDE_DIR}/kest/tarnix/zeb/zeb_storage_version.h @ONLY)
 
 # zeb_versioned_library(<target> <description>): libzeb_storage.so.0 links to
-# libzeb_storage.so.0.2.0 on Linux; on Windows the DLL carries the product
-# name, the description and the file and product versions, as its
-# properties show them.
+# libzeb_storage.so.0.3.0 on Linux; on Windows the DLL carries a version
+# resource (zeb_version_resource).
 function(zeb_versioned_library target description)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${ZEB_STORAGE_SOVERSION})
-  if(WIN32)
-    set(ZEB_RC_DESCRIPTION "${description}")
-    set(ZEB_RC_INTERNAL_NAME "${target}")
-    set(ZEB_RC_FILE_NAME "${target}.dll")
-    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb_version.rc.in ${rc} @ONLY)
-    target_sources(${target} PRIVATE ${rc})
+  zeb_version_resource(${target} "${description}")
+endfunction()
+
+# zeb_version_resource(<target> <description>): on Windows the DLL or
+# program carries the product name, the description and the file and
+# product versions, as its properties show them; elsewhere nothing.
+function(zeb_version_resource target description)
+  if(NOT WIN32)
+    return()
   endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(ZEB_RC_FILE_TYPE VFT_APP)
+    set(ZEB_RC_FILE_NAME "${target}.exe")
+  else()
+    set(ZEB_RC_FILE_TYPE VFT_DLL)
+    set(ZEB_RC_FILE_NAME "${target}.dll")
+  endif()
+  set(ZEB_RC_DESCRIPTION "${description}")
+  set(ZEB_RC_INTERNAL_NAME "${target}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb_version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
 endfunction()

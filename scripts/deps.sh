@@ -50,11 +50,11 @@ ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   libtiff-tools imagemagick libvips-tools coreutils git strace)
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
-# them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to
-# find the binaries), lintian, and unzip and pkg-config for the package
-# tests.
+# them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian
+# packages, lintian, devscripts' hardening-check, and unzip and pkg-config
+# for the package tests.
 ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 wine
-  util-linux binutils dpkg-dev file lintian unzip pkg-config)
+  util-linux binutils dpkg-dev debhelper file lintian devscripts unzip pkg-config)
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its

@@ -22,7 +22,11 @@ set(expected
   ${lib}/cmake/ZebStorage/ZebStorageConfig.cmake
   ${lib}/cmake/ZebStorage/ZebStorageConfigVersion.cmake
   ${lib}/cmake/ZebStorage/ZebStorageTargets.cmake
+  ${lib}/cmake/ZebStorage/ZebStorageZebiTargets.cmake
+  ${lib}/cmake/ZebStorage/ZebStorageVamQorTargets.cmake
   ${lib}/pkgconfig/zeb-storage.pc
+  ${lib}/pkgconfig/zebi.pc
+  ${lib}/pkgconfig/vam_qor.pc
   share/doc/zeb-storage/README.md
   share/doc/zeb-storage/LICENSE
   share/doc/zeb-storage/CHANGELOG.md
@@ -40,7 +44,12 @@ else()
   endforeach()
 endif()
 expect_files("${prefix}" ${expected})
-file(READ "${prefix}/${lib}/cmake/ZebStorage/ZebStorageTargets.cmake" targets)
+# Each library's targets are in a file of its own.
+set(targets "")
+foreach(part "" Zebi VamQor)
+  file(READ "${prefix}/${lib}/cmake/ZebStorage/ZebStorage${part}Targets.cmake" part_targets)
+  string(APPEND targets "${part_targets}")
+endforeach()
 foreach(target Zeb::storage Zeb::zebi Zeb::vam_qor)
   if(NOT targets MATCHES "add_library\\(${target} SHARED IMPORTED\\)")
     message(SEND_ERROR "the package has no imported target ${target}")

@@ -1,77 +1,150 @@
-# The Debian package holds the Linux build in the Debian layout: libraries
-# under their sonames, headers, the tool, the CMake and pkg-config files,
-# the documentation with the licence; its dependencies come from
-# dpkg-shlibdeps, and no installed binary carries a run path.
-include(${SOURCE}/tests/package/package_lib.cmake)
+# The Debian packages split the Linux build as a distribution does: a
+# runtime package named after each library's soname, its development
+# package, the tool with its man page, the documentation; each with its
+# Multi-Arch, its copyright and changelogs (the upstream one as
+# changelog.gz), no file in two packages, the libraries' cache renewed by
+# dpkg's ldconfig trigger alone, a symbols file for each runtime package,
+# and no binary with a run path.
+include(${CMAKE_CURRENT_LIST_DIR}/deb_lib.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(root "${WORK}/root")
+set(lib usr/lib/${MULTIARCH})
+set(cmake ${lib}/cmake/ZebStorage)
 
-run_step("dpkg-deb -f" dpkg-deb -f "${DEB}" Package Version Architecture Depends)
-set(control "${STEP_OUT}")
-foreach(field "Package: zeb-storage" "Version: ${VERSION}-" "Depends: [^\n]*libc6"
-              "Depends: [^\n]*libstdc\\+\\+6")
-  if(NOT control MATCHES "(^|\n)${field}")
-    message(SEND_ERROR "the package's control has no '${field}':\n${control}")
-  endif()
+# <package>|<Architecture>|<Multi-Arch>|<files, "," between them>
+set(packages
+  "libzeb-storage0|${DEB_ARCH}|same|${lib}/libzeb_storage.so.${SOVERSION},${lib}/libzeb_storage.so.${VERSION}"
+  "libzeb-storage-dev|${DEB_ARCH}|same|usr/include/kest/tarnix/zeb/ibitmap_storage.h,usr/include/kest/tarnix/zeb/ibitmap_stream.h,usr/include/kest/tarnix/zeb/zeb_storage_version.h,usr/include/kest/iface/filemanageri/ifilemanager.h,usr/include/kest/iface/ireference.h,${lib}/libzeb_storage.so,${lib}/pkgconfig/zeb-storage.pc,${cmake}/ZebStorageConfig.cmake,${cmake}/ZebStorageConfigVersion.cmake,${cmake}/ZebStorageTargets.cmake"
+  "libzebi0|${DEB_ARCH}|same|${lib}/libzebi.so.${SOVERSION},${lib}/libzebi.so.${VERSION}"
+  "libzebi-dev|${DEB_ARCH}|same|usr/include/kest/iface/zebi/bitmap_info.h,usr/include/kest/iface/zebi/zebi_export.h,${lib}/libzebi.so,${lib}/pkgconfig/zebi.pc,${cmake}/ZebStorageZebiTargets.cmake"
+  "libvam-qor0|${DEB_ARCH}|same|${lib}/libvam_qor.so.${SOVERSION},${lib}/libvam_qor.so.${VERSION}"
+  "libvam-qor-dev|${DEB_ARCH}|same|usr/include/vam_qor.h,${lib}/libvam_qor.so,${lib}/pkgconfig/vam_qor.pc,${cmake}/ZebStorageVamQorTargets.cmake"
+  "zeb-storage-tools|${DEB_ARCH}|foreign|usr/bin/zeb,usr/share/man/man1/zeb.1.gz"
+  "zeb-storage-doc|all|foreign|usr/share/doc/zeb-storage/README.md,usr/share/doc/zeb-storage/docs/host-guide.md,usr/share/doc/zeb-storage/docs/reports.md")
+if(EXISTS "${SOURCE}/python/zeb_storage/__init__.py")
+  list(APPEND packages
+    "python3-zeb-storage|${DEB_ARCH}|same|usr/lib/python3/dist-packages/zeb_storage/__init__.py")
+endif()
+
+changes_debs(debs "${CHANGES}")
+set(by_name "")
+foreach(deb IN LISTS debs)
+  deb_package(name "${deb}")
+  set(deb_of_${name} "${deb}")
+  list(APPEND by_name ${name})
 endforeach()
 
-run_step("dpkg-deb -x" dpkg-deb -x "${DEB}" "${root}")
-run_step("dpkg-architecture" dpkg-architecture -qDEB_HOST_MULTIARCH)
-string(STRIP "${STEP_OUT}" multiarch)
-set(lib usr/lib/${multiarch})
-set(doc usr/share/doc/zeb-storage)
-set(expected
-  usr/bin/zeb
-  usr/include/kest/tarnix/zeb/ibitmap_storage.h
-  usr/include/kest/tarnix/zeb/ibitmap_stream.h
-  usr/include/kest/tarnix/zeb/zeb_storage_version.h
-  usr/include/kest/iface/filemanageri/ifilemanager.h
-  usr/include/kest/iface/zebi/bitmap_info.h
-  usr/include/vam_qor.h
-  ${lib}/cmake/ZebStorage/ZebStorageConfig.cmake
-  ${lib}/cmake/ZebStorage/ZebStorageConfigVersion.cmake
-  ${lib}/cmake/ZebStorage/ZebStorageTargets.cmake
-  ${lib}/pkgconfig/zeb-storage.pc
-  ${doc}/copyright
-  ${doc}/changelog.Debian.gz
-  ${doc}/README.md
-  ${doc}/LICENSE
-  ${doc}/CHANGELOG.md
-  ${doc}/docs/host-guide.md
-  ${doc}/docs/reports.md)
-foreach(library zeb_storage zebi vam_qor)
-  list(APPEND expected ${lib}/lib${library}.so ${lib}/lib${library}.so.${SOVERSION}
-       ${lib}/lib${library}.so.${VERSION})
-endforeach()
-expect_files("${root}" ${expected})
+set(owner_of_file "")
+foreach(row IN LISTS packages)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 arch)
+  list(GET row 2 multiarch)
+  list(GET row 3 files)
+  string(REPLACE "," ";" files "${files}")
+  if(NOT name IN_LIST by_name)
+    message(SEND_ERROR "no package ${name} among: ${by_name}")
+    continue()
+  endif()
+  list(REMOVE_ITEM by_name ${name})
+  set(deb "${deb_of_${name}}")
+  run_step("dpkg-deb -f" dpkg-deb -f "${deb}" Version Architecture Multi-Arch)
+  foreach(field "Version: ${VERSION}-" "Architecture: ${arch}\n" "Multi-Arch: ${multiarch}\n")
+    if(NOT STEP_OUT MATCHES "(^|\n)${field}")
+      message(SEND_ERROR "${name}'s control has no '${field}':\n${STEP_OUT}")
+    endif()
+  endforeach()
 
-foreach(library zeb_storage zebi vam_qor)
-  set(file "${root}/${lib}/lib${library}.so.${SOVERSION}")
-  file(READ_SYMLINK "${file}" target)
-  if(NOT target STREQUAL "lib${library}.so.${VERSION}")
-    message(SEND_ERROR "lib${library}.so.${SOVERSION} links to '${target}'")
+  set(root "${WORK}/${name}")
+  unpack_debs("${root}" "${deb}")
+  set(doc usr/share/doc/${name})
+  expect_files("${root}" ${files} ${doc}/copyright ${doc}/changelog.gz ${doc}/changelog.Debian.gz)
+  # The upstream changelog, the project's own.
+  execute_process(COMMAND gzip -dc "${root}/${doc}/changelog.gz" OUTPUT_VARIABLE upstream)
+  if(NOT upstream MATCHES "\n## \\[${VERSION}\\] - [0-9-]+\n")
+    message(SEND_ERROR "${name}'s changelog.gz is not the upstream changelog of ${VERSION}")
   endif()
-  run_step("readelf" readelf -d "${file}")
-  if(NOT STEP_OUT MATCHES "\\(SONAME\\)[^\n]*\\[lib${library}\\.so\\.${SOVERSION}\\]")
-    message(SEND_ERROR "lib${library} has not the soname lib${library}.so.${SOVERSION}:\n${STEP_OUT}")
-  endif()
-endforeach()
-# Installed where the dynamic linker looks, nothing needs a run path.
-foreach(file usr/bin/zeb ${lib}/libzeb_storage.so.${VERSION})
-  run_step("readelf" readelf -d "${root}/${file}")
-  if(STEP_OUT MATCHES "R(UN)?PATH")
-    message(SEND_ERROR "${file} carries a run path:\n${STEP_OUT}")
-  endif()
-endforeach()
 
-file(STRINGS "${root}/usr/include/kest/tarnix/zeb/zeb_storage_version.h" line
+  # No file of one package in another.
+  file(GLOB_RECURSE held LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+  foreach(file IN LISTS held)
+    if(file MATCHES "^usr/share/doc/${name}/")
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${file}" key)
+    if(DEFINED owner_${key})
+      message(SEND_ERROR "${file} is in ${owner_${key}} and in ${name}")
+    endif()
+    set(owner_${key} ${name})
+  endforeach()
+
+  # The maintainer scripts: none calls ldconfig; a runtime package
+  # activates dpkg's ldconfig trigger and carries a symbols file.
+  set(control "${WORK}/${name}.control")
+  run_step("dpkg-deb -e" dpkg-deb -e "${deb}" "${control}")
+  foreach(script preinst postinst prerm postrm)
+    if(EXISTS "${control}/${script}")
+      file(READ "${control}/${script}" text)
+      if(text MATCHES "ldconfig")
+        message(SEND_ERROR "${name}'s ${script} calls ldconfig")
+      endif()
+    endif()
+  endforeach()
+  file(GLOB sonames "${root}/${lib}/lib*.so.${SOVERSION}")
+  if(sonames)
+    if(NOT EXISTS "${control}/triggers" OR NOT EXISTS "${control}/symbols")
+      message(SEND_ERROR "${name} has no triggers or no symbols control file")
+    else()
+      file(READ "${control}/triggers" triggers)
+      if(NOT triggers MATCHES "(^|\n)activate-noawait ldconfig\n")
+        message(SEND_ERROR "${name} does not activate the ldconfig trigger:\n${triggers}")
+      endif()
+    endif()
+    # A runtime package is named after its soname: libzeb_storage.so.0
+    # gives libzeb-storage0.
+    foreach(file IN LISTS sonames)
+      get_filename_component(soname "${file}" NAME)
+      run_step("readelf" readelf -d "${file}")
+      if(NOT STEP_OUT MATCHES "\\(SONAME\\)[^\n]*\\[${soname}\\]")
+        message(SEND_ERROR "${soname} has another soname:\n${STEP_OUT}")
+      endif()
+      string(REGEX REPLACE "\\.so\\.([0-9]+)$" "\\1" expected "${soname}")
+      string(REPLACE "_" "-" expected "${expected}")
+      if(NOT name STREQUAL expected)
+        message(SEND_ERROR "${soname} is in ${name}, not in ${expected}")
+      endif()
+    endforeach()
+  endif()
+  # Installed where the dynamic linker looks, nothing needs a run path.
+  file(GLOB binaries "${root}/usr/bin/*" "${root}/${lib}/lib*.so.${VERSION}")
+  foreach(file IN LISTS binaries)
+    run_step("readelf" readelf -d "${file}")
+    if(STEP_OUT MATCHES "R(UN)?PATH")
+      message(SEND_ERROR "${file} carries a run path:\n${STEP_OUT}")
+    endif()
+  endforeach()
+endforeach()
+if(by_name)
+  message(SEND_ERROR "packages this test does not know: ${by_name}")
+endif()
+
+set(dev "${WORK}/libzeb-storage-dev")
+file(STRINGS "${dev}/usr/include/kest/tarnix/zeb/zeb_storage_version.h" line
      REGEX "define ZEB_STORAGE_VERSION_STRING")
 if(NOT line MATCHES "\"${VERSION}\"")
   message(SEND_ERROR "the version header says: ${line}")
 endif()
 
-# The unpacked tool runs on the unpacked libraries.
-set(ENV{LD_LIBRARY_PATH} "${root}/${lib}")
-expect_output("the packaged zeb --version" "zeb ${VERSION}\n" "${WORK}" "${root}/usr/bin/zeb" --version)
+# The packaged tool runs on the packaged libraries, and its man page names
+# the README where zeb-storage-doc puts it.
+set(all "${WORK}/all")
+changes_debs(debs "${CHANGES}")
+unpack_debs("${all}" ${debs})
+set(ENV{LD_LIBRARY_PATH} "${all}/${lib}")
+expect_output("the packaged zeb --version" "zeb ${VERSION}\n" "${WORK}" "${all}/usr/bin/zeb" --version)
+execute_process(COMMAND gzip -dc "${all}/usr/share/man/man1/zeb.1.gz" OUTPUT_VARIABLE page)
+string(FIND "${page}" "/usr/share/doc/zeb-storage/README.md" at)
+if(at LESS 0 OR NOT EXISTS "${all}/usr/share/doc/zeb-storage/README.md")
+  message(SEND_ERROR "the man page does not name the packaged README")
+endif()

@@ -1,17 +1,16 @@
-# Builds the example host against the Debian package unpacked into a
+# Builds the example host against the Debian packages unpacked into a
 # temporary root, with the host's compiler, and runs it:
 #   MODE find_package: CMake finds ZebStorage under the root's /usr;
-#   MODE pkg-config:   `pkg-config --cflags --libs zeb-storage`, the root
-#                      being the pkg-config sysroot.
-include(${SOURCE}/tests/package/package_lib.cmake)
+#   MODE pkg-config:   each library's .pc, the root being the pkg-config
+#                      sysroot; zeb-storage.pc links the storage alone.
+include(${CMAKE_CURRENT_LIST_DIR}/deb_lib.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(root "${WORK}/root")
-run_step("dpkg-deb -x" dpkg-deb -x "${DEB}" "${root}")
-run_step("dpkg-architecture" dpkg-architecture -qDEB_HOST_MULTIARCH)
-string(STRIP "${STEP_OUT}" multiarch)
-set(libdir "${root}/usr/lib/${multiarch}")
+changes_debs(debs "${CHANGES}")
+unpack_debs("${root}" ${debs})
+set(libdir "${root}/usr/lib/${MULTIARCH}")
 set(example "${WORK}/example")
 
 if(MODE STREQUAL "find_package")
@@ -28,18 +27,31 @@ else()
   # unpacked root in front of its paths.
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
   set(ENV{PKG_CONFIG_LIBDIR} "${libdir}/pkgconfig")
-  run_step("pkg-config --modversion" pkg-config --modversion zeb-storage)
-  if(NOT STEP_OUT STREQUAL "${VERSION}\n")
-    message(SEND_ERROR "pkg-config gives version ${STEP_OUT}")
-  endif()
-  run_step("pkg-config --cflags --libs" pkg-config --cflags --libs zeb-storage)
-  string(STRIP "${STEP_OUT}" flags)
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  foreach(flag "-I${root}/usr/include" "-L${libdir}" -lzeb_storage -lzebi -lvam_qor)
-    if(NOT flag IN_LIST flags)
-      message(SEND_ERROR "pkg-config gives no ${flag}: ${flags}")
+  # <pc name>|<the one library it links>
+  foreach(pc_library "zeb-storage|zeb_storage" "zebi|zebi" "vam_qor|vam_qor")
+    string(REPLACE "|" ";" pc_library "${pc_library}")
+    list(GET pc_library 0 pc)
+    list(GET pc_library 1 library)
+    run_step("pkg-config --modversion ${pc}" pkg-config --modversion ${pc})
+    if(NOT STEP_OUT STREQUAL "${VERSION}\n")
+      message(SEND_ERROR "pkg-config gives ${pc} the version ${STEP_OUT}")
+    endif()
+    run_step("pkg-config --libs ${pc}" pkg-config --libs ${pc})
+    string(STRIP "${STEP_OUT}" libs)
+    if(NOT libs STREQUAL "-L${libdir} -l${library}")
+      message(SEND_ERROR "pkg-config --libs ${pc} gives '${libs}', not the library ${library} alone")
+    endif()
+    run_step("pkg-config --cflags ${pc}" pkg-config --cflags ${pc})
+    string(STRIP "${STEP_OUT}" cflags)
+    if(NOT cflags STREQUAL "-I${root}/usr/include")
+      message(SEND_ERROR "pkg-config --cflags ${pc} gives '${cflags}'")
     endif()
   endforeach()
+  # The example host calls the storage, the bitmap-interface and the
+  # diagnostics library: it names each.
+  run_step("pkg-config --cflags --libs" pkg-config --cflags --libs zeb-storage zebi vam_qor)
+  string(STRIP "${STEP_OUT}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
   file(MAKE_DIRECTORY "${example}")
   set(program "${example}/zeb_example_host")
   run_step("building the example host with pkg-config's flags"

@@ -20,6 +20,9 @@ expect_files("${top}"
   lib/cmake/ZebStorage/ZebStorageConfig.cmake
   lib/cmake/ZebStorage/ZebStorageConfigVersion.cmake
   lib/cmake/ZebStorage/ZebStorageTargets.cmake
+  lib/cmake/ZebStorage/ZebStorageZebiTargets.cmake
+  lib/cmake/ZebStorage/ZebStorageVamQorTargets.cmake
+  lib/pkgconfig/zeb-storage.pc lib/pkgconfig/zebi.pc lib/pkgconfig/vam_qor.pc
   include/kest/tarnix/zeb/ibitmap_storage.h
   include/kest/tarnix/zeb/zeb_storage_version.h
   include/kest/iface/filemanageri/ifilemanager.h

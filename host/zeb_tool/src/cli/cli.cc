@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/errors.h"
+#include "cli/help_sections.h"
 #include "names/bitmap_types.h"
 
 namespace zeb_tool {
@@ -225,7 +226,7 @@ std::string toolHelp() {
       "bitmaps in the files of a store directory.\n"
       "\n"
       "Usage: zeb [--store DIR] COMMAND [ARGUMENTS]\n"
-      "       zeb help [COMMAND]\n"
+      "   or: zeb help [COMMAND]\n"
       "\n"
       "Each run is one host process: it starts a storage over the store\n"
       "directory, recovers the bitmap files in it from their names (as a host\n"
@@ -262,10 +263,8 @@ std::string toolHelp() {
       "  2  usage error; nothing was done.\n"
       "  3  the library made a fatal report (shown on standard error); what\n"
       "     changed in the store, if anything did, is named there too.\n"
-      "\n"
-      "Runs that change the store (new, write, import, rm) take turns under a\n"
-      "lock of the store; one that waits says so and gives up after 60 s\n"
-      "(ZEB_LOCK_WAIT=SECONDS sets the wait, 0 not to wait).\n";
+      "\n";
+  text += kHelpSections;
   return text;
 }
 
