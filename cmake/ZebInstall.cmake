@@ -27,19 +27,20 @@ set_target_properties(zeb_iface PROPERTIES EXPORT_NAME iface)
 set_target_properties(zeb_storage PROPERTIES EXPORT_NAME storage)
 
 # The installed libraries, one row each:
-#   target|export set|pc name|the pc's Requires.private|description
+#   library [targets that go with it]|export set|pc name|the pc's Requires.private|description
 # The export set is ZebStorage<set>Targets (ZebStorageTargets for the
-# storage's, ""). A library added to the installed set is one more row here
-# (and its packages in debian/).
+# storage's, ""); the .pc links the library. A library added to the
+# installed set is one more row here (and its packages in debian/).
 set(ZEB_INSTALLED_LIBRARIES
   "zebi|Zebi|zebi||Zeb.Storage's stand-in of the host's bitmap-interface library"
   "vam_qor|VamQor|vam_qor||Zeb.Storage's stand-in of the host's diagnostics library"
-  "zeb_storage||zeb-storage|zebi|Zeb.Storage: keeps a host's raster bitmaps in files named after their description")
+  "zeb_storage zeb_iface||zeb-storage|zebi|Zeb.Storage: keeps a host's raster bitmaps in files named after their description")
 
 set(_zeb_installed_targets)
 foreach(_zeb_row IN LISTS ZEB_INSTALLED_LIBRARIES)
   string(REPLACE "|" ";" _zeb_row "${_zeb_row}")
-  list(GET _zeb_row 0 _zeb_target)
+  list(GET _zeb_row 0 _zeb_targets)
+  string(REGEX REPLACE " .*" "" _zeb_target "${_zeb_targets}")
   list(APPEND _zeb_installed_targets ${_zeb_target})
 endforeach()
 
@@ -103,16 +104,14 @@ endfunction()
 
 foreach(_zeb_row IN LISTS ZEB_INSTALLED_LIBRARIES)
   string(REPLACE "|" ";" _zeb_row "${_zeb_row}")
-  list(GET _zeb_row 0 _zeb_target)
+  list(GET _zeb_row 0 _zeb_targets)
   list(GET _zeb_row 1 _zeb_export)
   list(GET _zeb_row 2 _zeb_pc)
   list(GET _zeb_row 3 _zeb_requires)
   list(GET _zeb_row 4 _zeb_description)
-  set(_zeb_export_targets ${_zeb_target})
-  if(_zeb_target STREQUAL "zeb_storage")
-    list(APPEND _zeb_export_targets zeb_iface)
-  endif()
-  install(TARGETS ${_zeb_export_targets}
+  separate_arguments(_zeb_targets)
+  list(GET _zeb_targets 0 _zeb_target)
+  install(TARGETS ${_zeb_targets}
     EXPORT ZebStorage${_zeb_export}Targets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
