@@ -55,7 +55,7 @@
    gives back with zeb_storage_release or zeb_stream_release; releasing NULL
    does nothing. A stream may outlive its storage: it stays usable after
    the storage is released, and the file manager stays alive until the
-   storage and all its streams are released. A handle must not be used
+   storage is released and no stream holds a file of it. A handle must not be used
    after it was released. Texts that the library hands out (paths, file
    names, reports) belong to the library and stay valid until the calling
    thread's next call into the library, report queries excepted; copy them
@@ -224,10 +224,11 @@ typedef struct zeb_file_manager {
   /* Optional (NULL: delete_file is called for each id in order). Deletes
      `count` files; `file_ids` is valid for the call only. */
   int32_t (*delete_files)(void* user, const int32_t* file_ids, int64_t count);
-  /* Optional. Called once, when the storage and every stream that it
-     handed out are released: after it the library never uses `user` or a
-     callback again. Also called when zeb_storage_create fails after having
-     checked the callbacks. */
+  /* Optional. Called once, when the storage is released and none of its
+     streams holds a file any more (a stream opened through the file manager
+     holds its file until it is closed or released): after it the library
+     never uses `user` or a callback again. Also called when
+     zeb_storage_create fails after having checked the callbacks. */
   void (*release)(void* user);
 } zeb_file_manager;
 

@@ -1,0 +1,174 @@
+#include "call_record.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
+
+#include "vam_qor.h"
+
+namespace kest {
+namespace tarnix {
+namespace zeb {
+namespace c_interface {
+namespace {
+
+constexpr int kReportSeverity = 1;
+constexpr int kReportCode = 11504;
+constexpr const char kComponent[] = "ZEB";
+
+struct ThreadRecord {
+  CallScope* current = nullptr;
+  std::int64_t total = 0;   // reports seen on this thread during calls
+  std::int64_t atStart = 0; // `total` when the latest outermost call began
+  std::vector<KeptReport> kept;
+  std::string text;
+};
+
+ThreadRecord& record() {
+  thread_local ThreadRecord instance;
+  return instance;
+}
+
+void observe(void* /*user*/, int code, const char* message, const char* file,
+             int line, const char* function, const char* component) {
+  ThreadRecord& thread = record();
+  if (thread.current == nullptr) {
+    return;  // a report outside any call of this library
+  }
+  ++thread.total;
+  if (thread.kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
+    try {
+      thread.kept.push_back(
+          KeptReport{message, file, line, function, component, code});
+    } catch (...) {
+      // Counted though not kept: memory ran out while keeping it.
+    }
+  }
+}
+
+// Watches the diagnostics library while this library is loaded.
+struct Watch {
+  Watch() { vam_qor_add_observer(&observe, nullptr); }
+  ~Watch() { vam_qor_remove_observer(&observe, nullptr); }
+};
+const Watch watch;
+
+}  // namespace
+
+CallScope::CallScope(const char* function)
+    : function_(function), outer_(record().current) {
+  ThreadRecord& thread = record();
+  if (outer_ == nullptr) {
+    thread.kept.clear();
+    thread.atStart = thread.total;
+  }
+  reportsAtStart_ = thread.total;
+  thread.current = this;
+}
+
+CallScope::~CallScope() {
+  ThreadRecord& thread = record();
+  thread.current = outer_;
+  if (outer_ != nullptr && fileManagerFailed_) {
+    outer_->fileManagerFailed_ = true;
+  }
+}
+
+std::int64_t CallScope::reportsSoFar() const {
+  return record().total - reportsAtStart_;
+}
+
+zeb_status CallScope::refuse(const std::string& what) {
+  report(kLineInvalidArgument, "Invalid argument [" + what + "]");
+  return ZEB_INVALID_ARGUMENT;
+}
+
+void CallScope::report(int line, const std::string& message) {
+  reportAs(line, function_, message);
+}
+
+void CallScope::reportAs(int line, const char* function,
+                         const std::string& message) {
+  const std::uint64_t token =
+      vam_qor_fatal(kReportSeverity, kReportCode, "%s", message.c_str());
+  vam_qor_log(kReportFile, line, function, kComponent, token);
+}
+
+zeb_status CallScope::finish(zeb_status status) const {
+  zeb_status result = status;
+  if (fileManagerFailed_ && result < ZEB_FILE_MANAGER_FAILED) {
+    result = ZEB_FILE_MANAGER_FAILED;
+  }
+  if (reportsSoFar() > 0 && result < ZEB_REPORTED) {
+    result = ZEB_REPORTED;
+  }
+  return result;
+}
+
+CallScope* CallScope::current() { return record().current; }
+
+std::string& CallScope::text() { return record().text; }
+
+std::int32_t lastReportCount() {
+  const ThreadRecord& thread = record();
+  const std::int64_t count = thread.total - thread.atStart;
+  return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+}
+
+const KeptReport* lastReport(std::int32_t index) {
+  const ThreadRecord& thread = record();
+  if (index < 0 || static_cast<std::size_t>(index) >= thread.kept.size()) {
+    return nullptr;
+  }
+  return &thread.kept[static_cast<std::size_t>(index)];
+}
+
+zeb_status statusOfException(CallScope& scope) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    try {
+      scope.report(kLineOutOfMemory, "Out of memory");
+    } catch (...) {
+      // Nothing more can be told.
+    }
+    return ZEB_OUT_OF_MEMORY;
+  } catch (const std::exception& error) {
+    try {
+      scope.report(kLineInternalError,
+                   std::string("Internal error [") + error.what() + "]");
+    } catch (...) {
+    }
+    return ZEB_INTERNAL_ERROR;
+  } catch (...) {
+    try {
+      scope.report(kLineInternalError, "Internal error [unknown exception]");
+    } catch (...) {
+    }
+    return ZEB_INTERNAL_ERROR;
+  }
+}
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+}  // namespace c_interface
+}  // namespace zeb
+}  // namespace tarnix
+}  // namespace kest
