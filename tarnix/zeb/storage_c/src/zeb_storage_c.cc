@@ -15,6 +15,7 @@
 using kest::iface::zebi::BitmapInfo;
 using kest::iface::zebi::BitmapType;
 using kest::tarnix::zeb::IBitmapStorage;
+using kest::tarnix::zeb::IBitmapStream;
 using kest::tarnix::zeb::c_interface::CallScope;
 using kest::tarnix::zeb::c_interface::CFileManager;
 using kest::tarnix::zeb::c_interface::formatText;
@@ -86,22 +87,33 @@ void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
     }                                                        \
   } while (false)
 
-// A stream transfer of `size` bytes in parts the stream can take, stopping
-// at the first part that was reported.
-template <typename Buffer, typename Transfer>
-void transferInParts(CallScope& scope, Buffer* buffer, std::int64_t size,
-                     Transfer transfer) {
-  std::int64_t done = 0;
-  while (done < size) {
-    const std::int64_t part =
-        size - done > INT_MAX ? static_cast<std::int64_t>(INT_MAX) : size - done;
-    const std::int64_t before = scope.reportsSoFar();
-    transfer(buffer + done, static_cast<int>(part));
-    done += part;
-    if (scope.reportsSoFar() != before) {
-      return;
-    }
+// A stream transfer of `size` bytes from or into `buffer`, after the checks
+// of its arguments, in parts the stream can take (each at most INT_MAX
+// bytes), stopping at the first part that was reported.
+template <typename Byte, typename Transfer>
+zeb_status transferInParts(CallScope& scope, zeb_stream* stream, Byte* buffer,
+                           std::int64_t size, Transfer transfer) {
+  ZEB_CHECK_STREAM(scope, stream);
+  if (size < 0) {
+    return scope.refuse(formatText("size=%lld", static_cast<long long>(size)));
   }
+  if (size > 0 && buffer == nullptr) {
+    return scope.refuse(formatText("buffer is NULL, size=%lld",
+                                   static_cast<long long>(size)));
+  }
+  return guarded(scope, [&] {
+    std::int64_t done = 0;
+    while (done < size) {
+      const std::int64_t part = size - done > INT_MAX
+                                    ? static_cast<std::int64_t>(INT_MAX)
+                                    : size - done;
+      const std::int64_t before = scope.reportsSoFar();
+      transfer(*stream->stream, buffer + done, static_cast<int>(part));
+      done += part;
+      if (scope.reportsSoFar() != before) break;
+    }
+    return ZEB_OK;
+  });
 }
 
 }  // namespace
@@ -389,42 +401,19 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_seek(zeb_stream* stream,
 ZEB_STORAGE_C_API zeb_status zeb_stream_read(zeb_stream* stream, void* buffer,
                                              int64_t size) {
   CallScope scope("zeb_stream_read");
-  ZEB_CHECK_STREAM(scope, stream);
-  if (size < 0) {
-    return scope.refuse(formatText("size=%lld", static_cast<long long>(size)));
-  }
-  if (size > 0 && buffer == nullptr) {
-    return scope.refuse(formatText("buffer is NULL, size=%lld",
-                                   static_cast<long long>(size)));
-  }
-  return guarded(scope, [&] {
-    transferInParts(scope, static_cast<char*>(buffer), size,
-                    [&](char* part, int length) {
-                      stream->stream->read(part, length);
-                    });
-    return ZEB_OK;
-  });
+  return transferInParts(
+      scope, stream, static_cast<char*>(buffer), size,
+      [](IBitmapStream& on, char* part, int length) { on.read(part, length); });
 }
 
 ZEB_STORAGE_C_API zeb_status zeb_stream_write(zeb_stream* stream,
                                               const void* buffer,
                                               int64_t size) {
   CallScope scope("zeb_stream_write");
-  ZEB_CHECK_STREAM(scope, stream);
-  if (size < 0) {
-    return scope.refuse(formatText("size=%lld", static_cast<long long>(size)));
-  }
-  if (size > 0 && buffer == nullptr) {
-    return scope.refuse(formatText("buffer is NULL, size=%lld",
-                                   static_cast<long long>(size)));
-  }
-  return guarded(scope, [&] {
-    transferInParts(scope, static_cast<const char*>(buffer), size,
-                    [&](const char* part, int length) {
-                      stream->stream->write(part, length);
-                    });
-    return ZEB_OK;
-  });
+  return transferInParts(scope, stream, static_cast<const char*>(buffer), size,
+                         [](IBitmapStream& on, const char* part, int length) {
+                           on.write(part, length);
+                         });
 }
 
 ZEB_STORAGE_C_API zeb_status zeb_stream_close(zeb_stream* stream) {
