@@ -18,30 +18,29 @@ constexpr int kReportSeverity = 1;
 constexpr int kReportCode = 11504;
 constexpr const char kComponent[] = "ZEB";
 
-struct ThreadRecord {
-  CallScope* current = nullptr;
-  std::int64_t total = 0;   // reports seen on this thread during calls
-  std::int64_t atStart = 0; // `total` when the latest outermost call began
+// The texts: touched only by calls that made reports or give a text.
+struct ThreadTexts {
   std::vector<KeptReport> kept;
   std::string text;
 };
 
-ThreadRecord& record() {
-  thread_local ThreadRecord instance;
+ThreadTexts& texts() {
+  thread_local ThreadTexts instance;
   return instance;
 }
 
 void observe(void* /*user*/, int code, const char* message, const char* file,
              int line, const char* function, const char* component) {
-  ThreadRecord& thread = record();
-  if (thread.current == nullptr) {
+  CallState& state = callState();
+  if (state.current == nullptr) {
     return;  // a report outside any call of this library
   }
-  ++thread.total;
-  if (thread.kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
+  ++state.total;
+  std::vector<KeptReport>& kept = texts().kept;
+  if (kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
     try {
-      thread.kept.push_back(
-          KeptReport{message, file, line, function, component, code});
+      kept.push_back(KeptReport{message, file, line, function, component, code});
+      state.keptAny = true;
     } catch (...) {
       // Counted though not kept: memory ran out while keeping it.
     }
@@ -57,27 +56,9 @@ const Watch watch;
 
 }  // namespace
 
-CallScope::CallScope(const char* function)
-    : function_(function), outer_(record().current) {
-  ThreadRecord& thread = record();
-  if (outer_ == nullptr) {
-    thread.kept.clear();
-    thread.atStart = thread.total;
-  }
-  reportsAtStart_ = thread.total;
-  thread.current = this;
-}
-
-CallScope::~CallScope() {
-  ThreadRecord& thread = record();
-  thread.current = outer_;
-  if (outer_ != nullptr && fileManagerFailed_) {
-    outer_->fileManagerFailed_ = true;
-  }
-}
-
-std::int64_t CallScope::reportsSoFar() const {
-  return record().total - reportsAtStart_;
+void clearKeptReports() {
+  texts().kept.clear();
+  callState().keptAny = false;
 }
 
 zeb_status CallScope::refuse(const std::string& what) {
@@ -96,33 +77,23 @@ void CallScope::reportAs(int line, const char* function,
   vam_qor_log(kReportFile, line, function, kComponent, token);
 }
 
-zeb_status CallScope::finish(zeb_status status) const {
-  zeb_status result = status;
-  if (fileManagerFailed_ && result < ZEB_FILE_MANAGER_FAILED) {
-    result = ZEB_FILE_MANAGER_FAILED;
-  }
-  if (reportsSoFar() > 0 && result < ZEB_REPORTED) {
-    result = ZEB_REPORTED;
-  }
-  return result;
-}
-
-CallScope* CallScope::current() { return record().current; }
-
-std::string& CallScope::text() { return record().text; }
+std::string& CallScope::text() { return texts().text; }
 
 std::int32_t lastReportCount() {
-  const ThreadRecord& thread = record();
-  const std::int64_t count = thread.total - thread.atStart;
+  const CallState& state = callState();
+  const std::int64_t count = state.total - state.atStart;
   return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }
 
 const KeptReport* lastReport(std::int32_t index) {
-  const ThreadRecord& thread = record();
-  if (index < 0 || static_cast<std::size_t>(index) >= thread.kept.size()) {
+  if (!callState().keptAny) {
     return nullptr;
   }
-  return &thread.kept[static_cast<std::size_t>(index)];
+  const std::vector<KeptReport>& kept = texts().kept;
+  if (index < 0 || static_cast<std::size_t>(index) >= kept.size()) {
+    return nullptr;
+  }
+  return &kept[static_cast<std::size_t>(index)];
 }
 
 zeb_status statusOfException(CallScope& scope) {

@@ -35,13 +35,51 @@ struct KeptReport {
   int code = 0;
 };
 
+class CallScope;
+
+// The part of a thread's record that every call touches: plain data, so
+// that reaching it is one thread-local access without an initialisation
+// check (and on ELF at a fixed offset: the library is small).
+struct CallState {
+  CallScope* current;
+  std::int64_t total;    // reports seen on this thread during calls
+  std::int64_t atStart;  // `total` when the latest outermost call began
+  bool keptAny;          // the thread's kept reports are not empty
+};
+
+inline CallState& callState() {
+  static thread_local CallState state
+#if defined(__ELF__)
+      __attribute__((tls_model("initial-exec")))
+#endif
+      = {nullptr, 0, 0, false};
+  return state;
+}
+
+// Forgets the kept reports of the thread's latest call.
+void clearKeptReports();
+
 // One call into the C interface on the calling thread, from its start to
 // its end. Calls made from inside a file manager callback nest; their
-// reports belong to the outer call as well.
+// reports belong to the outer call as well. Starting and ending one is a
+// few instructions: it is on every call's path.
 class CallScope {
  public:
-  explicit CallScope(const char* function);
-  ~CallScope();
+  explicit CallScope(const char* function)
+      : function_(function), state_(callState()), outer_(state_.current) {
+    if (outer_ == nullptr) {
+      if (state_.keptAny) clearKeptReports();
+      state_.atStart = state_.total;
+    }
+    reportsAtStart_ = state_.total;
+    state_.current = this;
+  }
+  ~CallScope() {
+    state_.current = outer_;
+    if (outer_ != nullptr && fileManagerFailed_) {
+      outer_->fileManagerFailed_ = true;
+    }
+  }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
@@ -57,17 +95,25 @@ class CallScope {
   // A file manager callback returned failure (already reported).
   void noteFileManagerFailure() { fileManagerFailed_ = true; }
   // The reports made since this call started.
-  std::int64_t reportsSoFar() const;
+  std::int64_t reportsSoFar() const { return state_.total - reportsAtStart_; }
   // `status` raised to what the reports and callback failures ask for.
-  zeb_status finish(zeb_status status) const;
+  zeb_status finish(zeb_status status) const {
+    zeb_status result = status;
+    if (fileManagerFailed_ && result < ZEB_FILE_MANAGER_FAILED) {
+      result = ZEB_FILE_MANAGER_FAILED;
+    }
+    if (reportsSoFar() > 0 && result < ZEB_REPORTED) result = ZEB_REPORTED;
+    return result;
+  }
 
   // The call running on this thread, or nullptr.
-  static CallScope* current();
+  static CallScope* current() { return callState().current; }
   // Where this thread's text results live until its next call.
   static std::string& text();
 
  private:
   const char* function_;
+  CallState& state_;
   CallScope* outer_;
   std::int64_t reportsAtStart_;
   bool fileManagerFailed_ = false;

@@ -38,6 +38,8 @@ const char* streamProblem(const zeb_stream* stream) {
   return nullptr;
 }
 
+// The description newBitmap reads: the id, the type, both sizes, both
+// resolutions and the flag (the storage keeps nothing else).
 BitmapInfo toBitmapInfo(const zeb_bitmap_info& info) {
   BitmapInfo result;
   result.setBitmapId(info.bitmap_id);
@@ -46,15 +48,12 @@ BitmapInfo toBitmapInfo(const zeb_bitmap_info& info) {
   result.setPixelHeight(info.pixel_height);
   result.setResolutionX(info.resolution_x);
   result.setResolutionY(info.resolution_y);
-  result.setExternalId(info.external_id);
   result.setSensitive(info.sensitive != 0);
-  result.setSize(info.size);
-  result.setSizeCompressed(info.size_compressed);
   return result;
 }
 
+// What getBitmapInfo filled in (all but the id, which it only reads).
 void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
-  result.bitmap_id = info.getBitmapId();
   result.type = static_cast<std::int32_t>(info.getType());
   result.pixel_width = info.getPixelWidth();
   result.pixel_height = info.getPixelHeight();
@@ -102,6 +101,10 @@ zeb_status transferInParts(CallScope& scope, zeb_stream* stream, Byte* buffer,
                                    static_cast<long long>(size)));
   }
   return guarded(scope, [&] {
+    if (size <= INT_MAX) {  // what a host asks nearly always: one call
+      transfer(*stream->stream, buffer, static_cast<int>(size));
+      return ZEB_OK;
+    }
     std::int64_t done = 0;
     while (done < size) {
       const std::int64_t part = size - done > INT_MAX
@@ -365,9 +368,13 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(
   ZEB_CHECK_STORAGE(scope, storage);
   ZEB_CHECK_POINTER(scope, info);
   return guarded(scope, [&] {
-    BitmapInfo described = toBitmapInfo(*info);
+    BitmapInfo described;
+    described.setBitmapId(info->bitmap_id);
+    const std::int64_t before = scope.reportsSoFar();
     storage->storage->getBitmapInfo(described);
-    fromBitmapInfo(described, *info);
+    // An unregistered id is reported and fills nothing: `info` stays as it
+    // was.
+    if (scope.reportsSoFar() == before) fromBitmapInfo(described, *info);
     return ZEB_OK;
   });
 }
