@@ -8,6 +8,10 @@
 
 #include "vam_qor.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace kest {
 namespace tarnix {
 namespace zeb {
@@ -17,6 +21,20 @@ namespace {
 constexpr int kReportSeverity = 1;
 constexpr int kReportCode = 11504;
 constexpr const char kComponent[] = "ZEB";
+
+#if defined(_WIN32)
+void WINAPI freeCallState(void* state) { delete static_cast<CallState*>(state); }
+
+// Taken when the library is loaded; the system frees each thread's state
+// when the thread ends.
+const DWORD callStateSlot = FlsAlloc(&freeCallState);
+
+CallState& newCallState() {
+  auto* state = new CallState{nullptr, 0, 0, false};
+  FlsSetValue(callStateSlot, state);
+  return *state;
+}
+#endif
 
 // The texts: touched only by calls that made reports or give a text.
 struct ThreadTexts {
@@ -55,6 +73,13 @@ struct Watch {
 const Watch watch;
 
 }  // namespace
+
+#if defined(_WIN32)
+CallState& callState() {
+  void* state = FlsGetValue(callStateSlot);
+  return state != nullptr ? *static_cast<CallState*>(state) : newCallState();
+}
+#endif
 
 void clearKeptReports() {
   texts().kept.clear();

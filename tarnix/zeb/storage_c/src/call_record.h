@@ -47,6 +47,11 @@ struct CallState {
   bool keptAny;          // the thread's kept reports are not empty
 };
 
+#if defined(_WIN32)
+// mingw's thread_local goes through an emulation that costs a call and a
+// lookup; the system's fiber-local slot is a read from the thread block.
+CallState& callState();
+#else
 inline CallState& callState() {
   static thread_local CallState state
 #if defined(__ELF__)
@@ -55,6 +60,7 @@ inline CallState& callState() {
       = {nullptr, 0, 0, false};
   return state;
 }
+#endif
 
 // Forgets the kept reports of the thread's latest call.
 void clearKeptReports();
