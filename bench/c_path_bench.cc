@@ -131,18 +131,20 @@ class CPathBench {
   int run() {
     prepareDirectory();
     const MachineInfo machine = machineInfo();
-    std::printf("# The C interface against the C++ interface\n\n"
-                "%s, %u cores, %s, %s\n"
-                "rounds of C and C++: %d (alternated, medians kept, ratio = "
-                "median of the rounds' ratios)\n\n",
-                machine.date.c_str(), machine.cores, machine.compiler.c_str(),
-                machine.platform.c_str(), options_.runs + options_.runs % 2);
+    std::printf(
+        "# The C interface against the C++ interface\n\n"
+        "%s, %u cores, %s, %s\n"
+        "rounds of C and C++: %d (alternated, medians kept, ratio = "
+        "median of the rounds' ratios)\n\n",
+        machine.date.c_str(), machine.cores, machine.compiler.c_str(),
+        machine.platform.c_str(), options_.runs + options_.runs % 2);
     const bool streamsMet = runStreams();
     const bool registryMet = runRegistry();
     std::error_code ignored;
     if (!owned_.empty()) std::filesystem::remove_all(owned_, ignored);
-    std::printf("\n%s\n", streamsMet && registryMet ? "all C path goals met"
-                                                    : "some C path goals MISSED");
+    std::printf("\n%s\n", streamsMet && registryMet
+                              ? "all C path goals met"
+                              : "some C path goals MISSED");
     return 0;
   }
 
@@ -175,12 +177,17 @@ class CPathBench {
     cxx->newBitmap(info);
 
     zeb_storage* c = nullptr;
-    check(zeb_storage_open_directory(options_.dir.c_str(), &c), "open the folder");
+    check(zeb_storage_open_directory(options_.dir.c_str(), &c),
+          "open the folder");
     check(zeb_storage_list_files(
               c,
-              [](void* user, std::int32_t fileId, const char* name) -> std::int32_t {
-                return zeb_storage_bitmap_recovered(static_cast<zeb_storage*>(user),
-                                                    name, fileId) == ZEB_OK ? 0 : 1;
+              [](void* user, std::int32_t fileId,
+                 const char* name) -> std::int32_t {
+                return zeb_storage_bitmap_recovered(
+                           static_cast<zeb_storage*>(user), name, fileId) ==
+                               ZEB_OK
+                           ? 0
+                           : 1;
               },
               c),
           "recover");
@@ -197,14 +204,15 @@ class CPathBench {
       std::vector<unsigned char> buffer(written.size());
       for (const bool write : {true, false}) {
         const auto verify = [&](const char* who) {
-          if (!write && buffer != written) die(std::string(who) + " read wrong bytes");
+          if (!write && buffer != written)
+            die(std::string(who) + " read wrong bytes");
         };
         const TimedPass cPass = [&] {
           std::fill(buffer.begin(), buffer.end(), 0);
           const double start = now();
           zeb_stream* stream = nullptr;
-          check(zeb_storage_open_bitmap(c, kBitmapId, write ? 0 : 1, write ? 1 : 0,
-                                        &stream),
+          check(zeb_storage_open_bitmap(c, kBitmapId, write ? 0 : 1,
+                                        write ? 1 : 0, &stream),
                 "open");
           for (std::uint64_t i = 0; i < count; ++i) {
             check(write ? zeb_stream_write(stream, written.data(),
@@ -222,7 +230,8 @@ class CPathBench {
         const TimedPass cxxPass = [&] {
           std::fill(buffer.begin(), buffer.end(), 0);
           const double start = now();
-          std::shared_ptr<IBitmapStream> stream = cxx->openBitmap(kBitmapId, !write, write);
+          std::shared_ptr<IBitmapStream> stream =
+              cxx->openBitmap(kBitmapId, !write, write);
           for (std::uint64_t i = 0; i < count; ++i) {
             if (write) {
               stream->write(written.data(), static_cast<int>(chunk));
@@ -252,17 +261,20 @@ class CPathBench {
       }
       std::int64_t size = 0;
       zeb_stream* stream = nullptr;
-      check(zeb_storage_open_bitmap(c, kBitmapId, 0, 0, &stream), "open for size");
+      check(zeb_storage_open_bitmap(c, kBitmapId, 0, 0, &stream),
+            "open for size");
       check(zeb_stream_size(stream, &size), "size");
       zeb_stream_release(stream);
-      if (static_cast<std::uint64_t>(size) < count * chunk) die("the file is short");
+      if (static_cast<std::uint64_t>(size) < count * chunk)
+        die("the file is short");
     }
     // What the boundary itself costs a call, without input or output: a
     // stream's isOpen, many times.
     constexpr int kCalls = 1 << 20;
     zeb_stream* cStream = nullptr;
     check(zeb_storage_open_bitmap(c, kBitmapId, 0, 0, &cStream), "open to ask");
-    std::shared_ptr<IBitmapStream> cxxStream = cxx->openBitmap(kBitmapId, false, false);
+    std::shared_ptr<IBitmapStream> cxxStream =
+        cxx->openBitmap(kBitmapId, false, false);
     std::int64_t openC = 0;
     std::int64_t openCxx = 0;
     const AbResult calls = runAlternated(
@@ -278,7 +290,8 @@ class CPathBench {
         },
         [&] {
           const double start = now();
-          for (int i = 0; i < kCalls; ++i) openCxx += cxxStream->isOpen() ? 1 : 0;
+          for (int i = 0; i < kCalls; ++i)
+            openCxx += cxxStream->isOpen() ? 1 : 0;
           return now() - start;
         });
     if (openC != openCxx || openC == 0) die("the two paths disagree on isOpen");
@@ -287,12 +300,14 @@ class CPathBench {
 
     cxx->removeBitmap(kBitmapId);
     zeb_storage_release(c);
-    std::printf("## Streams: one bitmap of %s, C and C++ on the same file\n\n%s\n",
-                formatSize(options_.size).c_str(), table.str().c_str());
-    std::printf("A call without input or output (a stream's isOpen): C %s ns, "
-                "C++ %s ns\n\n",
-                fixed(calls.libraryMedian / kCalls * 1e9, 1).c_str(),
-                fixed(calls.baselineMedian / kCalls * 1e9, 1).c_str());
+    std::printf(
+        "## Streams: one bitmap of %s, C and C++ on the same file\n\n%s\n",
+        formatSize(options_.size).c_str(), table.str().c_str());
+    std::printf(
+        "A call without input or output (a stream's isOpen): C %s ns, "
+        "C++ %s ns\n\n",
+        fixed(calls.libraryMedian / kCalls * 1e9, 1).c_str(),
+        fixed(calls.baselineMedian / kCalls * 1e9, 1).c_str());
     return allMet;
   }
 
@@ -301,9 +316,12 @@ class CPathBench {
     std::shared_ptr<IBitmapStorage> cxx =
         IBitmapStorage::GetStorage(std::make_shared<NullFileManager>());
     std::int32_t lastFileId = 0;
-    const zeb_file_manager callbacks = {&lastFileId, &NullCallbacks::create,
-                                        &NullCallbacks::open, &NullCallbacks::close,
-                                        &NullCallbacks::remove, &NullCallbacks::removeMany,
+    const zeb_file_manager callbacks = {&lastFileId,
+                                        &NullCallbacks::create,
+                                        &NullCallbacks::open,
+                                        &NullCallbacks::close,
+                                        &NullCallbacks::remove,
+                                        &NullCallbacks::removeMany,
                                         nullptr};
     zeb_storage* c = nullptr;
     check(zeb_storage_create(&callbacks, &c), "create");
@@ -314,7 +332,8 @@ class CPathBench {
       checksumC = 0;
       const double start = now();
       for (int id = 0; id < bitmaps; ++id) {
-        const zeb_bitmap_info info = {id, ZEB_BITMAP_GRAY, 64, 32, 300, 300, 0, 0, 0, 0};
+        const zeb_bitmap_info info = {
+            id, ZEB_BITMAP_GRAY, 64, 32, 300, 300, 0, 0, 0, 0};
         check(zeb_storage_new_bitmap(c, &info), "new");
       }
       for (int id = 0; id < bitmaps; ++id) {
@@ -360,12 +379,15 @@ class CPathBench {
     const double calls = 4.0 * bitmaps;
     const double cost = result.speedRatio > 0 ? 1 / result.speedRatio : 0;
     const bool met = cost > 0 && cost <= kRegistryGoal;
-    Table table({"bitmaps", "C ns/call", "C++ ns/call", "C / C++", "goal <= 1.10"});
-    table.add({std::to_string(bitmaps), fixed(result.libraryMedian / calls * 1e9, 1),
+    Table table(
+        {"bitmaps", "C ns/call", "C++ ns/call", "C / C++", "goal <= 1.10"});
+    table.add({std::to_string(bitmaps),
+               fixed(result.libraryMedian / calls * 1e9, 1),
                fixed(result.baselineMedian / calls * 1e9, 1), fixed(cost, 3),
                met ? "met" : "MISSED"});
-    std::printf("## Registry: register, describe, type and remove each bitmap\n\n%s",
-                table.str().c_str());
+    std::printf(
+        "## Registry: register, describe, type and remove each bitmap\n\n%s",
+        table.str().c_str());
     return met;
   }
 

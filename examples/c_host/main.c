@@ -21,16 +21,18 @@ static int failed(const char* step, zeb_status status) {
   return 1;
 }
 
-#define CHECK(step, call)                           \
-  do {                                              \
-    zeb_status status_ = (call);                    \
+#define CHECK(step, call)                                \
+  do {                                                   \
+    zeb_status status_ = (call);                         \
     if (status_ != ZEB_OK) return failed(step, status_); \
   } while (0)
 
 /* Passes each file of the folder to the storage as a surviving bitmap. */
 static int32_t recover(void* user, int32_t file_id, const char* file_name) {
   zeb_storage* storage = (zeb_storage*)user;
-  return zeb_storage_bitmap_recovered(storage, file_name, file_id) == ZEB_OK ? 0 : 1;
+  return zeb_storage_bitmap_recovered(storage, file_name, file_id) == ZEB_OK
+             ? 0
+             : 1;
 }
 
 static int32_t count_files(void* user, int32_t file_id, const char* file_name) {
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
   const int64_t length = (int64_t)kWidth * kHeight;
   unsigned char* pixels = (unsigned char*)malloc((size_t)length);
   unsigned char* back = (unsigned char*)malloc((size_t)length);
-  zeb_bitmap_info info = {kId, ZEB_BITMAP_GRAY, kWidth, kHeight, 600, 300, 0, 1, 0, 0};
+  zeb_bitmap_info info = {
+      kId, ZEB_BITMAP_GRAY, kWidth, kHeight, 600, 300, 0, 1, 0, 0};
   zeb_bitmap_info described;
   zeb_storage* storage = NULL;
   zeb_stream* stream = NULL;
@@ -84,8 +87,10 @@ int main(int argc, char** argv) {
   CHECK("read", zeb_stream_read(stream, back, length));
   CHECK("close after reading", zeb_stream_close(stream));
   zeb_stream_release(stream);
-  CHECK("close the file", zeb_storage_close_bitmap_file(storage, kId, ZEB_FILE_MODE_READ));
-  if (memcmp(pixels, back, (size_t)length) != 0) return failed("read back", ZEB_OK);
+  CHECK("close the file",
+        zeb_storage_close_bitmap_file(storage, kId, ZEB_FILE_MODE_READ));
+  if (memcmp(pixels, back, (size_t)length) != 0)
+    return failed("read back", ZEB_OK);
   zeb_storage_release(storage);
 
   /* A fresh storage knows nothing until the folder's files are recovered. */
@@ -111,8 +116,10 @@ int main(int argc, char** argv) {
   CHECK("read recovered", zeb_stream_read(stream, back, length));
   CHECK("close recovered", zeb_stream_close(stream));
   zeb_stream_release(stream);
-  CHECK("close the recovered file", zeb_storage_close_bitmap_file(storage, kId, ZEB_FILE_MODE_READ));
-  if (memcmp(pixels, back, (size_t)length) != 0) return failed("read recovered", ZEB_OK);
+  CHECK("close the recovered file",
+        zeb_storage_close_bitmap_file(storage, kId, ZEB_FILE_MODE_READ));
+  if (memcmp(pixels, back, (size_t)length) != 0)
+    return failed("read recovered", ZEB_OK);
 
   CHECK("remove", zeb_storage_remove_bitmap(storage, kId));
   CHECK("list", zeb_storage_list_files(storage, count_files, &files));
@@ -123,10 +130,11 @@ int main(int argc, char** argv) {
       zeb_last_report_count() != 1 || zeb_last_report(0, &report) != ZEB_OK) {
     return failed("report", ZEB_OK);
   }
-  printf("bitmap %d in %s: wrote %lld bytes, read back %lld, the same; "
-         "recovered, described and removed; then \"%s\" from %s\n",
-         kId, name, (long long)length, (long long)size, report.message,
-         report.function);
+  printf(
+      "bitmap %d in %s: wrote %lld bytes, read back %lld, the same; "
+      "recovered, described and removed; then \"%s\" from %s\n",
+      kId, name, (long long)length, (long long)size, report.message,
+      report.function);
   zeb_storage_release(storage);
   free(pixels);
   free(back);

@@ -46,25 +46,30 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> back(pixels.size());
   int size = 0;
   {
-    std::shared_ptr<zeb::IBitmapStorage> storage = zeb::OpenDirectoryStorage(folder);
+    std::shared_ptr<zeb::IBitmapStorage> storage =
+        zeb::OpenDirectoryStorage(folder);
     if (!storage) return failed("open the folder");
     storage->newBitmap(info);
     if (zeb::LastReportCount() != 0) return failed("register");
-    std::shared_ptr<zeb::IBitmapStream> out = storage->openBitmap(kId, false, true);
+    std::shared_ptr<zeb::IBitmapStream> out =
+        storage->openBitmap(kId, false, true);
     out->write(pixels.data(), static_cast<int>(pixels.size()));
     const std::string path = out->getFileName();
     name = path.substr(path.find_last_of("/\\") + 1);
     out->close();
-    std::shared_ptr<zeb::IBitmapStream> in = storage->openBitmap(kId, true, false);
+    std::shared_ptr<zeb::IBitmapStream> in =
+        storage->openBitmap(kId, true, false);
     size = in->size();
     in->read(back.data(), static_cast<int>(back.size()));
     in->close();
-    if (zeb::LastReportCount() != 0 || back != pixels) return failed("read back");
+    if (zeb::LastReportCount() != 0 || back != pixels)
+      return failed("read back");
     storage->closeBitmapFile(kId, kest::iface::filemanageri::kFileModeRead);
   }
 
   std::vector<ManagedFileEntry> files;
-  std::shared_ptr<zeb::IBitmapStorage> storage = zeb::OpenDirectoryStorage(folder, &files);
+  std::shared_ptr<zeb::IBitmapStorage> storage =
+      zeb::OpenDirectoryStorage(folder, &files);
   if (!storage || files.size() != 1) return failed("open the folder again");
   storage->bitmapRecovered(files[0].fileName, files[0].fileId);
   if (zeb::LastReportCount() != 0 || storage->idFromName(name) != kId) {
@@ -83,10 +88,12 @@ int main(int argc, char** argv) {
     return failed("describe");
   }
   std::vector<unsigned char> recovered(pixels.size());
-  std::shared_ptr<zeb::IBitmapStream> in = storage->openBitmap(kId, true, false);
+  std::shared_ptr<zeb::IBitmapStream> in =
+      storage->openBitmap(kId, true, false);
   in->read(recovered.data(), static_cast<int>(recovered.size()));
   in->close();
-  if (zeb::LastReportCount() != 0 || recovered != pixels) return failed("read recovered");
+  if (zeb::LastReportCount() != 0 || recovered != pixels)
+    return failed("read recovered");
   storage->closeBitmapFile(kId, kest::iface::filemanageri::kFileModeRead);
   storage->removeBitmap(kId);
   if (zeb::LastReportCount() != 0) return failed("remove");

@@ -29,8 +29,9 @@ constexpr int kLineInternalError = 50;
 
 SeenReport callbackFailed(const std::string& callback) {
   const std::string function = "zeb_file_manager." + callback;
-  return cReport(kLineFileManagerFailed, function,
-                 "File manager call failed [callback=" + function + ", result=7]");
+  return cReport(
+      kLineFileManagerFailed, function,
+      "File manager call failed [callback=" + function + ", result=7]");
 }
 
 class CFileManagerTest : public ::testing::Test {
@@ -58,7 +59,8 @@ class CFileManagerTest : public ::testing::Test {
 
 TEST_F(CFileManagerTest, TheRoadGoesThroughTheCallbacks) {
   add(17);
-  EXPECT_TRUE(std::filesystem::exists(folder.pathOf("zeb_5_4_2_17_300_150_4.gray")));
+  EXPECT_TRUE(
+      std::filesystem::exists(folder.pathOf("zeb_5_4_2_17_300_150_4.gray")));
   zeb_stream* stream = nullptr;
   ASSERT_EQ(zeb_storage_open_bitmap(storage, 17, 0, 1, &stream), ZEB_OK);
   EXPECT_EQ(zeb_stream_write(stream, "pixels!!", 8), ZEB_OK);
@@ -74,7 +76,9 @@ TEST_F(CFileManagerTest, TheRoadGoesThroughTheCallbacks) {
   EXPECT_THAT(files.closedModes, ElementsAre(ZEB_FILE_MODE_WRITE, 9));
 
   int32_t id = 0;
-  EXPECT_EQ(zeb_storage_id_from_name(storage, "zeb_5_4_2_17_300_150_4.gray", &id), ZEB_OK);
+  EXPECT_EQ(
+      zeb_storage_id_from_name(storage, "zeb_5_4_2_17_300_150_4.gray", &id),
+      ZEB_OK);
   EXPECT_EQ(id, 17);
   EXPECT_EQ(zeb_storage_id_from_name(storage, "not a bitmap", &id), ZEB_OK);
   EXPECT_EQ(id, ZEB_NO_BITMAP_ID);
@@ -96,9 +100,9 @@ struct FailingCallback {
 };
 
 TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
-  const SeenReport cannotOpen{"Cannot open file with fileid:1 , bitmapid:5 ",
-                              zeb_c_test::kStorageFile, 130,
-                              "kest::tarnix::zeb::BitmapStorageWin32::openBitmapFile", "ZEB"};
+  const SeenReport cannotOpen{
+      "Cannot open file with fileid:1 , bitmapid:5 ", zeb_c_test::kStorageFile,
+      130, "kest::tarnix::zeb::BitmapStorageWin32::openBitmapFile", "ZEB"};
   const std::vector<FailingCallback> cases = {
       // First, so that bitmap 5 has file id 1.
       {"open_file",
@@ -113,8 +117,12 @@ TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
          return zeb_storage_new_bitmap(s, &info);
        },
        {}},
-      {"close_file", [](zeb_storage* s) { return zeb_storage_close_bitmap_file(s, 5, 2); }, {}},
-      {"delete_file", [](zeb_storage* s) { return zeb_storage_remove_bitmap(s, 5); }, {}},
+      {"close_file",
+       [](zeb_storage* s) { return zeb_storage_close_bitmap_file(s, 5, 2); },
+       {}},
+      {"delete_file",
+       [](zeb_storage* s) { return zeb_storage_remove_bitmap(s, 5); },
+       {}},
       {"delete_files",
        [](zeb_storage* s) {
          const int32_t ids[] = {5};
@@ -129,7 +137,8 @@ TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
     files.answers[c.callback] = Answer::kFail;
     EXPECT_EQ(c.call(storage), ZEB_FILE_MANAGER_FAILED);
     std::vector<SeenReport> expected = {callbackFailed(c.callback)};
-    expected.insert(expected.end(), c.storageReports.begin(), c.storageReports.end());
+    expected.insert(expected.end(), c.storageReports.begin(),
+                    c.storageReports.end());
     EXPECT_EQ(lastReports(), expected);
     EXPECT_EQ(watch.take(), expected);
     // The storage is still usable.
@@ -159,9 +168,11 @@ TEST_F(CFileManagerTest, WithoutDeleteFilesEachFileIsDeletedAlone) {
   add(3);
   files.answers["delete_file"] = Answer::kFail;
   const int32_t ids[] = {3, 1, 2};
-  EXPECT_EQ(zeb_storage_remove_bitmaps(storage, ids, 3), ZEB_FILE_MANAGER_FAILED);
+  EXPECT_EQ(zeb_storage_remove_bitmaps(storage, ids, 3),
+            ZEB_FILE_MANAGER_FAILED);
   EXPECT_THAT(files.deletedIds, ElementsAre(3, 1, 2));
-  EXPECT_EQ(lastReports(), std::vector<SeenReport>(3, callbackFailed("delete_file")));
+  EXPECT_EQ(lastReports(),
+            std::vector<SeenReport>(3, callbackFailed("delete_file")));
 }
 
 TEST_F(CFileManagerTest, AnExceptionFromACallbackBecomesAStatus) {
@@ -171,7 +182,8 @@ TEST_F(CFileManagerTest, AnExceptionFromACallbackBecomesAStatus) {
     SeenReport report;
   } cases[] = {
       {Answer::kThrowRuntimeError, ZEB_INTERNAL_ERROR,
-       cReport(kLineInternalError, "zeb_storage_new_bitmap", "Internal error [disk on fire]")},
+       cReport(kLineInternalError, "zeb_storage_new_bitmap",
+               "Internal error [disk on fire]")},
       {Answer::kThrowBadAlloc, ZEB_OUT_OF_MEMORY,
        cReport(kLineOutOfMemory, "zeb_storage_new_bitmap", "Out of memory")},
   };
@@ -193,7 +205,8 @@ TEST_F(CFileManagerTest, AnExceptionFromACallbackBecomesAStatus) {
   }
 }
 
-TEST_F(CFileManagerTest, AStreamKeptPastItsStorageWorksAndHoldsTheFileManagerUntilClosed) {
+TEST_F(CFileManagerTest,
+       AStreamKeptPastItsStorageWorksAndHoldsTheFileManagerUntilClosed) {
   add(5);
   zeb_stream* stream = nullptr;
   ASSERT_EQ(zeb_storage_open_bitmap(storage, 5, 1, 1, &stream), ZEB_OK);

@@ -44,7 +44,8 @@ inline std::ostream& operator<<(std::ostream& out, const SeenReport& report) {
 }
 
 inline constexpr const char kCFile[] = "tarnix/zeb/storage_c/src/zeb_storage_c";
-inline constexpr const char kStorageFile[] = "tarnix/zeb/storage/src/zeb_storage_win32";
+inline constexpr const char kStorageFile[] =
+    "tarnix/zeb/storage/src/zeb_storage_win32";
 
 // A report of the C library itself.
 inline SeenReport cReport(int line, const std::string& function,
@@ -104,9 +105,8 @@ class FolderCallbacks {
       : folder_(folder) {}
 
   zeb_file_manager callbacks(bool withDeleteFiles = true) {
-    zeb_file_manager manager = {this,        &createFile, &openFile,
-                                &closeFile,  &deleteFile, nullptr,
-                                &release};
+    zeb_file_manager manager = {this,        &createFile, &openFile, &closeFile,
+                                &deleteFile, nullptr,     &release};
     if (withDeleteFiles) manager.delete_files = &deleteFiles;
     return manager;
   }
@@ -126,10 +126,14 @@ class FolderCallbacks {
   std::int32_t answer(const char* callback) {
     ++calls[callback];
     switch (answers[callback]) {
-      case Answer::kSucceed: return 0;
-      case Answer::kFail: return 7;
-      case Answer::kThrowRuntimeError: throw std::runtime_error("disk on fire");
-      case Answer::kThrowBadAlloc: throw std::bad_alloc();
+      case Answer::kSucceed:
+        return 0;
+      case Answer::kFail:
+        return 7;
+      case Answer::kThrowRuntimeError:
+        throw std::runtime_error("disk on fire");
+      case Answer::kThrowBadAlloc:
+        throw std::bad_alloc();
     }
     return 0;
   }

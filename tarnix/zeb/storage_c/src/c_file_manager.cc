@@ -72,9 +72,9 @@ std::shared_ptr<IManagedFile> CFileManager::getFile(int fileId) {
 std::shared_ptr<IManagedFile> CFileManager::createFile(
     int /*kind*/, const std::string& fileName, int& fileId) {
   std::int32_t id = -1;
-  if (!succeeded("zeb_file_manager.create_file",
-                 callbacks_.create_file(callbacks_.user, fileName.c_str(),
-                                        &id))) {
+  if (!succeeded(
+          "zeb_file_manager.create_file",
+          callbacks_.create_file(callbacks_.user, fileName.c_str(), &id))) {
     id = -1;
   }
   fileId = id;

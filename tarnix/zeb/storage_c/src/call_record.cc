@@ -23,7 +23,9 @@ constexpr int kReportCode = 11504;
 constexpr const char kComponent[] = "ZEB";
 
 #if defined(_WIN32)
-void WINAPI freeCallState(void* state) { delete static_cast<CallState*>(state); }
+void WINAPI freeCallState(void* state) {
+  delete static_cast<CallState*>(state);
+}
 
 // Taken when the library is loaded; the system frees each thread's state
 // when the thread ends.
@@ -57,7 +59,8 @@ void observe(void* /*user*/, int code, const char* message, const char* file,
   std::vector<KeptReport>& kept = texts().kept;
   if (kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
     try {
-      kept.push_back(KeptReport{message, file, line, function, component, code});
+      kept.push_back(
+          KeptReport{message, file, line, function, component, code});
       state.keptAny = true;
     } catch (...) {
       // Counted though not kept: memory ran out while keeping it.

@@ -19,7 +19,8 @@ namespace c_interface {
 // The C library's own report sites. Lines are fixed numbers, as the
 // storage's are, so that a host may key on them; the function name is the
 // C function's (or the file manager callback's) name.
-inline constexpr const char kReportFile[] = "tarnix/zeb/storage_c/src/zeb_storage_c";
+inline constexpr const char kReportFile[] =
+    "tarnix/zeb/storage_c/src/zeb_storage_c";
 inline constexpr int kLineInvalidArgument = 10;
 inline constexpr int kLineFileManagerFailed = 20;
 inline constexpr int kLineDirectoryUnusable = 30;

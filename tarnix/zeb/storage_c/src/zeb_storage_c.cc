@@ -67,23 +67,23 @@ void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
 
 // The checks every storage operation starts with: a usable handle and, when
 // the operation writes a result, somewhere to write it.
-#define ZEB_CHECK_STORAGE(scope, storage)                    \
-  do {                                                       \
-    if (const char* problem = storageProblem(storage)) {     \
-      return (scope).refuse(problem);                        \
-    }                                                        \
+#define ZEB_CHECK_STORAGE(scope, storage)                \
+  do {                                                   \
+    if (const char* problem = storageProblem(storage)) { \
+      return (scope).refuse(problem);                    \
+    }                                                    \
   } while (false)
-#define ZEB_CHECK_STREAM(scope, stream)                      \
-  do {                                                       \
-    if (const char* problem = streamProblem(stream)) {       \
-      return (scope).refuse(problem);                        \
-    }                                                        \
+#define ZEB_CHECK_STREAM(scope, stream)                \
+  do {                                                 \
+    if (const char* problem = streamProblem(stream)) { \
+      return (scope).refuse(problem);                  \
+    }                                                  \
   } while (false)
-#define ZEB_CHECK_POINTER(scope, pointer)                    \
-  do {                                                       \
-    if ((pointer) == nullptr) {                              \
-      return (scope).refuse(#pointer " is NULL");            \
-    }                                                        \
+#define ZEB_CHECK_POINTER(scope, pointer)         \
+  do {                                            \
+    if ((pointer) == nullptr) {                   \
+      return (scope).refuse(#pointer " is NULL"); \
+    }                                             \
   } while (false)
 
 // A stream transfer of `size` bytes from or into `buffer`, after the checks
@@ -97,8 +97,8 @@ zeb_status transferInParts(CallScope& scope, zeb_stream* stream, Byte* buffer,
     return scope.refuse(formatText("size=%lld", static_cast<long long>(size)));
   }
   if (size > 0 && buffer == nullptr) {
-    return scope.refuse(formatText("buffer is NULL, size=%lld",
-                                   static_cast<long long>(size)));
+    return scope.refuse(
+        formatText("buffer is NULL, size=%lld", static_cast<long long>(size)));
   }
   return guarded(scope, [&] {
     if (size <= INT_MAX) {  // what a host asks nearly always: one call
@@ -125,14 +125,22 @@ extern "C" {
 
 ZEB_STORAGE_C_API const char* zeb_status_name(zeb_status status) {
   switch (status) {
-    case ZEB_OK: return "ZEB_OK";
-    case ZEB_REPORTED: return "ZEB_REPORTED";
-    case ZEB_FILE_MANAGER_FAILED: return "ZEB_FILE_MANAGER_FAILED";
-    case ZEB_INVALID_ARGUMENT: return "ZEB_INVALID_ARGUMENT";
-    case ZEB_DIRECTORY_UNUSABLE: return "ZEB_DIRECTORY_UNUSABLE";
-    case ZEB_OUT_OF_MEMORY: return "ZEB_OUT_OF_MEMORY";
-    case ZEB_INTERNAL_ERROR: return "ZEB_INTERNAL_ERROR";
-    default: return "unknown status";
+    case ZEB_OK:
+      return "ZEB_OK";
+    case ZEB_REPORTED:
+      return "ZEB_REPORTED";
+    case ZEB_FILE_MANAGER_FAILED:
+      return "ZEB_FILE_MANAGER_FAILED";
+    case ZEB_INVALID_ARGUMENT:
+      return "ZEB_INVALID_ARGUMENT";
+    case ZEB_DIRECTORY_UNUSABLE:
+      return "ZEB_DIRECTORY_UNUSABLE";
+    case ZEB_OUT_OF_MEMORY:
+      return "ZEB_OUT_OF_MEMORY";
+    case ZEB_INTERNAL_ERROR:
+      return "ZEB_INTERNAL_ERROR";
+    default:
+      return "unknown status";
   }
 }
 
@@ -256,7 +264,8 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_remove_bitmaps(
   CallScope scope("zeb_storage_remove_bitmaps");
   ZEB_CHECK_STORAGE(scope, storage);
   if (count < 0) {
-    return scope.refuse(formatText("count=%lld", static_cast<long long>(count)));
+    return scope.refuse(
+        formatText("count=%lld", static_cast<long long>(count)));
   }
   if (count > 0 && bitmap_ids == nullptr) {
     return scope.refuse(formatText("bitmap_ids is NULL, count=%lld",
@@ -303,8 +312,9 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_open_bitmap_file(zeb_storage* storage,
   });
 }
 
-ZEB_STORAGE_C_API zeb_status zeb_storage_close_bitmap_file(
-    zeb_storage* storage, int32_t bitmap_id, int32_t mode) {
+ZEB_STORAGE_C_API zeb_status zeb_storage_close_bitmap_file(zeb_storage* storage,
+                                                           int32_t bitmap_id,
+                                                           int32_t mode) {
   CallScope scope("zeb_storage_close_bitmap_file");
   ZEB_CHECK_STORAGE(scope, storage);
   return guarded(scope, [&] {
@@ -335,13 +345,14 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_type(zeb_storage* storage,
   *type = ZEB_BITMAP_RAS;
   ZEB_CHECK_STORAGE(scope, storage);
   return guarded(scope, [&] {
-    *type = static_cast<std::int32_t>(storage->storage->getBitmapType(bitmap_id));
+    *type =
+        static_cast<std::int32_t>(storage->storage->getBitmapType(bitmap_id));
     return ZEB_OK;
   });
 }
 
-ZEB_STORAGE_C_API zeb_status zeb_storage_new_bitmap(
-    zeb_storage* storage, const zeb_bitmap_info* info) {
+ZEB_STORAGE_C_API zeb_status
+zeb_storage_new_bitmap(zeb_storage* storage, const zeb_bitmap_info* info) {
   CallScope scope("zeb_storage_new_bitmap");
   ZEB_CHECK_STORAGE(scope, storage);
   ZEB_CHECK_POINTER(scope, info);
@@ -351,8 +362,9 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_new_bitmap(
   });
 }
 
-ZEB_STORAGE_C_API zeb_status zeb_storage_bitmap_recovered(
-    zeb_storage* storage, const char* file_name, int32_t file_id) {
+ZEB_STORAGE_C_API zeb_status zeb_storage_bitmap_recovered(zeb_storage* storage,
+                                                          const char* file_name,
+                                                          int32_t file_id) {
   CallScope scope("zeb_storage_bitmap_recovered");
   ZEB_CHECK_STORAGE(scope, storage);
   ZEB_CHECK_POINTER(scope, file_name);
@@ -362,8 +374,8 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_bitmap_recovered(
   });
 }
 
-ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(
-    zeb_storage* storage, zeb_bitmap_info* info) {
+ZEB_STORAGE_C_API zeb_status
+zeb_storage_get_bitmap_info(zeb_storage* storage, zeb_bitmap_info* info) {
   CallScope scope("zeb_storage_get_bitmap_info");
   ZEB_CHECK_STORAGE(scope, storage);
   ZEB_CHECK_POINTER(scope, info);

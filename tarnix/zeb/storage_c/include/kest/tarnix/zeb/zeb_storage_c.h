@@ -9,7 +9,8 @@
        zeb_report report;
        if (zeb_last_report(0, &report) == ZEB_OK) puts(report.message);
      }
-     zeb_bitmap_info info = {17, ZEB_BITMAP_GRAY, 640, 480, 600, 300, 0, 1, 0, 0};
+     zeb_bitmap_info info = {17, ZEB_BITMAP_GRAY, 640, 480, 600, 300,
+                             0, 1, 0, 0};
      zeb_storage_new_bitmap(storage, &info);
      zeb_stream* stream = NULL;
      zeb_storage_open_bitmap(storage, 17, 0, 1, &stream);
@@ -55,8 +56,8 @@
    gives back with zeb_storage_release or zeb_stream_release; releasing NULL
    does nothing. A stream may outlive its storage: it stays usable after
    the storage is released, and the file manager stays alive until the
-   storage is released and no stream holds a file of it. A handle must not be used
-   after it was released. Texts that the library hands out (paths, file
+   storage is released and no stream holds a file of it. A handle must not be
+   used after it was released. Texts that the library hands out (paths, file
    names, reports) belong to the library and stay valid until the calling
    thread's next call into the library, report queries excepted; copy them
    to keep them. */
@@ -121,12 +122,12 @@ ZEB_STORAGE_C_API const char* zeb_storage_c_version(void);
 
 /* One report that the calling thread's latest call made. */
 typedef struct zeb_report {
-  const char* message;      /* the formatted message */
-  const char* source_file;  /* e.g. "tarnix/zeb/storage/src/zeb_storage_win32" */
+  const char* message;     /* the formatted message */
+  const char* source_file; /* e.g. "tarnix/zeb/storage/src/zeb_storage_win32" */
   int32_t line;
-  const char* function;     /* qualified function name */
-  const char* component;    /* "ZEB" */
-  int32_t code;             /* the report code given to the diagnostics library */
+  const char* function;  /* qualified function name */
+  const char* component; /* "ZEB" */
+  int32_t code;          /* the report code given to the diagnostics library */
 } zeb_report;
 
 /* How many reports were kept of the latest call on this thread. */
@@ -143,8 +144,7 @@ ZEB_STORAGE_C_API int32_t zeb_last_report_count(void);
    or ZEB_INVALID_ARGUMENT without a report (and without changing the kept
    reports) when `report` is NULL or `index` is not below the number kept.
    Is no call itself. */
-ZEB_STORAGE_C_API zeb_status zeb_last_report(int32_t index,
-                                             zeb_report* report);
+ZEB_STORAGE_C_API zeb_status zeb_last_report(int32_t index, zeb_report* report);
 
 /* ------------------------------------------------------------------------
    The bitmap description */
@@ -242,8 +242,8 @@ typedef struct zeb_stream zeb_stream;
    handle, or NULL when refused: a NULL `file_manager` or `storage`, or a
    required callback that is NULL, is ZEB_INVALID_ARGUMENT (and then
    release is not called). */
-ZEB_STORAGE_C_API zeb_status zeb_storage_create(
-    const zeb_file_manager* file_manager, zeb_storage** storage);
+ZEB_STORAGE_C_API zeb_status
+zeb_storage_create(const zeb_file_manager* file_manager, zeb_storage** storage);
 
 /* A new, empty storage over the library's directory file manager, which
    keeps every bitmap file in `directory` under exactly the name the storage
@@ -308,8 +308,9 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_open_bitmap_file(zeb_storage* storage,
 
 /* Closes the bitmap's file at the file manager in `mode` and forgets its
    path. */
-ZEB_STORAGE_C_API zeb_status zeb_storage_close_bitmap_file(
-    zeb_storage* storage, int32_t bitmap_id, int32_t mode);
+ZEB_STORAGE_C_API zeb_status zeb_storage_close_bitmap_file(zeb_storage* storage,
+                                                           int32_t bitmap_id,
+                                                           int32_t mode);
 
 /* The bitmap id that a bitmap file name carries, or ZEB_NO_BITMAP_ID for a
    name that is not one (ZEB_OK: this is no failure). Takes no lock. */
@@ -324,19 +325,20 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_type(zeb_storage* storage,
 
 /* Registers the bitmap that `info` describes under info->bitmap_id and has
    the file manager create its file, named after the description. */
-ZEB_STORAGE_C_API zeb_status zeb_storage_new_bitmap(
-    zeb_storage* storage, const zeb_bitmap_info* info);
+ZEB_STORAGE_C_API zeb_status
+zeb_storage_new_bitmap(zeb_storage* storage, const zeb_bitmap_info* info);
 
 /* Registers a bitmap whose file exists, taking its id and description from
    the file name alone. A name that is not a bitmap file name is reported
    and registers nothing. */
-ZEB_STORAGE_C_API zeb_status zeb_storage_bitmap_recovered(
-    zeb_storage* storage, const char* file_name, int32_t file_id);
+ZEB_STORAGE_C_API zeb_status zeb_storage_bitmap_recovered(zeb_storage* storage,
+                                                          const char* file_name,
+                                                          int32_t file_id);
 
 /* Fills `info` with the description of the bitmap whose id info->bitmap_id
    holds; leaves it unchanged for an unregistered id. */
-ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(
-    zeb_storage* storage, zeb_bitmap_info* info);
+ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(zeb_storage* storage,
+                                                         zeb_bitmap_info* info);
 
 /* ------------------------------------------------------------------------
    Streams
@@ -350,8 +352,7 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(
    file nor gives it back to the file manager. */
 
 /* The file's size in bytes. */
-ZEB_STORAGE_C_API zeb_status zeb_stream_size(zeb_stream* stream,
-                                             int64_t* size);
+ZEB_STORAGE_C_API zeb_status zeb_stream_size(zeb_stream* stream, int64_t* size);
 
 /* Moves the file position to `position` bytes from the start. A negative
    position, or one above 2^31 - 1, is ZEB_INVALID_ARGUMENT. */
@@ -367,8 +368,7 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_read(zeb_stream* stream, void* buffer,
 
 /* Writes exactly `size` bytes from `buffer`; as zeb_stream_read otherwise. */
 ZEB_STORAGE_C_API zeb_status zeb_stream_write(zeb_stream* stream,
-                                              const void* buffer,
-                                              int64_t size);
+                                              const void* buffer, int64_t size);
 
 /* Closes the file and gives a file that the stream holds back to the file
    manager. */

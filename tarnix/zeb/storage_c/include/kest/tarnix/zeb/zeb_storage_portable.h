@@ -15,7 +15,8 @@
 //   namespace zeb = kest::tarnix::zeb::portable;
 //   std::vector<kest::iface::filemanageri::ManagedFileEntry> files;
 //   auto storage = zeb::OpenDirectoryStorage("/var/lib/bitmaps", &files);
-//   for (const auto& file : files) storage->bitmapRecovered(file.fileName, file.fileId);
+//   for (const auto& file : files) storage->bitmapRecovered(file.fileName,
+//   file.fileId);
 //
 // Failures behave as through the C++ interface: each is one fatal report to
 // the diagnostics library and the operation goes on; nothing is returned.
@@ -301,8 +302,8 @@ class FileManagerBridge {
       : files_(std::move(files)) {}
 
   zeb_file_manager callbacks() {
-    zeb_file_manager callbacks = {this,        &createFile, &openFile,
-                                  &closeFile,  &deleteFile, &deleteFiles,
+    zeb_file_manager callbacks = {this,       &createFile, &openFile,
+                                  &closeFile, &deleteFile, &deleteFiles,
                                   &release};
     return callbacks;
   }
