@@ -3,10 +3,11 @@
 # name(...)), with no data symbol; on Linux each must be bound to the
 # version node VERSION_NODE.
 file(READ ${HEADER} header)
-string(REGEX MATCHALL "ZEB_STORAGE_C_API[^;(]*[ *]([a-z_0-9]+)\\(" declarations "${header}")
+# A declaration may break its line between the result type and the name.
+string(REGEX MATCHALL "ZEB_STORAGE_C_API[^;(]*[ \n*]([a-z_0-9]+)\\(" declarations "${header}")
 set(expected "")
 foreach(declaration IN LISTS declarations)
-  string(REGEX REPLACE ".*[ *]([a-z_0-9]+)\\($" "\\1" name "${declaration}")
+  string(REGEX REPLACE ".*[ \n*]([a-z_0-9]+)\\($" "\\1" name "${declaration}")
   # The export macro's own definitions match too; the functions are zeb_*.
   if(name MATCHES "^zeb_")
     list(APPEND expected ${name})
