@@ -6,6 +6,7 @@
 #
 #   -DBUILD_DIR= -DWORK= -DHOST_SOURCE= -DGENERATOR= -DLIBDIR=
 #   [-DTOOLCHAIN=] [-DEMULATOR=] [-DCOMPILER=] [-DFLAGS=] [-DLINKER_FLAGS=]
+#   [-DLINKER=<the linker, with COMPILER>]
 #   [-DLANGUAGE=C|CXX] [-DFORBIDDEN_NEEDED=<library the program must not need>]
 include(${CMAKE_CURRENT_LIST_DIR}/../package/package_lib.cmake)
 
@@ -25,6 +26,11 @@ set(configure ${CMAKE_COMMAND} -S "${HOST_SOURCE}" -B "${host}" -G "${GENERATOR}
     "-DCMAKE_${LANGUAGE}_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 if(COMPILER)
   list(APPEND configure "-DCMAKE_${LANGUAGE}_COMPILER=${COMPILER}")
+  # The build's own linker: CMake would look for clang's (lld) first, which
+  # is no package the build needs.
+  if(LINKER)
+    list(APPEND configure "-DCMAKE_LINKER=${LINKER}")
+  endif()
 endif()
 if(TOOLCHAIN)
   list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
