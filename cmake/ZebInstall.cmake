@@ -10,9 +10,13 @@
 #
 # Imported targets: Zeb::storage (the storage; brings Zeb::zebi and the
 # headers), Zeb::zebi (the bitmap-interface library), Zeb::vam_qor (the
-# diagnostics library, for hosts that call it themselves) and Zeb::iface
-# (the interface headers alone). On Windows the DLLs, with the mingw
-# runtime, go to bin/ and their import libraries to lib/.
+# diagnostics library, for hosts that call it themselves), Zeb::iface
+# (the interface headers alone), Zeb::dir_file_manager (the directory file
+# manager, a static library for hosts built with the library's compiler),
+# Zeb::storage_c (the C interface library) and Zeb::storage_portable (the
+# header-only C++ interface over it, for hosts of any compiler). On Windows
+# the DLLs, with the mingw runtime, go to bin/ and their import libraries
+# to lib/.
 #
 # Each library is installed on its own: its headers, its targets file
 # (ZebStorage<Name>Targets.cmake) and its .pc, so that a distribution can
@@ -35,6 +39,14 @@ set(ZEB_INSTALLED_LIBRARIES
   "zebi|Zebi|zebi||Zeb.Storage's stand-in of the host's bitmap-interface library"
   "vam_qor|VamQor|vam_qor||Zeb.Storage's stand-in of the host's diagnostics library"
   "zeb_storage zeb_iface||zeb-storage|zebi|Zeb.Storage: keeps a host's raster bitmaps in files named after their description")
+if(TARGET zeb_storage_c)
+  set_target_properties(zeb_storage_c PROPERTIES EXPORT_NAME storage_c)
+  set_target_properties(zeb_storage_portable PROPERTIES EXPORT_NAME storage_portable)
+  set_target_properties(zeb_dir_file_manager PROPERTIES EXPORT_NAME dir_file_manager)
+  list(APPEND ZEB_INSTALLED_LIBRARIES
+    "zeb_storage_c zeb_storage_portable|StorageC|zeb-storage-c|zeb-storage|Zeb.Storage's C interface: plain C functions over the storage"
+    "zeb_dir_file_manager|DirFileManager|zeb-dir-file-manager|zeb-storage|Zeb.Storage's directory file manager: a host's bitmap files in one folder")
+endif()
 
 set(_zeb_installed_targets)
 foreach(_zeb_row IN LISTS ZEB_INSTALLED_LIBRARIES)
@@ -137,6 +149,13 @@ install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage/include/
     ${ZEB_VERSION_INCLUDE_DIR}/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET zeb_storage_c)
+  # The C interface with the C++ one over it, and the directory file manager.
+  install(DIRECTORY
+      ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage_c/include/
+      ${PROJECT_SOURCE_DIR}/host/dir_file_manager/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 
 if(TARGET zeb)
   install(TARGETS zeb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

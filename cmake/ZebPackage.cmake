@@ -31,4 +31,4 @@ endif()
 
 # What the package tests (tests/package/packages) check the packages against.
 file(WRITE ${PROJECT_BINARY_DIR}/zeb_package_facts.cmake
-  "set(ZEB_VERSION ${PROJECT_VERSION})\nset(ZEB_SOVERSION ${ZEB_STORAGE_SOVERSION})\n")
+  "set(ZEB_VERSION ${PROJECT_VERSION})\nset(ZEB_SOVERSION ${ZEB_STORAGE_SOVERSION})\nset(ZEB_C_SOVERSION ${ZEB_STORAGE_C_SOVERSION})\n")

@@ -46,8 +46,9 @@ make_debian_packages() {
   git ls-files -z --cached --others --exclude-standard |
     grep -zv '^build/' | tar --null -T - -cf - | tar -xf - -C "$source" || return 1
   local profiles=()
-  # The Python package is built when the source has it.
-  if [ -f "$source/python/zeb_storage/__init__.py" ]; then
+  # The Python package (python3-zeb-storage) is built when the source
+  # installs one into dist-packages.
+  if grep -rqs --include=CMakeLists.txt --exclude-dir=tests -e dist-packages "$source"; then
     profiles=(-Ppkg.zeb-storage.python)
   fi
   if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
@@ -110,7 +111,7 @@ ctest --test-dir "$tests" -j "$jobs" --no-tests=error --output-on-failure || sta
 
 echo
 if [ -n "$changes" ]; then
-  for package in $(dirname "$changes")/*.deb; do
+  for package in "$(dirname "$changes")"/*.deb; do
     echo "package: $package"
   done
 fi

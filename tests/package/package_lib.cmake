@@ -37,3 +37,8 @@ function(expect_files root)
     endif()
   endforeach()
 endfunction()
+
+# What every example host of the C interface (examples/c_host,
+# examples/portable_host) prints when each step of a bitmap's road worked.
+set(ROAD_HOST_OUTPUT
+  "bitmap 17 in zeb_5_640_480_17_600_300_4.gray: wrote 307200 bytes, read back 307200, the same; recovered, described and removed; then \"Bitmap not found [bitmap=17]\" from kest::tarnix::zeb::BitmapStorageWin32::findId\n")

@@ -22,9 +22,11 @@ set(packages
   "libvam-qor-dev|${DEB_ARCH}|same|usr/include/vam_qor.h,${lib}/libvam_qor.so,${lib}/pkgconfig/vam_qor.pc,${cmake}/ZebStorageVamQorTargets.cmake"
   "zeb-storage-tools|${DEB_ARCH}|foreign|usr/bin/zeb,usr/share/man/man1/zeb.1.gz"
   "zeb-storage-doc|all|foreign|usr/share/doc/zeb-storage/README.md,usr/share/doc/zeb-storage/docs/host-guide.md,usr/share/doc/zeb-storage/docs/reports.md")
-if(EXISTS "${SOURCE}/python/zeb_storage/__init__.py")
+if(EXISTS "${SOURCE}/tarnix/zeb/storage_c/CMakeLists.txt")
   list(APPEND packages
-    "python3-zeb-storage|${DEB_ARCH}|same|usr/lib/python3/dist-packages/zeb_storage/__init__.py")
+    "libzeb-storage-c0|${DEB_ARCH}|same|${lib}/libzeb_storage_c.so.${C_SOVERSION},${lib}/libzeb_storage_c.so.${VERSION}"
+    "libzeb-storage-c-dev|${DEB_ARCH}|same|usr/include/kest/tarnix/zeb/zeb_storage_c.h,usr/include/kest/tarnix/zeb/zeb_storage_portable.h,${lib}/libzeb_storage_c.so,${lib}/pkgconfig/zeb-storage-c.pc,${cmake}/ZebStorageStorageCTargets.cmake"
+    "libzeb-dir-file-manager-dev|${DEB_ARCH}|same|usr/include/zeb_host/directory_file_manager.h,${lib}/libzeb_dir_file_manager.a,${lib}/pkgconfig/zeb-dir-file-manager.pc,${cmake}/ZebStorageDirFileManagerTargets.cmake")
 endif()
 
 changes_debs(debs "${CHANGES}")
@@ -35,7 +37,12 @@ foreach(deb IN LISTS debs)
   list(APPEND by_name ${name})
 endforeach()
 
-set(owner_of_file "")
+# The Python package, where the source has one.
+if("python3-zeb-storage" IN_LIST by_name)
+  list(APPEND packages
+    "python3-zeb-storage|${DEB_ARCH}|same|usr/lib/python3/dist-packages/zeb_storage/__init__.py")
+endif()
+
 foreach(row IN LISTS packages)
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
@@ -91,7 +98,7 @@ foreach(row IN LISTS packages)
       endif()
     endif()
   endforeach()
-  file(GLOB sonames "${root}/${lib}/lib*.so.${SOVERSION}")
+  file(GLOB sonames "${root}/${lib}/lib*.so.[0-9]")
   if(sonames)
     if(NOT EXISTS "${control}/triggers" OR NOT EXISTS "${control}/symbols")
       message(SEND_ERROR "${name} has no triggers or no symbols control file")

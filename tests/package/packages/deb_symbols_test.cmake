@@ -21,7 +21,10 @@ foreach(deb IN LISTS debs)
     continue()
   endif()
   math(EXPR checked "${checked} + 1")
-  set(gensymbols dpkg-gensymbols -v${VERSION} -p${name} -P${root} -c4)
+  # The package's own version, as the build gives it.
+  run_step("dpkg-deb -f" dpkg-deb -f "${deb}" Version)
+  string(STRIP "${STEP_OUT}" package_version)
+  set(gensymbols dpkg-gensymbols -v${package_version} -p${name} -P${root} -c4)
   foreach(library IN LISTS libraries)
     list(APPEND gensymbols -e${library})
   endforeach()
@@ -32,11 +35,12 @@ foreach(deb IN LISTS debs)
     message(SEND_ERROR "the packaged ${name} does not match ${symbols}:\n${out}")
   endif()
 
-  # The first symbol of the file, renamed: one the library lacks.
+  # The first function of the file, renamed: one the library lacks (a
+  # version node's own symbol would not do: it stands for its node).
   file(STRINGS "${symbols}" lines)
   set(dropped "")
   foreach(line IN LISTS lines)
-    if(NOT dropped AND line MATCHES "^ (\\(c\\+\\+\\)\"[^(]*|[A-Za-z_][A-Za-z0-9_]*)(.*)$")
+    if(NOT dropped AND line MATCHES "^ (\\(c\\+\\+\\)\"[^(]*|[a-z][A-Za-z0-9_]*)(.*)$")
       set(dropped " ${CMAKE_MATCH_1}_dropped${CMAKE_MATCH_2}")
     endif()
   endforeach()
