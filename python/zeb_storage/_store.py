@@ -185,7 +185,7 @@ class Store:
             try:
                 listed.append(_Listed(file_id, name))
                 return 0
-            except BaseException as error:  # noqa: B902, raised again below
+            except BaseException as error:  # raised again after the listing
                 failures.append(error)
                 return 1
 

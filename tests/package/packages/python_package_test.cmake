@@ -37,7 +37,8 @@ set(environment --unset=ZEB_STORAGE_C_LIBRARY --unset=PYTHONHOME PYTHONPATH=${si
 file(MAKE_DIRECTORY "${WORK}/run")
 run_step("python3 -c 'import zeb_storage'" ${CMAKE_COMMAND} -E env ${environment}
   /usr/bin/python3 -c
-  "import os, zeb_storage; print(os.path.realpath(zeb_storage.__file__)); print(os.path.realpath(zeb_storage.library_path))")
+  # Lines, not ";": run_step's arguments are a CMake list.
+  "import os, zeb_storage\nprint(os.path.realpath(zeb_storage.__file__))\nprint(os.path.realpath(zeb_storage.library_path))")
 file(REAL_PATH "${root}" real_root)
 set(expected "${real_root}/usr/lib/python3/dist-packages/zeb_storage/__init__.py\n")
 if(NOT STEP_OUT MATCHES "^${expected}${real_root}/usr/lib/${multiarch}/libzeb_storage_c\\.so\\.")
