@@ -138,6 +138,38 @@ def test_a_write_stopped_half_way_leaves_the_file_short(store_dir, pixels, monke
             store.read(1)
 
 
+@pytest.mark.parametrize("before", ["complete", "longer"])
+def test_a_write_is_short_of_whole_from_its_first_byte_to_its_last(store_dir, pixels,
+                                                                    monkeypatch, before):
+    # Whenever a process could be killed, the file is shorter than the
+    # bitmap, so that a killed write is never taken for a whole one.
+    old, new = pixels((HEIGHT, WIDTH, 3), seed=1), pixels((HEIGHT, WIDTH, 3), seed=2)
+    with zeb_storage.open_store(store_dir) as store:
+        store.new(1, "rgb", WIDTH, HEIGHT)
+        [path] = store_dir.iterdir()
+        path.write_bytes(old.tobytes() + (b"tail" if before == "longer" else b""))
+        monkeypatch.setattr(zeb_storage._store, "PIECE_BYTES", 4)
+        library = zeb_storage._store._lib
+        sizes = []
+
+        class Watching:
+            """The library, noting the file's size before each piece."""
+
+            def __getattr__(self, name):
+                return getattr(library, name)
+
+            def zeb_stream_write(self, *arguments):
+                sizes.append(path.stat().st_size)
+                return library.zeb_stream_write(*arguments)
+
+        monkeypatch.setattr(zeb_storage._store, "_lib", Watching())
+        store.write(1, new)
+        monkeypatch.undo()
+        assert len(sizes) == 12
+        assert max(sizes) < new.nbytes
+        assert path.read_bytes() == new.tobytes()
+
+
 def test_write_replaces_a_longer_file_whole(store_dir, pixels):
     data = pixels((HEIGHT, WIDTH))
     with zeb_storage.open_store(store_dir) as store:

@@ -369,11 +369,13 @@ class Store:
         exactly the bitmap's shape, dtype uint8 and C order; anything else is
         refused before the file is touched.
 
-        The pixels go over the file's old ones, and a file longer than the
-        pixels is cut to their length. A write that fails or is interrupted
-        half way cuts the file to what it wrote, so that read() refuses it;
-        the error says so. Only a process killed in the middle of a write
-        leaves a file of the right length, part new and part old."""
+        Once the library's write stream holds the file (so that a bitmap
+        another process reads is refused, unchanged), the file is cut one
+        byte short of the pixels, if it is not shorter already, and the
+        pixels go over the old ones; the last byte makes it whole. A write
+        that fails, is interrupted or whose process is killed half way
+        therefore leaves a file shorter than the bitmap, which read() and
+        the zeb tool refuse as incomplete; the error says so."""
         bitmap_id = _int32(bitmap_id, "bitmap id")
         doing = f"writing bitmap {bitmap_id}"
         with self._lock:
@@ -383,9 +385,24 @@ class Store:
             path, error = self._bitmap_path(bitmap_id, doing)
             if error is not None:
                 raise error
+            # Cut one byte short first: until the last byte is written the
+            # file is visibly incomplete, so a write stopped at any point
+            # never leaves one of the right length holding old and new
+            # pixels. Writing over the old pixels then costs no more than
+            # tofile, where emptying the file first would free and allocate
+            # every block again. Windows refuses the cut itself while
+            # another process has the file open, and the stream's own share
+            # mode would refuse it once open; elsewhere the stream's open
+            # makes that check.
+            if os.name == "nt":
+                self._shorten(path, bitmap.nbytes, doing)
             stream = _Stream(self._storage(), bitmap_id, True, doing)
-        # Over the old pixels rather than into an emptied file: emptying
-        # drops the file's cached pages, which costs more than the write.
+            if os.name != "nt":
+                try:
+                    self._shorten(path, bitmap.nbytes, doing)
+                except BaseException as error:
+                    stream._finish(error)
+                    raise
         written = [0]
         try:
             with stream:
@@ -395,19 +412,23 @@ class Store:
             if written[0] < bitmap.nbytes:
                 self._cut(path, written[0], bitmap, error)
             raise
+
+    @staticmethod
+    def _shorten(path, length, doing):
         try:
-            if os.stat(path).st_size > bitmap.nbytes:
-                os.truncate(path, bitmap.nbytes)
+            if length > 0 and os.stat(path).st_size >= length:
+                os.truncate(path, length - 1)
         except OSError as error:
-            raise StorageError(f"{doing}: cannot cut its file {os.fsdecode(path)!r} to "
-                               f"{bitmap.nbytes} bytes: {error.strerror}") from error
+            raise StorageError(f"{doing}: cannot cut its file {os.fsdecode(path)!r} short "
+                               f"before writing it: {error.strerror}; the bitmap is "
+                               f"unchanged") from error
 
     @staticmethod
     def _cut(path, length, bitmap, error):
         try:
             os.truncate(path, length)
         except OSError as failure:
-            error.add_note(f"{bitmap} may hold old pixels after the first {length} bytes: "
+            error.add_note(f"{bitmap} may hold part of a piece after its first {length} bytes: "
                            f"its file could not be cut there ({failure.strerror})")
             return
         error.add_note(f"{bitmap} is left incomplete: its file holds {length} of its "
