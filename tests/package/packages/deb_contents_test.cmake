@@ -40,7 +40,7 @@ endforeach()
 # The Python package, where the source has one.
 if("python3-zeb-storage" IN_LIST by_name)
   list(APPEND packages
-    "python3-zeb-storage|${DEB_ARCH}|same|usr/lib/python3/dist-packages/zeb_storage/__init__.py")
+    "python3-zeb-storage|${DEB_ARCH}||usr/lib/python3/dist-packages/zeb_storage/__init__.py,usr/lib/python3/dist-packages/zeb_storage/_installed.py")
 endif()
 
 foreach(row IN LISTS packages)
@@ -58,7 +58,12 @@ foreach(row IN LISTS packages)
   set(deb "${deb_of_${name}}")
   run_step("dpkg-deb -f" dpkg-deb -f "${deb}" Version Architecture Multi-Arch)
   foreach(field "Version: ${VERSION}-" "Architecture: ${arch}\n" "Multi-Arch: ${multiarch}\n")
-    if(NOT STEP_OUT MATCHES "(^|\n)${field}")
+    if(field STREQUAL "Multi-Arch: \n")
+      # Installed for one architecture at a time: no Multi-Arch field.
+      if(STEP_OUT MATCHES "(^|\n)Multi-Arch:")
+        message(SEND_ERROR "${name} has a Multi-Arch field:\n${STEP_OUT}")
+      endif()
+    elseif(NOT STEP_OUT MATCHES "(^|\n)${field}")
       message(SEND_ERROR "${name}'s control has no '${field}':\n${STEP_OUT}")
     endif()
   endforeach()
