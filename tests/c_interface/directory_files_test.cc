@@ -186,4 +186,25 @@ TEST_F(DirectoryFilesTest, ADeleteThatIsRefusedIsReportedAndLeavesTheFolder) {
   }
 }
 
+TEST_F(DirectoryFilesTest, AFileThatAStreamHoldsIsNotDeletedOnAnyPlatform) {
+  add(9);
+  const std::string path = pathOf(9);
+  zeb_stream* stream = nullptr;
+  ASSERT_EQ(zeb_storage_open_bitmap(storage, 9, 0, 1, &stream), ZEB_OK);
+  EXPECT_EQ(zeb_stream_write(stream, "abc", 3), ZEB_OK);
+
+  EXPECT_EQ(zeb_storage_remove_bitmap(storage, 9), ZEB_FILE_MANAGER_FAILED);
+  const SeenReport expected = callFailed(
+      "deleteFile", "cannot delete '" + path + "': Sharing violation (32)");
+  EXPECT_THAT(lastReports(), ElementsAre(expected));
+  EXPECT_THAT(watch.take(), ElementsAre(expected));
+  // The stream goes on with the file it holds, which keeps what it wrote.
+  EXPECT_EQ(zeb_stream_write(stream, "d", 1), ZEB_OK);
+  EXPECT_EQ(zeb_stream_close(stream), ZEB_OK);
+  zeb_stream_release(stream);
+  EXPECT_EQ(zeb_test::readWholeFile(path), "abcd");
+  EXPECT_THAT(heldNames(storage), ElementsAre(nameOf(9)));
+  EXPECT_THAT(watch.take(), ElementsAre());
+}
+
 }  // namespace
