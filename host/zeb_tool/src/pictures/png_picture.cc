@@ -81,6 +81,11 @@ class PngWriter : public PictureWriter, private PngCodec {
       png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape_.width),
                    static_cast<png_uint_32>(shape_.height), 8, colourType(shape_.colour),
                    PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      if (shape_.srgb) {
+        // sRGB, with the gAMA and cHRM that stand for it in older readers.
+        png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
+      }
+      // Filters and zlib level stay libpng's: adaptive filtering per row.
       if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
         png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
                      pixelsPerMetre(shape_.resolutionY), PNG_RESOLUTION_METER);

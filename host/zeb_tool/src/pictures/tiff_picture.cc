@@ -2,8 +2,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "pictures/picture_file.h"
 
@@ -108,8 +110,11 @@ class TiffWriter : public PictureWriter {
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometricOf(shape.colour)) &&
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression()) &&
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) &&
+        // Deflate at zlib's default level over the differences of
+        // neighbouring samples: what makes photographs and gradients small.
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip()) &&
         setColourTags(tiff) && setResolutions(tiff);
     if (!set) {
       failTiff();
@@ -118,11 +123,12 @@ class TiffWriter : public PictureWriter {
 
   void writeRows(const unsigned char* rows, int count) override {
     for (int i = 0; i < count; ++i, ++row_) {
-      // libtiff takes a writable pointer but only reads the row when the
-      // picture is neither byte-swapped nor predicted, as here.
-      void* const data = const_cast<unsigned char*>(rows) +
-                         static_cast<std::size_t>(i) * shape_.rowBytes();
-      if (TIFFWriteScanline(file_.get(), data, static_cast<std::uint32_t>(row_), 0) != 1) {
+      // The predictor turns the row it is given into differences: libtiff
+      // gets a copy.
+      const unsigned char* const row = rows + static_cast<std::size_t>(i) * shape_.rowBytes();
+      scratch_.assign(row, row + shape_.rowBytes());
+      if (TIFFWriteScanline(file_.get(), scratch_.data(), static_cast<std::uint32_t>(row_), 0) !=
+          1) {
         failTiff();
       }
     }
@@ -131,9 +137,13 @@ class TiffWriter : public PictureWriter {
   void finish() override { file_.close(); }
 
  private:
-  static std::uint16_t compression() {
-    return TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE
-                                                            : COMPRESSION_NONE;
+  // Strips of about kStripBytes: deflate restarts at each, so short strips
+  // cost size, and a reader holds one whole.
+  std::uint32_t rowsPerStrip() const {
+    constexpr std::size_t kStripBytes = 256 << 10;
+    const std::size_t rows = std::max<std::size_t>(1, kStripBytes / shape_.rowBytes());
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(rows, static_cast<std::size_t>(std::max(shape_.height, 1))));
   }
 
   bool setColourTags(TIFF* tiff) const {
@@ -162,6 +172,7 @@ class TiffWriter : public PictureWriter {
   TiffHandlers handlers_;
   TiffFile file_;
   PictureShape shape_;
+  std::vector<unsigned char> scratch_;
   int row_ = 0;
 };
 
