@@ -11,6 +11,7 @@
 #   ZEB_BENCH_RECOVERY_ARGS="--zeb_count=100000"
 #   ZEB_BENCH_TOOL_MEMORY_ARGS="--zeb_side=16384"   (a gray bitmap of side^2 bytes)
 #   ZEB_BENCH_STORE_COUNTS="10000 100000"        (bench/store_bench.sh)
+#   RUNS=3                                       (bench/picture_bench.sh, against vips)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
 # the build folders elsewhere (default build/).
 set -uo pipefail
@@ -82,6 +83,7 @@ if [ "$only" != windows ]; then
     # shellcheck disable=SC2086
     run linux-store bash bench/store_bench.sh "$linux/zeb" \
       ${ZEB_BENCH_STORE_COUNTS:-10000 100000}
+    run linux-pictures bash bench/picture_bench.sh "$linux/zeb"
   else
     status=1
   fi

@@ -92,6 +92,36 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
   EXPECT_GT(bitmapId, 0);
 }
 
+// A row at the limit goes through PNG and TIFF (libpng's default limit of
+// a million pixels a row is lifted), both ways.
+TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
+  zeb_test::ScratchDirectory scratch("zeb-limit-rows");
+  const std::string store = (scratch.path() / "store").string();
+  NameFields fields;
+  fields.type = zebi::kBitmapTypeGray;
+  fields.pixelWidth = static_cast<int>(kMaxCodecRowBytes);
+  fields.pixelHeight = 2;
+  fields.bitmapId = 1;
+  NameFields copy = fields;
+  copy.bitmapId = 2;
+  const std::vector<unsigned char> data =
+      randomData(static_cast<std::size_t>(kMaxCodecRowBytes) * 2, 7);
+  {
+    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    created.storage().newBitmap(toBitmapInfo(fields));
+    created.storage().newBitmap(toBitmapInfo(copy));
+    writeBitmapData(created.storage(), fields.bitmapId, data);
+  }
+  Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  for (const char* extension : {"png", "tif"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = (scratch.path() / ("wide." + std::string(extension))).string();
+    exportPicture(opened, opened.require(fields.bitmapId), path);
+    importPicture(opened, opened.require(copy.bitmapId), path);
+    EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);
+  }
+}
+
 // A row longer than the PNG and TIFF libraries are given is refused before
 // the picture is made; PGM takes the same row in pieces, byte for byte.
 TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {

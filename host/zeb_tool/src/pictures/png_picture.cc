@@ -78,6 +78,9 @@ class PngWriter : public PictureWriter, private PngCodec {
       : PngCodec(true), file_(path, PictureFile::Mode::kWrite), shape_(shape) {
     start(file_.get());
     guarded([&] {
+      // libpng refuses a picture wider or taller than a million pixels
+      // unless told otherwise; the bitmaps' own limits apply.
+      png_set_user_limits(png_, 0x7fffffffU, 0x7fffffffU);
       png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape_.width),
                    static_cast<png_uint_32>(shape_.height), 8, colourType(shape_.colour),
                    PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
