@@ -11,7 +11,8 @@
 # stamp, which names the versions and the compiler.
 #
 # Gives the imported targets ZebPictures::PNG and ZebPictures::TIFF, and the
-# licences of both in ZEB_PICTURE_LIBRARY_LICENCES.
+# licences of libpng, libtiff and zlib (Debian's copyright files) in
+# ZEB_PICTURE_LIBRARY_LICENCES.
 
 set(ZEB_LIBPNG_DEBIAN_SOURCE libpng1.6)
 set(ZEB_LIBPNG_DEBIAN_VERSION 1.6.39-2+deb12u5)
@@ -148,3 +149,8 @@ set_target_properties(ZebPictures::TIFF PROPERTIES
 set(ZEB_PICTURE_LIBRARY_LICENCES
     ${_zeb_pictures_prefix}/licences/libpng-copyright.txt
     ${_zeb_pictures_prefix}/licences/libtiff-copyright.txt)
+if(EXISTS /usr/share/doc/libz-mingw-w64-dev/copyright)
+  configure_file(/usr/share/doc/libz-mingw-w64-dev/copyright
+                 ${_zeb_pictures_prefix}/licences/zlib-copyright.txt COPYONLY)
+  list(APPEND ZEB_PICTURE_LIBRARY_LICENCES ${_zeb_pictures_prefix}/licences/zlib-copyright.txt)
+endif()

@@ -208,6 +208,22 @@ foreach(index RANGE 7)
   endforeach()
 endforeach()
 
+# The one case the builds differ in: the Windows build's libtiff has zlib
+# but none of the other compression libraries, so a JPEG TIFF (which
+# ImageMagick writes on request) imports on Linux and is refused, with
+# libtiff's reason and the store unchanged, on Windows.
+execute_process(COMMAND convert -size 16x16 -depth 8 gray:data13 -compress jpeg jpeg.tif
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+  zeb_fail("convert -compress jpeg: ${errors}")
+endif()
+if(EMULATOR)
+  zeb_refused(zeb-store ARGS import 23 jpeg.tif RC 1
+              ERR_MATCHES "^zeb import: cannot import 'jpeg.tif': JPEG compression support is not configured\n$")
+else()
+  zeb_run(ARGS import 23 jpeg.tif OUT "imported jpeg.tif (16x16 gray TIFF) into bitmap 23\n")
+endif()
+
 # Pictures import refuses, each with the store unchanged: the wrong colour
 # space, a preview, a cut file, one of another format.
 zeb_refused(zeb-store ARGS import 13 out14.png RC 1
