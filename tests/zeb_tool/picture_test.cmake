@@ -171,7 +171,8 @@ foreach(index RANGE 7)
     zeb_expect_same(data${id} back${id}.${extension})
   endforeach()
   # Pictures of the same samples that other tools wrote: ImageMagick's
-  # TIFF (LZW) and PNG, and an uncompressed TIFF of tiff_samples.py.
+  # TIFF (LZW) and PNG, an uncompressed TIFF of tiff_samples.py, and
+  # tiffcp's copy of the tool's own.
   set(made "")
   if(NOT raw STREQUAL "-")
     set(png_options -define png:color-type=0)
@@ -201,6 +202,14 @@ foreach(index RANGE 7)
     zeb_fail("tiff_samples.py write plain${id}.tif: ${errors}")
   endif()
   list(APPEND made plain${id}.tif)
+  # The tool's own TIFF, read and written again by Linux's libtiff (tiffcp,
+  # LZW): on the Windows build, a picture of that build through the Linux one.
+  execute_process(COMMAND tiffcp -c lzw out${id}.tif tiffcp${id}.tif
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    zeb_fail("tiffcp out${id}.tif: ${errors}")
+  endif()
+  list(APPEND made tiffcp${id}.tif)
   foreach(picture IN LISTS made)
     zeb_run(ARGS import ${copy} ${picture})
     zeb_run(ARGS read ${copy} made-${picture})
