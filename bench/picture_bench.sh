@@ -88,7 +88,7 @@ row() {
     zeb_size="-" vips_size="-" sr="-"
   fi
   echo "| $name | $step | $zt | $vt | $tr ($(verdict "$tr" 1)) | $(mib "$zm") | $(mib "$vm") |" \
-       "$mr ($(verdict "$mr" 0.34)) | $zeb_size | $vips_size | $sr |"
+       "$mr ($(verdict "$mr" 0.3334)) | $zeb_size | $vips_size | $sr |"
 }
 
 for picture in "1 gray 8192 1" "2 rgb 4096 3"; do

@@ -82,10 +82,11 @@ zeb_require_debian_sources() {
 
 # What building the zeb tool needs: nlohmann-json3-dev writes its JSON
 # (header-only, so both builds use it); help2man makes its man page; libpng
-# and libtiff read and write its PNG and TIFF pictures on Linux; the
-# Windows build cross-builds Debian's sources of both (apt-get source, then
-# dpkg-source from dpkg-dev) over mingw's zlib, ZEB_WINDOWS_PICTURE_PACKAGES.
-ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev)
+# and libtiff read and write its PNG and TIFF pictures on Linux, and zlib
+# deflates its TIFF strips; the Windows build cross-builds Debian's sources
+# of libpng and libtiff (apt-get source, then dpkg-source from dpkg-dev)
+# over mingw's zlib: ZEB_WINDOWS_PICTURE_PACKAGES.
+ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev zlib1g-dev)
 ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 
 # What building and testing both legs needs. python3 is the independent JSON

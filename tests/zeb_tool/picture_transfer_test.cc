@@ -92,6 +92,40 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
   EXPECT_GT(bitmapId, 0);
 }
 
+// TIFF strips are compressed on several threads at once: the file must not
+// depend on how they ran.
+TEST(PictureTransferTest, ATiffExportGivesTheSameBytesEveryTime) {
+  zeb_test::ScratchDirectory scratch("zeb-same-tiff");
+  const std::string store = (scratch.path() / "store").string();
+  NameFields fields;
+  fields.type = zebi::kBitmapTypeRgb;
+  fields.pixelWidth = 1000;
+  fields.pixelHeight = 1501;  // 87 rows a strip: 18 strips, the last short
+  fields.bitmapId = 1;
+  {
+    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    created.storage().newBitmap(toBitmapInfo(fields));
+    writeBitmapData(created.storage(), fields.bitmapId,
+                    randomData(static_cast<std::size_t>(pixelDataSize(
+                                   fields.type, fields.pixelWidth, fields.pixelHeight)),
+                               3));
+  }
+  Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  std::string first;
+  for (int run = 0; run < 4; ++run) {
+    const std::string path = (scratch.path() / "same.tif").string();
+    exportPicture(opened, opened.require(fields.bitmapId), path);
+    std::ifstream picture(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(picture)),
+                            std::istreambuf_iterator<char>());
+    if (run == 0) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "run " << run;
+    }
+  }
+}
+
 // A row at the limit goes through PNG and TIFF (libpng's default limit of
 // a million pixels a row is lifted), both ways.
 TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {

@@ -89,6 +89,8 @@ class PngWriter : public PictureWriter, private PngCodec {
         png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
       }
       // Filters and zlib level stay libpng's: adaptive filtering per row.
+      // IDAT chunks of 256 KiB rather than 8: fewer calls and chunk headers.
+      png_set_compression_buffer_size(png_, 256 << 10);
       if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
         png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
                      pixelsPerMetre(shape_.resolutionY), PNG_RESOLUTION_METER);

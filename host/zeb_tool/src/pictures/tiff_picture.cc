@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/picture_file.h"
+#include "pictures/strip_deflate.h"
 
 namespace zeb_tool {
 
@@ -111,7 +112,8 @@ class TiffWriter : public PictureWriter {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometricOf(shape.colour)) &&
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
         // Deflate at zlib's default level over the differences of
-        // neighbouring samples: what makes photographs and gradients small.
+        // neighbouring samples, what makes photographs and gradients small
+        // (done here, by strip_deflate.h).
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip()) &&
@@ -119,24 +121,56 @@ class TiffWriter : public PictureWriter {
     if (!set) {
       failTiff();
     }
+    // Strips in flight: one a thread, and no more than kBatchBytes of them
+    // unless one strip is more.
+    constexpr std::size_t kBatchBytes = 16 << 20;
+    stripBytes_ = static_cast<std::size_t>(rowsPerStrip()) * shape_.rowBytes();
+    const std::size_t strips = std::clamp<std::size_t>(
+        kBatchBytes / stripBytes_, 1, static_cast<std::size_t>(deflateThreads()));
+    batch_.resize(strips);
+    for (DeflateStrip& strip : batch_) {
+      strip.rows.resize(stripBytes_);
+    }
   }
 
+  // The rows fill strips; a batch of full strips is compressed at once
+  // (strip_deflate.h) and written in order, as libtiff's own codec would
+  // have written them.
   void writeRows(const unsigned char* rows, int count) override {
-    for (int i = 0; i < count; ++i, ++row_) {
-      // The predictor turns the row it is given into differences: libtiff
-      // gets a copy.
-      const unsigned char* const row = rows + static_cast<std::size_t>(i) * shape_.rowBytes();
-      scratch_.assign(row, row + shape_.rowBytes());
-      if (TIFFWriteScanline(file_.get(), scratch_.data(), static_cast<std::uint32_t>(row_), 0) !=
-          1) {
-        failTiff();
+    const std::size_t rowBytes = shape_.rowBytes();
+    for (int i = 0; i < count; ++i) {
+      DeflateStrip& strip = batch_[filled_];
+      std::copy_n(rows + static_cast<std::size_t>(i) * rowBytes, rowBytes,
+                  strip.rows.begin() + static_cast<std::ptrdiff_t>(strip.size));
+      strip.size += rowBytes;
+      if (strip.size == stripBytes_ && ++filled_ == batch_.size()) {
+        writeBatch();
       }
     }
   }
 
-  void finish() override { file_.close(); }
+  void finish() override {
+    if (filled_ < batch_.size() && batch_[filled_].size > 0) {
+      ++filled_;  // the last strip, short
+    }
+    writeBatch();
+    file_.close();
+  }
 
  private:
+  void writeBatch() {
+    deflateStrips(batch_, filled_, shape_.rowBytes(), samplesPerPixel(shape_.colour));
+    for (std::size_t i = 0; i < filled_; ++i) {
+      DeflateStrip& strip = batch_[i];
+      if (TIFFWriteRawStrip(file_.get(), strip_++, strip.packed.data(),
+                            static_cast<tmsize_t>(strip.packedSize)) < 0) {
+        failTiff();
+      }
+      strip.size = 0;
+    }
+    filled_ = 0;
+  }
+
   // Strips of about kStripBytes: deflate restarts at each, so short strips
   // cost size, and a reader holds one whole.
   std::uint32_t rowsPerStrip() const {
@@ -172,8 +206,10 @@ class TiffWriter : public PictureWriter {
   TiffHandlers handlers_;
   TiffFile file_;
   PictureShape shape_;
-  std::vector<unsigned char> scratch_;
-  int row_ = 0;
+  std::size_t stripBytes_ = 0;
+  std::vector<DeflateStrip> batch_;
+  std::size_t filled_ = 0;  // strips of batch_ that are full
+  std::uint32_t strip_ = 0;  // the next strip of the file
 };
 
 class TiffReader : public PictureReader {
