@@ -3,15 +3,18 @@
 # with libvips (Debian's libvips-tools) on the same pixels and at the same
 # compression: PNG at zlib level 6 with libpng's adaptive filters (vips
 # filter=all), TIFF with deflate at level 6 and the horizontal predictor.
-# Each figure is the best of RUNS runs: wall time, peak resident memory
-# (GNU time's maximum RSS) and the file's size.
+# Each figure is the best of ZEB_BENCH_PICTURE_RUNS runs: wall time, peak
+# resident memory (the kernel's maximum RSS of the process, by GNU time) and the
+# file's size.
 #
-#   picture_bench.sh ZEB         RUNS=3 (default); ZEB_BENCH_PICTURE_DIR:
-#                                where the files go (default a fresh folder
-#                                under TMPDIR, removed at the end)
+#   picture_bench.sh ZEB
+#     ZEB_BENCH_PICTURE_RUNS=3 (default)
+#     ZEB_BENCH_PICTURE_SIDES="8192 4096": the sides of the gray and the rgb
+#       bitmap, 64 MiB and 48 MiB
+#     ZEB_BENCH_PICTURE_DIR: where the files go (default a fresh folder under
+#       TMPDIR, removed at the end)
 #
-# The pictures: a 64 MiB gray bitmap (8192x8192) and a 48 MiB rgb one
-# (4096x4096), each smooth waves with a little noise, made by vips.
+# The pictures: smooth waves with a little noise, made by vips.
 # Export: `zeb export` of the bitmap against `vips rawload` of the same
 # bytes saved as the picture. Import: `zeb import` of vips' picture against
 # `vips rawsave` of it (decoded and written out raw). Goals: time at most
@@ -20,17 +23,24 @@
 set -euo pipefail
 
 zeb=$1
-runs=${RUNS:-3}
+runs=${ZEB_BENCH_PICTURE_RUNS:-3}
+read -r gray_side rgb_side <<<"${ZEB_BENCH_PICTURE_SIDES:-8192 4096}"
 work=${ZEB_BENCH_PICTURE_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/zeb-picture-bench.XXXXXX")}
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
+# once <command...>: "<seconds> <KiB>" of one run, which must succeed, by
+# GNU time (a small process of its own: its child's peak is the command's).
+once() {
+  /usr/bin/time -f "%e %M" -o figures.txt "$@" >/dev/null
+  cat figures.txt
+}
+
 # measure <command...>: "<seconds> <KiB>", the best of `runs` runs each.
 measure() {
-  local best_time="" best_memory="" figures seconds memory
+  local best_time="" best_memory="" seconds memory
   for _ in $(seq 1 "$runs"); do
-    /usr/bin/time -f "%e %M" -o figures.txt "$@" >/dev/null
-    read -r seconds memory <figures.txt
+    read -r seconds memory <<<"$(once "$@")"
     if [ -z "$best_time" ] || awk -v a="$seconds" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then
       best_time=$seconds
     fi
@@ -54,18 +64,18 @@ wave() {
   vips cast "$1.a.v" "$1" uchar
   rm -f "$1".?.v
 }
-wave gray.v 8192 3 2
-wave red.v 4096 2 3
-wave green.v 4096 5 1
-wave blue.v 4096 1 4
+wave gray.v "$gray_side" 3 2
+wave red.v "$rgb_side" 2 3
+wave green.v "$rgb_side" 5 1
+wave blue.v "$rgb_side" 1 4
 vips bandjoin "red.v green.v blue.v" rgb.v
 vips rawsave gray.v gray.raw
 vips rawsave rgb.v rgb.raw
 rm -f ./*.v
 
 store=$work/store
-"$zeb" --store "$store" -q new 1 gray 8192x8192
-"$zeb" --store "$store" -q new 2 rgb 4096x4096
+"$zeb" --store "$store" -q new 1 gray "${gray_side}x$gray_side"
+"$zeb" --store "$store" -q new 2 rgb "${rgb_side}x$rgb_side"
 "$zeb" --store "$store" -q write 1 gray.raw
 "$zeb" --store "$store" -q write 2 rgb.raw
 
@@ -91,7 +101,7 @@ row() {
        "$mr ($(verdict "$mr" 0.3334)) | $zeb_size | $vips_size | $sr |"
 }
 
-for picture in "1 gray 8192 1" "2 rgb 4096 3"; do
+for picture in "1 gray $gray_side 1" "2 rgb $rgb_side 3"; do
   read -r id name side bands <<<"$picture"
   for format in png tif; do
     if [ "$format" = png ]; then

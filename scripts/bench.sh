@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
-zeb_require_packages "${ZEB_TEST_PACKAGES[@]}" "${ZEB_BENCH_PACKAGES[@]}"
+zeb_require_packages "${ZEB_TEST_PACKAGES[@]}"
 
 # At most 6 compile jobs: the machines are shared.
 cores=$(nproc)

@@ -93,11 +93,13 @@ ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 # reader of the tool's tests and reads ctest's results, util-linux's script
 # gives the tests a terminal, man-db checks the man page, ImageMagick's
 # identify and libtiff-tools' tiffinfo are the independent readers of its
-# pictures, and coreutils' ls is the store benchmark's baseline; git and
+# pictures, coreutils' ls is the store benchmark's baseline and vips the
+# picture benchmark's (measured by GNU time); git and
 # strace are for the run of the README's commands in a fresh clone.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick coreutils git strace "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
+  libtiff-tools imagemagick coreutils git strace "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}"
+  libvips-tools time)
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to
@@ -110,10 +112,6 @@ ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine6
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its
 # ar, which CMake picks for clang). The test command does not need them.
 ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm)
-
-# What scripts/bench.sh needs besides the test packages: vips, the
-# baseline of the picture benchmark.
-ZEB_BENCH_PACKAGES=(libvips-tools)
 
 # What scripts/coverage.sh needs besides the test packages.
 ZEB_COVERAGE_PACKAGES=(gcovr)
