@@ -123,7 +123,7 @@ class TiffWriter : public PictureWriter {
     }
     // Strips in flight: one a thread, and no more than kBatchBytes of them
     // unless one strip is more.
-    constexpr std::size_t kBatchBytes = 16 << 20;
+    constexpr std::size_t kBatchBytes = 8 << 20;
     stripBytes_ = static_cast<std::size_t>(rowsPerStrip()) * shape_.rowBytes();
     const std::size_t strips = std::clamp<std::size_t>(
         kBatchBytes / stripBytes_, 1, static_cast<std::size_t>(deflateThreads()));
