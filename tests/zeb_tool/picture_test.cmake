@@ -77,6 +77,23 @@ if(NOT EMULATOR AND EXISTS /dev/full)
   endif()
 endif()
 
+# A picture whose header cannot be written (no file may grow: ulimit -f 0)
+# is refused, and no empty file is left behind. (A Linux shell's limit: the
+# Windows build has no such thing to test it with.)
+if(NOT EMULATOR)
+  foreach(extension tif png pgm)
+    execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\""
+                            "${ZEB}" export 1 full.${extension}
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+    if(NOT rc EQUAL 1 OR NOT errors MATCHES "^zeb export: cannot write 'full.${extension}'")
+      zeb_fail("export to full.${extension} with no room: ${rc} ${errors}")
+    endif()
+    if(EXISTS "${WORK}/full.${extension}")
+      zeb_fail("a failed export left full.${extension} behind")
+    endif()
+  endforeach()
+endif()
+
 # Import reads no more than the picture: from standard input with no end
 # after it, it takes the raster and stops.
 zeb_run(ARGS import 1 - ALONGSIDE "cat expected.pgm && cat /dev/zero"

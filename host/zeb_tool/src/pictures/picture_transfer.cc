@@ -231,6 +231,16 @@ void checkWhole(PictureReader& reader, const std::string& path) {
   pictureStep("cannot import " + pictureName(path) + ": ", [&] { reader.finish(); });
 }
 
+// Half a picture would look like a whole one to a viewer. Only a regular
+// file goes: never a device such as /dev/full, nor what a link names.
+void removeHalfPicture(const std::string& path) {
+  std::error_code error;
+  if (!isStandardStreamPath(path) &&
+      std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular) {
+    std::filesystem::remove(path, error);
+  }
+}
+
 }  // namespace
 
 void requireExportable(const NameFields& fields, const std::string& path) {
@@ -255,21 +265,22 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::s
   shape.srgb = plan.preview != PreviewConversion::kNone;
   const std::string prefix = "cannot write '" + path + "': ";
   std::unique_ptr<PictureWriter> writer;
-  pictureStep(prefix, [&] { writer = createPictureWriter(format, path, shape); });
+  try {
+    writer = createPictureWriter(format, path, shape);
+  } catch (const PictureFileError& error) {
+    throw CommandFailed(error.what());  // not opened: nothing of it to remove
+  } catch (const PictureError& error) {
+    // Opened, and its header could not be written (a full disk, say).
+    removeHalfPicture(path);
+    throw CommandFailed(prefix + error.what());
+  }
   try {
     PictureSink sink(fields, plan, *writer, prefix);
     copyBitmapTo(store, bitmap, sink);
     sink.finish();
   } catch (...) {
-    // Half a picture would look like a whole one to a viewer. Only a regular
-    // file goes: never a device such as /dev/full, nor what a link names.
     writer.reset();
-    std::error_code error;
-    if (!isStandardStreamPath(path) &&
-        std::filesystem::symlink_status(path, error).type() ==
-            std::filesystem::file_type::regular) {
-      std::filesystem::remove(path, error);
-    }
+    removeHalfPicture(path);
     throw;
   }
   return sizeText(shape.width, shape.height) + " " + plan.kind();
