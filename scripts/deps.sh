@@ -48,9 +48,13 @@ zeb_sources_for() {
 # (cmake/ZebWindowsPictures.cmake), which apt-get source fetches from the
 # machine's configured bookworm mirror: this adds a deb-src entry beside
 # each of its deb entries when there is none.
+# (grep reads all of apt-cache's output: with -q it would stop at the first
+# match, and apt-cache's broken pipe would fail the test under pipefail.)
+zeb_has_tiff_source() { apt-cache showsrc tiff 2>/dev/null | grep '^Package: tiff$' >/dev/null; }
+
 zeb_require_debian_sources() {
   local list=/etc/apt/sources.list.d/zeb-deb-src.sources
-  apt-cache showsrc tiff 2>/dev/null | grep -q '^Package: tiff$' && return 0
+  zeb_has_tiff_source && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "error: apt has no deb-src entry for Debian bookworm, which the Windows build's" >&2
     echo "libpng and libtiff are built from; run this as root once to add it" >&2
@@ -58,10 +62,12 @@ zeb_require_debian_sources() {
   fi
   echo "== adding deb-src entries for Debian's sources: $list"
   {
-    # deb822 stanzas, then one-line entries.
-    cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk 'BEGIN { RS = ""; ORS = "\n\n" }
+    # deb822 stanzas (each file on its own, so that no stanza runs into the
+    # next file's), then one-line entries.
+    find /etc/apt/sources.list.d -maxdepth 1 -name '*.sources' ! -name "$(basename "$list")" \
+        -exec awk 'BEGIN { RS = ""; ORS = "\n\n" }
       /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/deb-src/ && /bookworm/ && !/(^|\n)Enabled: *no/ {
-        sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }'
+        sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' {} +
     grep -hs '^deb .*bookworm' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
       sed 's/^deb /Types: deb-src\nURIs: /' |
       awk '/^URIs:/ { print $1, $2; print "Suites:", $3; $1 = $2 = $3 = ""; sub(/^ +/, "");
@@ -74,7 +80,7 @@ zeb_require_debian_sources() {
   fi
   mv "$list.new" "$list"
   apt-get update -q >/dev/null
-  apt-cache showsrc tiff 2>/dev/null | grep -q '^Package: tiff$' || {
+  zeb_has_tiff_source || {
     echo "error: apt-get source still finds no tiff after adding $list" >&2
     exit 1
   }
