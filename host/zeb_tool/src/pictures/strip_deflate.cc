@@ -34,9 +34,11 @@ std::string pack(DeflateStrip& strip) {
   if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
     return "zlib cannot start: out of memory";
   }
-  const uLong bound = deflateBound(&stream, static_cast<uLong>(strip.size));
-  if (strip.packed.size() < bound) {
-    strip.packed.resize(bound);
+  // Sized beforehand (packedCapacity()): nothing on these threads allocates
+  // but zlib, which says so when it cannot.
+  if (strip.packed.size() < deflateBound(&stream, static_cast<uLong>(strip.size))) {
+    deflateEnd(&stream);
+    return "no room for the strip's deflated bytes";
   }
   stream.next_in = strip.rows.data();
   stream.avail_in = static_cast<uInt>(strip.size);
@@ -50,6 +52,10 @@ std::string pack(DeflateStrip& strip) {
 }
 
 }  // namespace
+
+std::size_t packedCapacity(std::size_t stripBytes) {
+  return compressBound(static_cast<uLong>(stripBytes));
+}
 
 int deflateThreads() {
   const unsigned cores = std::thread::hardware_concurrency();

@@ -13,12 +13,16 @@ namespace zeb_tool {
 struct DeflateStrip {
   std::vector<unsigned char> rows;    // whole rows, `size` bytes of them
   std::size_t size = 0;
-  std::vector<unsigned char> packed;  // the zlib stream, `packedSize` bytes
+  std::vector<unsigned char> packed;  // the zlib stream, `packedSize` bytes;
+                                      // packedCapacity() bytes beforehand
   std::size_t packedSize = 0;
 };
 
 // How many strips deflateStrips() compresses at once here.
 int deflateThreads();
+
+// The size `packed` must have for a strip of `stripBytes`.
+std::size_t packedCapacity(std::size_t stripBytes);
 
 // Replaces the rows of strips[0 .. count) by their differences (each
 // sample less the one `samplesPerPixel` before it in its row, the first

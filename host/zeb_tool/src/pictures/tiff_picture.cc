@@ -130,6 +130,7 @@ class TiffWriter : public PictureWriter {
     batch_.resize(strips);
     for (DeflateStrip& strip : batch_) {
       strip.rows.resize(stripBytes_);
+      strip.packed.resize(packedCapacity(stripBytes_));
     }
   }
 
