@@ -22,7 +22,8 @@
 # missed goal is printed, not failed: the figures depend on the machine.
 set -euo pipefail
 
-zeb=$1
+# (The script works in its own folder: the tool's path is made absolute.)
+zeb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 runs=${ZEB_BENCH_PICTURE_RUNS:-3}
 read -r gray_side rgb_side <<<"${ZEB_BENCH_PICTURE_SIDES:-8192 4096}"
 work=${ZEB_BENCH_PICTURE_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/zeb-picture-bench.XXXXXX")}

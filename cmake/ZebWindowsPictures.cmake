@@ -5,8 +5,8 @@
 # build and this one then run the same picture code on the same libraries.
 #
 # The sources come through apt-get source (scripts/deps.sh adds the deb-src
-# entry); each .dsc is checked against the hash below, and dpkg-source checks
-# the tarballs against the .dsc and applies Debian's patches. The libraries
+# entry); each .dsc is checked against the hash below and its tarballs
+# against the .dsc, and dpkg-source applies Debian's patches. The libraries
 # are built once per build folder: a later configure finds them by their
 # stamp, which names the versions and the compiler.
 #
@@ -24,9 +24,25 @@ set(ZEB_LIBTIFF_DSC_SHA256 b32082304d725936078d687303fcf771c9ecf738b505f9a66a29e
 set(_zeb_pictures_root ${PROJECT_BINARY_DIR}/third_party/pictures)
 set(_zeb_pictures_prefix ${_zeb_pictures_root}/prefix)
 set(_zeb_pictures_stamp ${_zeb_pictures_root}/built.stamp)
+# libpng and libtiff alone, with zlib: no other library, and nothing of
+# the build machine's own (its pkg-config files among them).
+set(_zeb_common_options -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
+set(_zeb_png_options -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+    -DPNG_HARDWARE_OPTIMIZATIONS=ON)
+# zlib's deflate and libtiff's own codecs (LZW, PackBits, CCITT, ...).
+set(_zeb_tiff_options -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=OFF -Djpeg=OFF
+    -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dsphinx=OFF
+    -Dtiff-opengl=OFF)
+foreach(_zeb_package GLUT OpenGL JPEG ZSTD LibLZMA WebP JBIG LERC Deflate)
+  list(APPEND _zeb_tiff_options -DCMAKE_DISABLE_FIND_PACKAGE_${_zeb_package}=ON)
+endforeach()
+
 set(_zeb_pictures_key "${ZEB_LIBPNG_DEBIAN_SOURCE}=${ZEB_LIBPNG_DEBIAN_VERSION}")
 string(APPEND _zeb_pictures_key " ${ZEB_LIBTIFF_DEBIAN_SOURCE}=${ZEB_LIBTIFF_DEBIAN_VERSION}")
 string(APPEND _zeb_pictures_key " ${CMAKE_C_COMPILER}")
+string(SHA256 _zeb_options_hash "${_zeb_common_options};${_zeb_png_options};${_zeb_tiff_options}")
+string(APPEND _zeb_pictures_key " options ${_zeb_options_hash}")
 
 find_library(ZEB_MINGW_ZLIB libz.a)
 find_path(ZEB_MINGW_ZLIB_INCLUDE zlib.h)
@@ -64,11 +80,37 @@ function(_zeb_pictures_source source version sha256 out)
   if(NOT got STREQUAL sha256)
     message(FATAL_ERROR "${dsc} has SHA-256 ${got}, not the pinned ${sha256}")
   endif()
+  # The pinned .dsc names its tarballs' SHA-256: each is checked here, so
+  # that dpkg-source need not look for a keyring to check the signature by.
+  file(STRINGS ${dsc} lines)
+  set(listed FALSE)
+  set(checked 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Checksums-Sha256:")
+      set(listed TRUE)
+    elseif(listed AND line MATCHES "^ ([0-9a-f]+) [0-9]+ (.+)$")
+      set(wanted ${CMAKE_MATCH_1})
+      set(name ${CMAKE_MATCH_2})
+      if(NOT EXISTS ${download}/${name})
+        message(FATAL_ERROR "${download}/${name}, which ${dsc} names, is missing")
+      endif()
+      file(SHA256 ${download}/${name} got)
+      if(NOT got STREQUAL wanted)
+        message(FATAL_ERROR "${download}/${name} has SHA-256 ${got}; ${dsc} says ${wanted}")
+      endif()
+      math(EXPR checked "${checked} + 1")
+    else()
+      set(listed FALSE)
+    endif()
+  endforeach()
+  if(checked EQUAL 0)
+    message(FATAL_ERROR "${dsc} lists no SHA-256 of its files")
+  endif()
   set(tree ${_zeb_pictures_root}/${source})
   file(REMOVE_RECURSE ${tree})
   find_program(ZEB_DPKG_SOURCE dpkg-source REQUIRED)
   _zeb_pictures_run("dpkg-source -x ${dsc}" ${_zeb_pictures_root}/${source}-unpack.log
-                    ${ZEB_DPKG_SOURCE} -x ${dsc} ${tree})
+                    ${ZEB_DPKG_SOURCE} --no-check -x ${dsc} ${tree})
   set(${out} ${tree} PARENT_SCOPE)
 endfunction()
 
@@ -76,7 +118,7 @@ function(_zeb_pictures_build name tree)
   set(build ${_zeb_pictures_root}/${name}-build)
   file(REMOVE_RECURSE ${build})
   _zeb_pictures_run("configuring ${name}" ${_zeb_pictures_root}/${name}-configure.log
-    ${CMAKE_COMMAND} -S ${tree} -B ${build} -G ${CMAKE_GENERATOR}
+    ${CMAKE_COMMAND} -S ${tree} -B ${build} -G ${CMAKE_GENERATOR} ${_zeb_common_options}
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
       -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_INSTALL_PREFIX=${_zeb_pictures_prefix}
@@ -106,17 +148,10 @@ if(NOT _zeb_pictures_built STREQUAL _zeb_pictures_key)
   file(REMOVE_RECURSE ${_zeb_pictures_prefix})
   _zeb_pictures_source(${ZEB_LIBPNG_DEBIAN_SOURCE} ${ZEB_LIBPNG_DEBIAN_VERSION}
                        ${ZEB_LIBPNG_DSC_SHA256} _zeb_png_tree)
-  _zeb_pictures_build(libpng ${_zeb_png_tree}
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
-    -DPNG_HARDWARE_OPTIMIZATIONS=ON)
+  _zeb_pictures_build(libpng ${_zeb_png_tree} ${_zeb_png_options})
   _zeb_pictures_source(${ZEB_LIBTIFF_DEBIAN_SOURCE} ${ZEB_LIBTIFF_DEBIAN_VERSION}
                        ${ZEB_LIBTIFF_DSC_SHA256} _zeb_tiff_tree)
-  # zlib's deflate and libtiff's own codecs (LZW, PackBits, CCITT, ...);
-  # none of the other libraries Debian's Linux build links.
-  _zeb_pictures_build(libtiff ${_zeb_tiff_tree}
-    -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF
-    -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=OFF -Djpeg=OFF -Dold-jpeg=OFF
-    -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dsphinx=OFF)
+  _zeb_pictures_build(libtiff ${_zeb_tiff_tree} ${_zeb_tiff_options})
   file(MAKE_DIRECTORY ${_zeb_pictures_prefix}/licences)
   file(COPY_FILE ${_zeb_png_tree}/debian/copyright
        ${_zeb_pictures_prefix}/licences/libpng-copyright.txt)
