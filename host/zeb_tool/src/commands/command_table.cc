@@ -72,7 +72,8 @@ const std::vector<CommandSpec>& commands() {
        "Refused when the file does not hold exactly the bitmap's pixel data\n"
        "(not written yet, cut short, too long), and for FILE in the store.\n",
        runRead},
-      {"import", "ID FILE", 2, 2, {},
+      {"import", "ID FILE", 2, 2,
+       {{"--page", "N", "the page of a TIFF of several pages to import, from 1"}},
        "write a picture (PGM, PPM, PNG, TIFF) into a bitmap",
        "Writes a picture into the bitmap, in the format of FILE's extension, of\n"
        "the bitmap's width and height, 8 bits a channel, rows from the top:\n"
@@ -84,9 +85,17 @@ const std::vector<CommandSpec>& commands() {
        "  .tif .tiff      every type: gray, RGB, YCbCr (ycc), separated CMYK\n"
        "                  (c_cmyk)\n"
        "A FILE without an extension is a PGM or PPM. A PNG of a ycc or c_cmyk\n"
-       "bitmap is only a preview and is refused. A picture from a file is read\n"
-       "and checked whole before the bitmap is written; the raster goes in as\n"
-       "zeb write's data does.\n" +
+       "bitmap is only a preview and is refused. A palette PNG imports when its\n"
+       "colours are all grays (into a one-byte bitmap) or into an rgb one; a PNG\n"
+       "with transparency when every pixel is opaque. A TIFF of several pages\n"
+       "needs --page N.\n"
+       "The picture is read once, so FILE may be a pipe (not for a TIFF, which\n"
+       "is read out of order). Its raster goes in as zeb write's data does: a\n"
+       "picture whose raster fits in 1 MiB is read and checked whole before the\n"
+       "bitmap is written; a larger one that turns out damaged leaves the bitmap\n"
+       "incomplete, and the message says so. Any warning of the decoder about\n"
+       "the file refuses it. PNG and TIFF rows, rows of tiles or of planes, and\n"
+       "an interlaced PNG whole, may take at most 8 MiB.\n" +
            lackedFormatsParagraph(),
        runImport, true},
       {"export", "ID FILE", 2, 2, {},

@@ -162,10 +162,18 @@ int runRead(const Invocation& invocation) {
 
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  int page = 0;
+  const auto pageValue = invocation.values.find("--page");
+  if (pageValue != invocation.values.end()) {
+    page = parseInt(pageValue->second, "page");
+    if (page < 1) {
+      throw UsageError("page " + pageValue->second + ": pages are counted from 1");
+    }
+  }
   Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
-  const std::string picture = importPicture(store, bitmap, path);
+  const std::string picture = importPicture(store, bitmap, path, page);
   if (invocation.quiet) {
     return kExitOk;
   }
