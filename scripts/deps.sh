@@ -100,12 +100,14 @@ ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 # gives the tests a terminal, man-db checks the man page, ImageMagick's
 # identify and libtiff-tools' tiffinfo are the independent readers of its
 # pictures, coreutils' ls is the store benchmark's baseline and vips the
-# picture benchmark's (measured by GNU time); git and
-# strace are for the run of the README's commands in a fresh clone.
+# picture benchmark's (measured by GNU time); git and strace are for the
+# run of the README's commands in a fresh clone. clang with libc++ builds
+# the host that proves the C interface serves a host of another compiler
+# and C++ library.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
   libtiff-tools imagemagick libvips-tools coreutils git strace time
-  "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
+  clang libc++-dev libc++abi-dev "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to
@@ -122,3 +124,11 @@ ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm "${ZEB_TOOL_PACKAGES
 
 # What scripts/coverage.sh needs besides the test packages.
 ZEB_COVERAGE_PACKAGES=(gcovr)
+
+# The Python package's tests and benchmark run on Debian's python3 with its
+# numpy and pytest (so do the coverage build's test run and the package
+# tests); util-linux's setpriv, listed above, lets the read-only store test
+# run as root.
+ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest)
+ZEB_TEST_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
+ZEB_PACKAGE_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
