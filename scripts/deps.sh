@@ -20,7 +20,10 @@ zeb_require_packages() {
     echo "$@" >>"$ZEB_DEPS_RECORD"
   fi
   missing=$(zeb_packages_missing "$@")
-  [ -z "$missing" ] && return 0
+  if [ -z "$missing" ]; then
+    zeb_sources_for "$@"
+    return 0
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "error: missing Debian packages: $missing" >&2
     echo "install them with: sudo apt-get update && sudo apt-get install -y $missing" >&2
@@ -31,33 +34,88 @@ zeb_require_packages() {
   apt-get update -q >/dev/null
   # shellcheck disable=SC2086
   apt-get install -y -q $missing >/dev/null
+  zeb_sources_for "$@"
+}
+
+# A Windows build (it asks for mingw's zlib) also needs Debian's sources.
+zeb_sources_for() {
+  case " $* " in
+    *" libz-mingw-w64-dev "*) zeb_require_debian_sources ;;
+  esac
+}
+
+# The Windows build cross-builds Debian's own sources of libpng and libtiff
+# (cmake/ZebWindowsPictures.cmake), which apt-get source fetches from the
+# machine's configured bookworm mirror: this adds a deb-src entry beside
+# each of its deb entries when there is none.
+# (grep reads all of apt-cache's output: with -q it would stop at the first
+# match, and apt-cache's broken pipe would fail the test under pipefail.)
+zeb_has_tiff_source() { apt-cache showsrc tiff 2>/dev/null | grep '^Package: tiff$' >/dev/null; }
+
+zeb_require_debian_sources() {
+  local list=/etc/apt/sources.list.d/zeb-deb-src.sources
+  zeb_has_tiff_source && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: apt has no deb-src entry for Debian bookworm, which the Windows build's" >&2
+    echo "libpng and libtiff are built from; run this as root once to add it" >&2
+    exit 1
+  fi
+  echo "== adding deb-src entries for Debian's sources: $list"
+  {
+    # deb822 stanzas (each file on its own, so that no stanza runs into the
+    # next file's), then one-line entries.
+    find /etc/apt/sources.list.d -maxdepth 1 -name '*.sources' ! -name "$(basename "$list")" \
+        -exec awk 'BEGIN { RS = ""; ORS = "\n\n" }
+      /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/deb-src/ && /bookworm/ && !/(^|\n)Enabled: *no/ {
+        sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' {} +
+    grep -hs '^deb .*bookworm' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+      sed 's/^deb /Types: deb-src\nURIs: /' |
+      awk '/^URIs:/ { print $1, $2; print "Suites:", $3; $1 = $2 = $3 = ""; sub(/^ +/, "");
+                      print "Components:", $0; print ""; next } { print }'
+  } >"$list.new"
+  if ! grep -q '^Types: deb-src' "$list.new"; then
+    rm -f "$list.new"
+    echo "error: apt has no Debian bookworm entry to add a deb-src entry beside" >&2
+    exit 1
+  fi
+  mv "$list.new" "$list"
+  apt-get update -q >/dev/null
+  zeb_has_tiff_source || {
+    echo "error: apt-get source still finds no tiff after adding $list" >&2
+    exit 1
+  }
 }
 
 # What building the zeb tool needs: nlohmann-json3-dev writes its JSON
 # (header-only, so both builds use it); help2man makes its man page; libpng
-# and libtiff read and write its PNG and TIFF pictures (Linux build only:
-# Debian has no mingw-w64 build of either).
-ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev)
+# and libtiff read and write its PNG and TIFF pictures on Linux, and zlib
+# deflates its TIFF strips; the Windows build cross-builds Debian's sources
+# of libpng and libtiff (apt-get source, then dpkg-source from dpkg-dev)
+# over mingw's zlib: ZEB_WINDOWS_PICTURE_PACKAGES.
+ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff-dev zlib1g-dev)
+ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 
 # What building and testing both legs needs. python3 is the independent JSON
 # reader of the tool's tests and reads ctest's results, util-linux's script
 # gives the tests a terminal, man-db checks the man page, ImageMagick's
 # identify and libtiff-tools' tiffinfo are the independent readers of its
-# pictures, and coreutils' ls is the store benchmark's baseline; git and
-# strace are for the run of the README's commands in a fresh clone. clang
-# with libc++ builds the host that proves the C interface serves a host of
-# another compiler and C++ library.
+# pictures, coreutils' ls is the store benchmark's baseline and vips the
+# picture benchmark's (measured by GNU time); git and strace are for the
+# run of the README's commands in a fresh clone. clang with libc++ builds
+# the host that proves the C interface serves a host of another compiler
+# and C++ library.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick libvips-tools coreutils git strace
-  clang libc++-dev libc++abi-dev)
+  libtiff-tools imagemagick libvips-tools coreutils git strace time
+  clang libc++-dev libc++abi-dev "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian
 # packages, lintian, devscripts' hardening-check, and unzip and pkg-config
 # for the package tests.
 ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 wine
-  util-linux binutils dpkg-dev debhelper file lintian devscripts unzip pkg-config)
+  util-linux binutils dpkg-dev debhelper file lintian devscripts unzip pkg-config
+  "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its

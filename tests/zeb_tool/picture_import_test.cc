@@ -143,7 +143,7 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
     SCOPED_TRACE(c.file);
     const std::string path = picturePath(c.file);
     if (!inThisBuild(path)) {
-      continue;  // the Windows build has PGM and PPM only
+      continue;  // a format this build lacks
     }
     ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray, 16, 16);
     EXPECT_EQ(store.import(path, c.page), "");
@@ -153,6 +153,14 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
     EXPECT_EQ(store.data(), expected);
   }
 }
+
+// The Windows build's libtiff has zlib but no JPEG library: there a JPEG
+// TIFF is refused, whole or cut, for that.
+#if defined(_WIN32)
+constexpr char kJpegCutReason[] = "JPEG compression support is not configured";
+#else
+constexpr char kJpegCutReason[] = "Premature end of JPEG file";
+#endif
 
 // Each refused before the bitmap is touched: its file stays unwritten.
 TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) {
@@ -169,7 +177,7 @@ TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) 
        "the image data fails zlib's check (incorrect data check): it is damaged"},
       {"tiff_packbits_overrun.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "Discarding 112 bytes to avoid buffer overrun"},
-      {"tiff_jpeg_cut.tif", zebi::kBitmapTypeGray, 48, 48, 0, "Premature end of JPEG file"},
+      {"tiff_jpeg_cut.tif", zebi::kBitmapTypeGray, 48, 48, 0, kJpegCutReason},
       // Chunks and shapes that declare more than import holds.
       {"png_huge_tEXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "tEXt: chunk data is too large"},
       {"png_huge_zTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "zTXt: chunk data is too large"},

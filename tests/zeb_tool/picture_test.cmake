@@ -77,6 +77,23 @@ if(NOT EMULATOR AND EXISTS /dev/full)
   endif()
 endif()
 
+# A picture whose header cannot be written (no file may grow: ulimit -f 0)
+# is refused, and no empty file is left behind. (A Linux shell's limit: the
+# Windows build has no such thing to test it with.)
+if(NOT EMULATOR)
+  foreach(extension tif png pgm)
+    execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\""
+                            "${ZEB}" export 1 full.${extension}
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+    if(NOT rc EQUAL 1 OR NOT errors MATCHES "^zeb export: cannot write 'full.${extension}'")
+      zeb_fail("export to full.${extension} with no room: ${rc} ${errors}")
+    endif()
+    if(EXISTS "${WORK}/full.${extension}")
+      zeb_fail("a failed export left full.${extension} behind")
+    endif()
+  endforeach()
+endif()
+
 # Import reads no more than the picture: from standard input with no end
 # after it, it takes the raster and stops.
 zeb_run(ARGS import 1 - ALONGSIDE "cat expected.pgm && cat /dev/zero"
@@ -87,27 +104,25 @@ zeb_expect_same(gray.raw zeb-store/zeb_5_16_16_1_0_0_0.gray)
 zeb_run(ARGS export 1 - STDOUT_FILE stdout.pgm)
 zeb_expect_same(expected.pgm stdout.pgm)
 
-# Every type in every format this build has, each file opened by a reader
-# that is not the tool's: ImageMagick's identify, and libtiff's tiffinfo for
-# what a TIFF says of its colour space.
+# Every type in every format, on both builds, each file opened by readers
+# that are not the tool's: ImageMagick's identify, libtiff's tiffinfo for
+# what a TIFF says of itself, and the samples read back by ImageMagick and
+# by tiff_samples.py (which reads YCbCr as it is). Pictures those tools
+# write import to the same bytes, so a picture either build writes imports
+# in the other as it was.
 set(types ras mll 2 gray rgb c_cmyk 6 ycc)
 set(rounds 1 1 1 1 3 4 1 3)
 set(colours Gray Gray Gray Gray sRGB CMYK Gray YCbCr)
 set(photometric min-is-black min-is-black min-is-black min-is-black "RGB color" separated min-is-black YCbCr)
-if(EMULATOR)
-  # Debian builds neither libpng nor libtiff for Windows.
-  foreach(extension png tif)
-    zeb_refused(zeb-store ARGS export 1 out.${extension} RC 1
-                ERR_MATCHES "^zeb export: 'out.${extension}' is a (PNG|TIFF) picture, and this build of zeb lacks PNG and TIFF \\(it was built without libpng and libtiff\\). it has PGM and PPM\n$")
-  endforeach()
-  zeb_run(ARGS export --help OUT_MATCHES "\nThis build of zeb lacks PNG and TIFF")
-  return()
-endif()
+set(photometric_code 1 1 1 1 2 5 1 6)
+set(magick_raw gray gray gray gray rgb cmyk gray -)  # - : ImageMagick reads YCbCr as RGB
 foreach(index RANGE 7)
   list(GET types ${index} type)
   list(GET rounds ${index} round)
   list(GET colours ${index} colour)
   list(GET photometric ${index} expected)
+  list(GET photometric_code ${index} code)
+  list(GET magick_raw ${index} raw)
   math(EXPR id "${index} + 10")
   math(EXPR copy "${index} + 20")
   zeb_run(ARGS new ${id} ${type} 16x16 --res 600x300)
@@ -131,21 +146,109 @@ foreach(index RANGE 7)
   endforeach()
   execute_process(COMMAND tiffinfo "${WORK}/out${id}.tif" OUTPUT_VARIABLE info RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT info MATCHES "Photometric Interpretation: ${expected}\n"
-     OR NOT info MATCHES "Resolution: 600, 300 pixels/inch")
-    zeb_fail("tiffinfo out${id}.tif, expected ${expected} at 600x300 dpi:\n${info}")
+     OR NOT info MATCHES "Resolution: 600, 300 pixels/inch"
+     OR NOT info MATCHES "Compression Scheme: AdobeDeflate\n"
+     OR NOT info MATCHES "Predictor: horizontal differencing")
+    zeb_fail("tiffinfo out${id}.tif, expected ${expected}, deflate, predictor, 600x300 dpi:\n${info}")
   endif()
-  # Lossless: the TIFF gives back every byte, and so does the PNG of a type
-  # it holds as it is.
+  # A preview says it is sRGB; a PNG of the samples as they are names no
+  # colour space.
+  file(READ "${WORK}/out${id}.png" png_hex HEX)
+  string(FIND "${png_hex}" "73524742" srgb)  # "sRGB"
+  if(colour STREQUAL "CMYK" OR colour STREQUAL "YCbCr")
+    if(srgb EQUAL -1)
+      zeb_fail("the preview out${id}.png has no sRGB chunk")
+    endif()
+  elseif(NOT srgb EQUAL -1)
+    zeb_fail("out${id}.png says sRGB of samples that are the bitmap's own")
+  endif()
+  # Lossless: the TIFF holds every byte, and so does the PNG of a type it
+  # holds as it is; the tool imports each back.
   set(lossless tif)
   if(colour STREQUAL "Gray" OR colour STREQUAL "sRGB")
     list(APPEND lossless png)
   endif()
+  execute_process(COMMAND "${PYTHON}" "${TIFF_SAMPLES}" read out${id}.tif samples${id}.tif
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    zeb_fail("tiff_samples.py read out${id}.tif: ${errors}")
+  endif()
+  zeb_expect_same(data${id} samples${id}.tif)
   foreach(extension IN LISTS lossless)
+    if(NOT raw STREQUAL "-")
+      execute_process(COMMAND convert out${id}.${extension} -depth 8 ${raw}:magick${id}.${extension}
+                      WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+      if(NOT rc EQUAL 0)
+        zeb_fail("convert out${id}.${extension}: ${errors}")
+      endif()
+      zeb_expect_same(data${id} magick${id}.${extension})
+    endif()
     zeb_run(ARGS import ${copy} out${id}.${extension})
     zeb_run(ARGS read ${copy} back${id}.${extension})
     zeb_expect_same(data${id} back${id}.${extension})
   endforeach()
+  # Pictures of the same samples that other tools wrote: ImageMagick's
+  # TIFF (LZW) and PNG, an uncompressed TIFF of tiff_samples.py, and
+  # tiffcp's copy of the tool's own.
+  set(made "")
+  if(NOT raw STREQUAL "-")
+    set(png_options -define png:color-type=0)
+    if(raw STREQUAL "rgb")
+      set(png_options -define png:color-type=2)
+    endif()
+    execute_process(COMMAND convert -size 16x16 -depth 8 ${raw}:data${id} -compress lzw
+                            magick${id}.tif
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+    list(APPEND made magick${id}.tif)
+    if(NOT raw STREQUAL "cmyk")
+      execute_process(COMMAND convert -size 16x16 -depth 8 ${raw}:data${id} ${png_options}
+                              magick${id}.png
+                      WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc2 ERROR_VARIABLE errors2)
+      list(APPEND made magick${id}.png)
+      math(EXPR rc "${rc} + ${rc2}")
+      string(APPEND errors "${errors2}")
+    endif()
+    if(NOT rc EQUAL 0)
+      zeb_fail("convert ${raw}:data${id}: ${errors}")
+    endif()
+  endif()
+  execute_process(COMMAND "${PYTHON}" "${TIFF_SAMPLES}" write data${id} plain${id}.tif 16 16
+                          ${code} ${round}
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    zeb_fail("tiff_samples.py write plain${id}.tif: ${errors}")
+  endif()
+  list(APPEND made plain${id}.tif)
+  # The tool's own TIFF, read and written again by Linux's libtiff (tiffcp,
+  # LZW): on the Windows build, a picture of that build through the Linux one.
+  execute_process(COMMAND tiffcp -c lzw out${id}.tif tiffcp${id}.tif
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    zeb_fail("tiffcp out${id}.tif: ${errors}")
+  endif()
+  list(APPEND made tiffcp${id}.tif)
+  foreach(picture IN LISTS made)
+    zeb_run(ARGS import ${copy} ${picture})
+    zeb_run(ARGS read ${copy} made-${picture})
+    zeb_expect_same(data${id} made-${picture})
+  endforeach()
 endforeach()
+
+# The one case the builds differ in: the Windows build's libtiff has zlib
+# but none of the other compression libraries, so a JPEG TIFF (which
+# ImageMagick writes on request) imports on Linux and is refused, with
+# libtiff's reason and the store unchanged, on Windows.
+execute_process(COMMAND convert -size 16x16 -depth 8 gray:data13 -compress jpeg jpeg.tif
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+  zeb_fail("convert -compress jpeg: ${errors}")
+endif()
+if(EMULATOR)
+  zeb_refused(zeb-store ARGS import 23 jpeg.tif RC 1
+              ERR_MATCHES "^zeb import: cannot import 'jpeg.tif': JPEG compression support is not configured\n$")
+else()
+  zeb_run(ARGS import 23 jpeg.tif OUT "imported jpeg.tif (16x16 gray TIFF) into bitmap 23\n")
+endif()
 
 # Pictures import refuses, each with the store unchanged: the wrong colour
 # space, a preview, a cut file, one of another format.

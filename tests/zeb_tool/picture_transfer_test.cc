@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,15 +35,6 @@ bool lossless(PictureFormat format, zebi::BitmapType type) {
          (type != zebi::kBitmapTypeYcc && type != zebi::kBitmapTypeCmyk);
 }
 
-bool inThisBuild(PictureFormat format) {
-#if defined(_WIN32)
-  return format == PictureFormat::kNetpbm;
-#else
-  (void)format;
-  return true;
-#endif
-}
-
 std::vector<unsigned char> randomData(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<unsigned char> data(size);
@@ -65,7 +58,7 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
   for (int type = 0; type < bitmapTypeCount(); ++type) {
     for (const Pair& pair : pairs) {
       const auto bitmapType = static_cast<zebi::BitmapType>(type);
-      if (!lossless(pair.format, bitmapType) || !inThisBuild(pair.format)) {
+      if (!lossless(pair.format, bitmapType)) {
         continue;
       }
       SCOPED_TRACE(std::string(pair.extension) + " of type " + std::to_string(type));
@@ -99,6 +92,147 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
   EXPECT_GT(bitmapId, 0);
 }
 
+// TIFF strips are compressed on several threads at once: the file must not
+// depend on how they ran.
+TEST(PictureTransferTest, ATiffExportGivesTheSameBytesEveryTime) {
+  zeb_test::ScratchDirectory scratch("zeb-same-tiff");
+  const std::string store = (scratch.path() / "store").string();
+  NameFields fields;
+  fields.type = zebi::kBitmapTypeRgb;
+  fields.pixelWidth = 1000;
+  fields.pixelHeight = 1501;  // 87 rows a strip: 18 strips, the last short
+  fields.bitmapId = 1;
+  {
+    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    created.storage().newBitmap(toBitmapInfo(fields));
+    writeBitmapData(created.storage(), fields.bitmapId,
+                    randomData(static_cast<std::size_t>(pixelDataSize(
+                                   fields.type, fields.pixelWidth, fields.pixelHeight)),
+                               3));
+  }
+  Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  std::string first;
+  for (int run = 0; run < 4; ++run) {
+    const std::string path = (scratch.path() / "same.tif").string();
+    exportPicture(opened, opened.require(fields.bitmapId), path);
+    std::ifstream picture(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(picture)),
+                            std::istreambuf_iterator<char>());
+    if (run == 0) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "run " << run;
+    }
+  }
+}
+
+// A row at the limit goes through PNG and TIFF (libpng's default limit of
+// a million pixels a row is lifted), both ways.
+TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
+  zeb_test::ScratchDirectory scratch("zeb-limit-rows");
+  const std::string store = (scratch.path() / "store").string();
+  NameFields fields;
+  fields.type = zebi::kBitmapTypeGray;
+  fields.pixelWidth = static_cast<int>(kMaxCodecRowBytes);
+  fields.pixelHeight = 2;
+  fields.bitmapId = 1;
+  NameFields copy = fields;
+  copy.bitmapId = 2;
+  const std::vector<unsigned char> data =
+      randomData(static_cast<std::size_t>(kMaxCodecRowBytes) * 2, 7);
+  {
+    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    created.storage().newBitmap(toBitmapInfo(fields));
+    created.storage().newBitmap(toBitmapInfo(copy));
+    writeBitmapData(created.storage(), fields.bitmapId, data);
+  }
+  Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  for (const char* extension : {"png", "tif"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = (scratch.path() / ("wide." + std::string(extension))).string();
+    exportPicture(opened, opened.require(fields.bitmapId), path);
+    importPicture(opened, opened.require(copy.bitmapId), path);
+    EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);
+  }
+}
+
+// A row longer than the PNG and TIFF libraries are given is refused before
+// the picture is made; PGM takes the same row in pieces, byte for byte.
+TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
+  zeb_test::ScratchDirectory scratch("zeb-long-rows");
+  const std::string store = (scratch.path() / "store").string();
+  const struct {
+    zebi::BitmapType type;
+    int width;  // a picture row of kMaxCodecRowBytes + 1 or + 3
+    const char* suffix;
+  } cases[] = {
+      {zebi::kBitmapTypeGray, static_cast<int>(kMaxCodecRowBytes) + 1,
+       "; a PGM or PPM takes rows of any length"},
+      {zebi::kBitmapTypeRgb, static_cast<int>(kMaxCodecRowBytes / 3) + 1,
+       "; a PGM or PPM takes rows of any length"},
+      {zebi::kBitmapTypeCmyk, static_cast<int>(kMaxCodecRowBytes / 3) + 1, ""},
+  };
+  int bitmapId = 0;
+  for (const auto& c : cases) {
+    NameFields fields;
+    fields.type = c.type;
+    fields.pixelWidth = c.width;
+    fields.pixelHeight = 2;
+    fields.bitmapId = ++bitmapId;
+    SCOPED_TRACE(describeType(c.type));
+    const std::vector<unsigned char> data = randomData(
+        static_cast<std::size_t>(pixelDataSize(c.type, c.width, 2)),
+        static_cast<unsigned>(c.width));
+    {
+      Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+      created.storage().newBitmap(toBitmapInfo(fields));
+      writeBitmapData(created.storage(), fields.bitmapId, data);
+    }
+    Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+    const int samples = c.type == zebi::kBitmapTypeGray ? 1 : 3;
+    for (const char* extension : {"png", "tif"}) {
+      const std::string path = (scratch.path() / ("long." + std::string(extension))).string();
+      const bool png = std::string(extension) == "png";
+      const std::string format = png ? "PNG" : "TIFF";
+      // A CMYK TIFF keeps its four channels; the PNG is an RGB preview.
+      const int pictureSamples = !png && c.type == zebi::kBitmapTypeCmyk ? 4 : samples;
+      const std::string message =
+          "a " + format + " row of bitmap " + std::to_string(bitmapId) + " would be " +
+          std::to_string(static_cast<std::size_t>(c.width) * pictureSamples) + " bytes, and " +
+          format +
+          " export takes rows of at most " + std::to_string(kMaxCodecRowBytes) +
+          " bytes (its library holds whole rows in memory)" + c.suffix;
+      for (int step = 0; step < 2; ++step) {
+        try {
+          if (step == 0) {
+            requireExportable(fields, path);
+          } else {
+            exportPicture(opened, opened.require(fields.bitmapId), path);
+          }
+          ADD_FAILURE() << extension << ": a row beyond the limit was taken";
+        } catch (const CommandFailed& error) {
+          EXPECT_EQ(std::string(error.what()), message);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << extension;
+      }
+    }
+    if (c.type == zebi::kBitmapTypeCmyk) {
+      continue;
+    }
+    const std::string path = (scratch.path() / "long.pnm").string();
+    exportPicture(opened, opened.require(fields.bitmapId), path);
+    std::ifstream picture(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(picture)),
+                            std::istreambuf_iterator<char>());
+    const std::string header = std::string(samples == 1 ? "P5" : "P6") + "\n" +
+                               std::to_string(c.width) + " 2\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + data.size());
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_TRUE(bytes.compare(header.size(), std::string::npos,
+                              std::string(data.begin(), data.end())) == 0);
+  }
+}
+
 TEST(PictureTransferTest, FormatsByExtension) {
   const struct {
     const char* path;
@@ -112,20 +246,7 @@ TEST(PictureTransferTest, FormatsByExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    if (inThisBuild(c.format)) {
-      EXPECT_EQ(pictureFormatOf(c.path), c.format);
-      continue;
-    }
-    // The one test of the build's own message for what it lacks.
-    try {
-      pictureFormatOf(c.path);
-      ADD_FAILURE() << "a format this build lacks was taken";
-    } catch (const PictureError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "'" + std::string(c.path) + "' is a " + formatName(c.format) +
-                    " picture, and this build of zeb lacks PNG and TIFF (it was built "
-                    "without libpng and libtiff); it has PGM and PPM");
-    }
+    EXPECT_EQ(pictureFormatOf(c.path), c.format);
   }
   for (const char* path : {"a.jpg", "a.pam", "a.png.bak"}) {
     SCOPED_TRACE(path);
@@ -140,15 +261,9 @@ TEST(PictureTransferTest, FormatsByExtension) {
   }
 }
 
-TEST(PictureTransferTest, LackedFormatsAreNamed) {
-#if defined(_WIN32)
-  EXPECT_EQ(lackedFormats(),
-            "this build of zeb lacks PNG and TIFF (it was built without libpng and "
-            "libtiff); it has PGM and PPM");
-#else
-  EXPECT_EQ(lackedFormats(), "");
-#endif
-}
+// Both builds have every format: the Windows build cross-builds libpng and
+// libtiff.
+TEST(PictureTransferTest, NoFormatIsLacked) { EXPECT_EQ(lackedFormats(), ""); }
 
 }  // namespace
 }  // namespace zeb_tool

@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "names/bitmap_types.h"
 #include "output/records.h"
+#include "pictures/picture_codec.h"
 #include "pictures/picture_format.h"
 #include "pictures/preview_colours.h"
 
@@ -109,7 +110,11 @@ const std::vector<CommandSpec>& commands() {
        "                  separated CMYK, with the resolutions in dots per inch\n"
        "The previews are for looking at and lose information: ycc is converted\n"
        "with the " + std::string(kYccPreviewMatrix) + " matrix, c_cmyk " +
-           kCmykPreviewMethod + ".\n"
+           kCmykPreviewMethod + ";\n"
+       "they are sRGB, and say so. Every other picture holds the samples as\n"
+       "they are and names no colour space. A TIFF is deflated with the\n"
+       "horizontal predictor. A PNG or TIFF row of more than " +
+           std::to_string(kMaxCodecRowBytes) + " bytes is refused.\n"
        "A bitmap whose file does not hold its whole pixel data is refused.\n" +
            lackedFormatsParagraph(),
        runExport},

@@ -20,6 +20,11 @@ class NetpbmWriter : public PictureWriter {
     output_.write(rows, shape_.rowBytes() * static_cast<std::size_t>(count));
   }
 
+  bool takesPieces() const override { return true; }
+  void writePiece(const unsigned char* data, std::size_t size) override {
+    output_.write(data, size);
+  }
+
   void finish() override { output_.finish(); }
 
  private:

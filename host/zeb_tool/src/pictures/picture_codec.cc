@@ -2,6 +2,10 @@
 
 namespace zeb_tool {
 
+void PictureWriter::writePiece(const unsigned char*, std::size_t) {
+  throw std::logic_error("this picture writer takes whole rows only");
+}
+
 int samplesPerPixel(PictureColour colour) {
   switch (colour) {
     case PictureColour::kGray:

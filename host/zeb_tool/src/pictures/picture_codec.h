@@ -29,6 +29,9 @@ struct PictureShape {
   // Dots per inch; 0 when unknown.
   int resolutionX = 0;
   int resolutionY = 0;
+  // The samples are sRGB and the file says so (the previews); otherwise
+  // the file names no colour space beyond its channels.
+  bool srgb = false;
 
   std::size_t rowBytes() const {
     return static_cast<std::size_t>(width) *
@@ -48,12 +51,21 @@ class PictureFileError : public PictureError {
   explicit PictureFileError(const std::string& reason) : PictureError(reason) {}
 };
 
+// The longest row the PNG and TIFF codecs take. libpng and libtiff hold
+// whole rows (libpng several, for its filters), so a longer row is refused
+// before anything is allocated: their memory stays bounded for any shape.
+inline constexpr std::size_t kMaxCodecRowBytes = std::size_t{4} << 20;
+
 // Every call throws PictureError on failure.
 class PictureWriter {
  public:
   virtual ~PictureWriter() = default;
   // The next `count` rows, shape().rowBytes() each, back to back.
   virtual void writeRows(const unsigned char* rows, int count) = 0;
+  // Writers whose format is the raster's bytes as they are take them in
+  // pieces of any size through writePiece(), so that no row is held whole.
+  virtual bool takesPieces() const { return false; }
+  virtual void writePiece(const unsigned char* data, std::size_t size);
   // After the last row: completes the file and makes sure it was written.
   virtual void finish() = 0;
 };

@@ -76,9 +76,19 @@ class PngWriter : public PictureWriter, private PngCodec {
       : PngCodec(true), file_(path, PictureFile::Mode::kWrite), shape_(shape) {
     start(file_.get());
     guarded([&] {
+      // libpng refuses a picture wider or taller than a million pixels
+      // unless told otherwise; the bitmaps' own limits apply.
+      png_set_user_limits(png_, 0x7fffffffU, 0x7fffffffU);
       png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape_.width),
                    static_cast<png_uint_32>(shape_.height), 8, colourType(shape_.colour),
                    PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      if (shape_.srgb) {
+        // sRGB, with the gAMA and cHRM that stand for it in older readers.
+        png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
+      }
+      // Filters and zlib level stay libpng's: adaptive filtering per row.
+      // IDAT chunks of 256 KiB rather than 8: fewer calls and chunk headers.
+      png_set_compression_buffer_size(png_, 256 << 10);
       if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
         png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
                      pixelsPerMetre(shape_.resolutionY), PNG_RESOLUTION_METER);

@@ -2,10 +2,13 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "pictures/picture_file.h"
+#include "pictures/strip_deflate.h"
 
 namespace zeb_tool {
 
@@ -108,32 +111,74 @@ class TiffWriter : public PictureWriter {
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometricOf(shape.colour)) &&
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression()) &&
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) &&
+        // Deflate at zlib's default level over the differences of
+        // neighbouring samples, what makes photographs and gradients small
+        // (done here, by strip_deflate.h).
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip()) &&
         setColourTags(tiff) && setResolutions(tiff);
     if (!set) {
       failTiff();
     }
+    // Strips in flight: one a thread, and no more than kBatchBytes of them
+    // unless one strip is more.
+    constexpr std::size_t kBatchBytes = 8 << 20;
+    stripBytes_ = static_cast<std::size_t>(rowsPerStrip()) * shape_.rowBytes();
+    const std::size_t strips = std::clamp<std::size_t>(
+        kBatchBytes / stripBytes_, 1, static_cast<std::size_t>(deflateThreads()));
+    batch_.resize(strips);
+    for (DeflateStrip& strip : batch_) {
+      strip.rows.resize(stripBytes_);
+      strip.packed.resize(packedCapacity(stripBytes_));
+    }
   }
 
+  // The rows fill strips; a batch of full strips is compressed at once
+  // (strip_deflate.h) and written in order, as libtiff's own codec would
+  // have written them.
   void writeRows(const unsigned char* rows, int count) override {
-    for (int i = 0; i < count; ++i, ++row_) {
-      // libtiff takes a writable pointer but only reads the row when the
-      // picture is neither byte-swapped nor predicted, as here.
-      void* const data = const_cast<unsigned char*>(rows) +
-                         static_cast<std::size_t>(i) * shape_.rowBytes();
-      if (TIFFWriteScanline(file_.get(), data, static_cast<std::uint32_t>(row_), 0) != 1) {
-        failTiff();
+    const std::size_t rowBytes = shape_.rowBytes();
+    for (int i = 0; i < count; ++i) {
+      DeflateStrip& strip = batch_[filled_];
+      std::copy_n(rows + static_cast<std::size_t>(i) * rowBytes, rowBytes,
+                  strip.rows.begin() + static_cast<std::ptrdiff_t>(strip.size));
+      strip.size += rowBytes;
+      if (strip.size == stripBytes_ && ++filled_ == batch_.size()) {
+        writeBatch();
       }
     }
   }
 
-  void finish() override { file_.close(); }
+  void finish() override {
+    if (filled_ < batch_.size() && batch_[filled_].size > 0) {
+      ++filled_;  // the last strip, short
+    }
+    writeBatch();
+    file_.close();
+  }
 
  private:
-  static std::uint16_t compression() {
-    return TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE
-                                                            : COMPRESSION_NONE;
+  void writeBatch() {
+    deflateStrips(batch_, filled_, shape_.rowBytes(), samplesPerPixel(shape_.colour));
+    for (std::size_t i = 0; i < filled_; ++i) {
+      DeflateStrip& strip = batch_[i];
+      if (TIFFWriteRawStrip(file_.get(), strip_++, strip.packed.data(),
+                            static_cast<tmsize_t>(strip.packedSize)) < 0) {
+        failTiff();
+      }
+      strip.size = 0;
+    }
+    filled_ = 0;
+  }
+
+  // Strips of about kStripBytes: deflate restarts at each, so short strips
+  // cost size, and a reader holds one whole.
+  std::uint32_t rowsPerStrip() const {
+    constexpr std::size_t kStripBytes = 256 << 10;
+    const std::size_t rows = std::max<std::size_t>(1, kStripBytes / shape_.rowBytes());
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(rows, static_cast<std::size_t>(std::max(shape_.height, 1))));
   }
 
   bool setColourTags(TIFF* tiff) const {
@@ -162,7 +207,10 @@ class TiffWriter : public PictureWriter {
   TiffHandlers handlers_;
   TiffFile file_;
   PictureShape shape_;
-  int row_ = 0;
+  std::size_t stripBytes_ = 0;
+  std::vector<DeflateStrip> batch_;
+  std::size_t filled_ = 0;  // strips of batch_ that are full
+  std::uint32_t strip_ = 0;  // the next strip of the file
 };
 
 }  // namespace
