@@ -64,6 +64,9 @@ if(BENCHMARK)
   set(command ${PYTHON} ${BENCHMARK} ${BENCHMARK_ARGS} --dir ${WORK}/files)
 else()
   # A callback's exception that ctypes could only print fails the run too.
+  # No plugin of whatever else the machine has installed takes part: the
+  # run is the same everywhere, and reads no other package's files.
+  list(APPEND environment PYTEST_DISABLE_PLUGIN_AUTOLOAD=1)
   set(command ${PYTHON} -m pytest -q -p no:cacheprovider --basetemp=${WORK}/pytest
       -W error::pytest.PytestUnraisableExceptionWarning ${TESTS})
 endif()

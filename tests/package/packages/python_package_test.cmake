@@ -44,6 +44,7 @@ set(expected "${real_root}/usr/lib/python3/dist-packages/zeb_storage/__init__.py
 if(NOT STEP_OUT MATCHES "^${expected}${real_root}/usr/lib/${multiarch}/libzeb_storage_c\\.so\\.")
   message(SEND_ERROR "the package's zeb_storage is not what python3 imported:\n${STEP_OUT}")
 endif()
+# No plugin of whatever else the machine has installed takes part.
 run_step("the Python package's tests" ${CMAKE_COMMAND} -E env ${environment}
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp=${WORK}/pytest
+  PYTEST_DISABLE_PLUGIN_AUTOLOAD=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp=${WORK}/pytest
   -W error::pytest.PytestUnraisableExceptionWarning ${SOURCE}/python/tests)
