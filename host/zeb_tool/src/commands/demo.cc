@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kSteps = 8;
 
+const OptionSpec kOutOption{"--out", "DIR", "where the pictures go (default .)"};
+
 struct DemoBitmap {
   NameFields fields;
   std::vector<unsigned char> data;
@@ -169,8 +171,9 @@ void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWa
     const NameFields& fields = bitmap.fields;
     store.storage().newBitmap(toBitmapInfo(fields));
     reports.check("registering " + bitmapText(bitmap));
-    bitmap.fileName = formatBitmapName(fields);
-    if (store.fileManager().findFile(bitmap.fileName) < 0) {
+    const CreatedFile& created = store.lastCreatedFile();
+    bitmap.fileName = created.name;
+    if (!created.created) {
       throw CommandFailed("the file manager holds no file " + bitmap.fileName);
     }
     const std::string type = describeType(fields.type);
@@ -295,10 +298,8 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   removeAll(store, bitmaps, reports);
 }
 
-}  // namespace
-
 int runDemo(const Invocation& invocation) {
-  const auto out = invocation.values.find("--out");
+  const auto out = invocation.values.find(kOutOption.name);
   const std::string outDirectory = out != invocation.values.end() ? out->second : ".";
   std::error_code error;
   if (!fs::is_directory(outDirectory, error)) {
@@ -343,6 +344,22 @@ int runDemo(const Invocation& invocation) {
             << " bitmaps registered, written, read back, recovered after "
                "a restart, verified and removed\n";
   return kExitOk;
+}
+
+}  // namespace
+
+CommandSpec demoCommand() {
+  return {"demo", "", 0, 0, {kOutOption},
+          "the library's main job, end to end",
+          "Runs the library's main job and prints each step: registers one bitmap\n"
+          "of each of the " + countText() + " types, writes pixel data (a picture for gray and rgb),\n"
+          "reads it back and compares, closes the files and stops the storage,\n"
+          "starts a second storage as a host after a restart, recovers every file\n"
+          "from its name, compares again byte for byte, exports the gray and rgb\n"
+          "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes everything.\n"
+          "Works in a fresh temporary store unless --store is given; that store\n"
+          "must not hold bitmaps 1 to " + countText() + ".\n",
+          runDemo};
 }
 
 }  // namespace zeb_tool

@@ -93,7 +93,8 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   if (fileManager_ == nullptr) {
     throw CommandFailed("cannot open the store: " + openError.message);
   }
-  storage_ = IBitmapStorage::GetStorage(fileManager_);
+  catcher_ = std::make_shared<NameCatcher>(fileManager_);
+  storage_ = IBitmapStorage::GetStorage(catcher_);
 #if !defined(_WIN32)
   folder_ = ::open(fileManager_->directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
@@ -251,6 +252,7 @@ std::int64_t Store::fileSize(const StoredBitmap& bitmap, std::error_code& error)
 
 void Store::release() {
   storage_.reset();
+  catcher_.reset();
   fileManager_.reset();
 }
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Runs a table of zeb command lines against the tool and checks each row.
+
+Usage: run_cases.py TABLE ZEB WORK VERSION [EMULATOR...]
+
+TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
+(emptied first), so that a row sees what the rows before it left. A row:
+
+  args            the command line after "zeb" (a list of words)
+  each            optional list of words: the row runs once for each, with
+                  {each} in its other fields replaced by the word
+  stdin           text for standard input (none: standard input is empty)
+  status          the exit status (default 0)
+  stdout, stderr  the exact text expected
+  stdout_matches, stderr_matches, stderr_not_matches
+                  lists of regular expressions (Python's, searched, "." also
+                  a line end, a "$" at the end of one the end of the text)
+  stdout_same_as  the args of an earlier row whose standard output this
+                  row's must equal
+  files           files to make before the run: a table of path (in WORK)
+                  to text
+  terminal        true: standard output is a terminal of its own (util-
+                  linux's script makes it), which standard error shares
+  native_only     why the row cannot run under an emulator (Wine), where it
+                  is skipped; a terminal row needs it
+  absent          files that must not exist after the row ran
+
+{version} in any text is VERSION. Windows line ends count as "\\n".
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tomllib
+
+
+def substitute(value, words):
+    if isinstance(value, str):
+        for key, word in words.items():
+            value = value.replace("{" + key + "}", word)
+        return value
+    if isinstance(value, list):
+        return [substitute(item, words) for item in value]
+    return value
+
+
+def search(pattern, text):
+    # CMake's MATCHES, which the tables were first written for: "." takes a
+    # line end too, and a final "$" is the end of the text.
+    if pattern.endswith("$") and not pattern.endswith("\\$"):
+        pattern = pattern[:-1] + r"\Z"
+    return re.search(pattern, text, re.DOTALL) is not None
+
+
+class Runner:
+    def __init__(self, zeb, work, emulator):
+        self.zeb = zeb
+        self.work = work
+        self.emulator = emulator
+        self.outputs = {}
+        self.failures = []
+
+    def run(self, args, stdin, terminal):
+        command = self.emulator + [self.zeb] + args
+        if terminal:
+            line = " ".join(shlex.quote(word) for word in command)
+            command = ["script", "-qec", line, "/dev/null"]
+        done = subprocess.run(command, cwd=self.work, input=stdin.encode(),
+                              capture_output=True, timeout=300)
+        out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+        return done.returncode, out, err
+
+    def check(self, case):
+        args = case["args"]
+        shown = "zeb " + " ".join(args)
+        if case.get("terminal") and "native_only" not in case:
+            self.failures.append(f"{shown}: a terminal row must say why it is native only")
+            return
+        if "native_only" in case and self.emulator:
+            print(f"skipped {shown}: {case['native_only']}")
+            return
+        for name, text in case.get("files", {}).items():
+            path = os.path.join(self.work, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as file:
+                file.write(text.encode())
+        status, out, err = self.run(args, case.get("stdin", ""), case.get("terminal", False))
+        self.outputs[tuple(args)] = out
+        problems = []
+        if status != case.get("status", 0):
+            problems.append(f"expected status {case.get('status', 0)}")
+        if "stdout" in case and out != case["stdout"]:
+            problems.append("expected stdout:\n" + case["stdout"])
+        if "stderr" in case and err != case["stderr"]:
+            problems.append("expected stderr:\n" + case["stderr"])
+        for pattern in case.get("stdout_matches", []):
+            if not search(pattern, out):
+                problems.append(f"stdout does not match {pattern!r}")
+        for pattern in case.get("stderr_matches", []):
+            if not search(pattern, err):
+                problems.append(f"stderr does not match {pattern!r}")
+        for pattern in case.get("stderr_not_matches", []):
+            if search(pattern, err):
+                problems.append(f"stderr matches {pattern!r}")
+        if "stdout_same_as" in case:
+            other = tuple(case["stdout_same_as"])
+            if other not in self.outputs:
+                problems.append(f"no earlier row ran zeb {' '.join(other)}")
+            elif self.outputs[other] != out:
+                problems.append(f"stdout differs from that of zeb {' '.join(other)}:\n"
+                                + self.outputs[other])
+        for name in case.get("absent", []):
+            if os.path.lexists(os.path.join(self.work, name)):
+                problems.append(f"{name} exists")
+        if problems:
+            self.failures.append(f"{shown}\n" + "\n".join(problems) +
+                                 f"\n--- status: {status}\n--- stdout:\n{out}\n--- stderr:\n{err}")
+
+
+def main():
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    table, zeb, work, version = sys.argv[1:5]
+    emulator = [word for word in sys.argv[5:] if word]
+    with open(table, "rb") as file:
+        cases = tomllib.load(file)["case"]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    runner = Runner(zeb, work, emulator)
+    for case in cases:
+        for word in case.get("each", [None]):
+            words = {"version": version}
+            if word is not None:
+                words["each"] = word
+            runner.check({key: substitute(value, words)
+                          for key, value in case.items() if key != "each"})
+    for failure in runner.failures:
+        print("FAILED: " + failure, file=sys.stderr)
+    sys.exit(1 if runner.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
