@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "base/byte_stream.h"
+#include "platform/c_stream.h"  // setBinary, for the files of pictures/ too
 
 namespace zeb_tool {
 
 // Whether `path` names standard input or output: empty, or "-".
 bool isStandardStreamPath(const std::string& path);
-
-// Puts a standard stream in binary mode where the C library has a text mode.
-void setBinary(std::FILE* stream);
 
 // A file, or standard input when `path` is empty or "-", read in pieces.
 class HostInput : public ByteSource {

@@ -9,15 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#if !defined(_WIN32)
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "base/errors.h"
 #include "base/reports.h"
+#include "platform/open_folder.h"
 
 namespace zeb_tool {
 
@@ -95,9 +89,7 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   }
   catcher_ = std::make_shared<NameCatcher>(fileManager_);
   storage_ = IBitmapStorage::GetStorage(catcher_);
-#if !defined(_WIN32)
-  folder_ = ::open(fileManager_->directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
+  folder_ = std::make_unique<OpenFolder>(fileManager_->directory());
   readNames();
   if (recovery == Recovery::kWhenRequired) {
     unrecovered_.assign(bitmaps_.size(), true);
@@ -190,13 +182,7 @@ void Store::readNames() {
   }
 }
 
-Store::~Store() {
-#if !defined(_WIN32)
-  if (folder_ >= 0) {
-    ::close(folder_);
-  }
-#endif
-}
+Store::~Store() = default;
 
 const StoredBitmap* Store::find(int bitmapId) const {
   const auto found = std::lower_bound(
@@ -228,26 +214,8 @@ std::string Store::pathOf(const StoredBitmap& bitmap) const {
 }
 
 std::int64_t Store::fileSize(const StoredBitmap& bitmap, std::error_code& error) const {
-  error.clear();
-#if !defined(_WIN32)
-  if (folder_ >= 0) {
-    // By name in the open folder: a listing of many files builds no path
-    // and has the system walk none.
-    struct stat status;
-    if (::fstatat(folder_, bitmap.fileName.data(), &status, 0) != 0) {
-      error.assign(errno, std::generic_category());
-      return -1;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
-                                                           : std::errc::not_supported);
-      return -1;
-    }
-    return static_cast<std::int64_t>(status.st_size);
-  }
-#endif
-  const std::uintmax_t size = fs::file_size(fs::path(pathOf(bitmap)), error);
-  return error ? -1 : static_cast<std::int64_t>(size);
+  // The names are zero-terminated in names_.
+  return folder_->fileSize(bitmap.fileName.data(), error);
 }
 
 void Store::release() {

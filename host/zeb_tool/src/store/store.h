@@ -14,6 +14,7 @@
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "names/name_catcher.h"
 #include "names/name_check.h"
+#include "platform/open_folder.h"
 #include "store/store_lock.h"
 #include "zeb_host/directory_file_manager.h"
 
@@ -104,9 +105,8 @@ class Store {
   // so that it can go to a C function as it is; one block for a store of
   // many.
   std::unique_ptr<char[]> names_;
-  // The store folder, open, to look at its files by name alone; -1 where
-  // that is not done (Windows) or could not be opened.
-  int folder_ = -1;
+  // The store folder, to look at its files by name.
+  std::unique_ptr<OpenFolder> folder_;
   std::vector<StoredBitmap> bitmaps_;
   // Whether the storage still has to be told of bitmaps_[i]; empty when it
   // knows them all.
