@@ -12,18 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "folder_files.h"
+#include "name_list.h"
 
 namespace zeb_host {
 
@@ -33,12 +23,6 @@ using kest::iface::filemanageri::IManagedFile;
 using kest::iface::filemanageri::ManagedFileEntry;
 
 namespace {
-
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
@@ -65,229 +49,6 @@ bool isDeviceName(const std::string& name) {
 // Why a file that a bitmap stream holds is not deleted, the same text on
 // every platform.
 constexpr char kHeldReason[] = "Sharing violation (32)";
-
-#if !defined(_WIN32)
-// A bitmap stream holds its file as Windows does, through the POSIX layer's
-// open file description locks: shared while it reads, exclusive while it
-// writes. The manager deletes a file only while it holds the exclusive lock
-// itself, so it never deletes one under a stream, and a stream that opens
-// the file meanwhile finds it locked or gone.
-class ExclusiveHold {
- public:
-  explicit ExclusiveHold(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    const bool writable = fd_ >= 0;
-    if (!writable && (errno == EACCES || errno == EPERM)) {
-      // A file this process may not write can still be held by readers;
-      // it can only be asked whether one does.
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    }
-    if (fd_ < 0) return;  // Whatever stops the open stops no delete.
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int result;
-    do {
-      result = ::fcntl(fd_, writable ? F_OFD_SETLK : F_OFD_GETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    held_ = writable ? result != 0 && (errno == EAGAIN || errno == EACCES)
-                     : result == 0 && lock.l_type != F_UNLCK;
-  }
-  ~ExclusiveHold() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ExclusiveHold(const ExclusiveHold&) = delete;
-  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-  // Another handle holds the file.
-  bool held() const { return held_; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
-#endif
-
-// The system's refusal to delete a file a handle holds open.
-bool isSharingViolation(const std::error_code& error) {
-#if defined(_WIN32)
-  return error.category() == std::system_category() &&
-         error.value() == ERROR_SHARING_VIOLATION;
-#else
-  (void)error;
-  return false;
-#endif
-}
-
-enum class CreateResult { kCreated, kExists, kFailed };
-
-// Creates an empty file only if nothing of that name exists, in one step,
-// so that a file another program put there in the meantime is never taken
-// over or truncated.
-CreateResult createNewFile(const std::string& path, std::error_code& error) {
-#if defined(_WIN32)
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-      return CreateResult::kExists;
-    }
-    error.assign(static_cast<int>(code), std::system_category());
-    return CreateResult::kFailed;
-  }
-  CloseHandle(handle);
-#else
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return CreateResult::kExists;
-    error.assign(errno, std::generic_category());
-    return CreateResult::kFailed;
-  }
-  ::close(fd);
-#endif
-  return CreateResult::kCreated;
-}
-
-// Names back to back in one buffer: a folder of many files costs no
-// allocation a name while it is read and sorted.
-class NameList {
- public:
-  void add(const std::string& name) { add(name.data(), name.size()); }
-  void add(const char* name, std::size_t size) {
-    entries_.push_back({0, bytes_->size(), size});
-    bytes_->append(name, size);
-  }
-
-  // Sorts the names into byte order; after the last add.
-  //
-  // Names in one folder tend to share a long beginning ("zeb_5_640_480_"),
-  // and a few (".zeb-lock") share none, so no common part can be cut off up
-  // front. Instead the names are sorted 8 bytes at a time, as one number
-  // each: first by their first 8 bytes, then each run that ties by the next
-  // 8, and so on. A name of many files thus costs a few number comparisons
-  // rather than a byte comparison of its beginning.
-  void sort() { sortFrom(entries_.begin(), entries_.end(), 0); }
-
-  std::size_t size() const { return entries_.size(); }
-  // The name at `index`, in the buffer takeBytes() hands over.
-  std::string_view at(const std::string& bytes, std::size_t index) const {
-    return std::string_view(bytes.data() + entries_[index].offset, entries_[index].size);
-  }
-  // The buffer the names are in, which no add moves any more.
-  std::unique_ptr<const std::string> takeBytes() { return std::move(bytes_); }
-
- private:
-  struct Entry {
-    std::uint64_t key;  // the bytes being sorted on, as one number
-    std::size_t offset;
-    std::size_t size;
-  };
-  using EntryIterator = std::vector<Entry>::iterator;
-
-  // Bytes `depth` to `depth` + 7 of a name as one number, the first byte
-  // highest. A zero byte cannot be in a name, so the zeros that pad a short
-  // name sort it before a longer one that it begins, as byte order has it.
-  std::uint64_t chunkAt(const Entry& entry, std::size_t depth) const {
-    const char* const name = bytes_->data() + entry.offset;
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      const std::size_t at = depth + i;
-      key = key << 8 | (at < entry.size ? static_cast<unsigned char>(name[at]) : 0u);
-    }
-    return key;
-  }
-
-  // Sorts [first, last), whose names agree in their first `depth` bytes.
-  void sortFrom(EntryIterator first, EntryIterator last, std::size_t depth) const {
-    for (EntryIterator entry = first; entry != last; ++entry) {
-      entry->key = chunkAt(*entry, depth);
-    }
-    std::sort(first, last, [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    const std::size_t next = depth + 8;
-    while (first != last) {
-      EntryIterator run = first + 1;
-      bool longer = first->size > next;
-      while (run != last && run->key == first->key) {
-        longer = longer || run->size > next;
-        ++run;
-      }
-      // Names that tie and all end within these 8 bytes are equal, which
-      // two names of one folder never are.
-      if (run - first > 1 && longer) {
-        sortFrom(first, run, next);
-      }
-      first = run;
-    }
-  }
-
-  std::unique_ptr<std::string> bytes_ = std::make_unique<std::string>();
-  std::vector<Entry> entries_;
-};
-
-// The names of the regular files in `directory`, from the listing alone:
-// each entry carries its type, so a store of many files costs no call per
-// file. Links are not followed: the file deleted must be the one listed.
-#if defined(_WIN32)
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
-  WIN32_FIND_DATAW entry;
-  const std::wstring pattern = (directory / L"*").wstring();
-  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return true;  // not even "." (a root)
-    error.assign(static_cast<int>(code), std::system_category());
-    return false;
-  }
-  constexpr DWORD kNotRegular =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  do {
-    if ((entry.dwFileAttributes & kNotRegular) == 0) {
-      names.add(fs::path(entry.cFileName).string());
-    }
-  } while (FindNextFileW(find, &entry));
-  const DWORD code = GetLastError();
-  FindClose(find);
-  if (code != ERROR_NO_MORE_FILES) {
-    error.assign(static_cast<int>(code), std::system_category());
-    return false;
-  }
-  return true;
-}
-#else
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
-  DIR* const folder = ::opendir(directory.c_str());
-  if (folder == nullptr) {
-    error.assign(errno, std::generic_category());
-    return false;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* const entry = ::readdir(folder);
-    if (entry == nullptr) break;
-    bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN) {
-      // Some file systems do not fill the type in.
-      struct stat status;
-      regular = ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(status.st_mode);
-    }
-    if (regular) names.add(entry->d_name, std::strlen(entry->d_name));
-  }
-  const int code = errno;
-  ::closedir(folder);
-  if (code != 0) {
-    error.assign(code, std::generic_category());
-    return false;
-  }
-  return true;
-}
-#endif
 
 }  // namespace
 
@@ -644,14 +405,12 @@ bool DirectoryFileManager::removeFromDisk(Held& held) {
              ": it is no longer a regular file");
     return false;
   }
-#if !defined(_WIN32)
-  const ExclusiveHold hold(fullPath);
+  const DeleteHold hold(fullPath);
   if (hold.held()) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " + kHeldReason);
     return false;
   }
-#endif
   if (!fs::remove(path, error) && error) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " +
