@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
+#include "names/name_probe.h"
 #include "pictures/picture_format.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
@@ -88,12 +90,16 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
         Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
         created.storage().newBitmap(toBitmapInfo(fields));
         created.storage().newBitmap(toBitmapInfo(copy));
-        writeBitmapData(created.storage(), fields.bitmapId, data);
+        const std::string name = libraryNameOf(fields);
+        MemorySource source(data, "the data");
+        writeBitmapFrom(created, StoredBitmap{0, name, fields}, source);
       }
       Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
       exportPicture(opened, opened.require(fields.bitmapId), path);
       importPicture(opened, opened.require(copy.bitmapId), path);
-      EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);
+      MatchingSink copied(data);
+      copyBitmapTo(opened, opened.require(copy.bitmapId), copied);
+      EXPECT_TRUE(copied.matches());
     }
   }
   EXPECT_GT(bitmapId, 0);

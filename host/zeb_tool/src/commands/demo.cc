@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 #include "base/reports.h"
 #include "commands/commands.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
 #include "output/text_table.h"
-#include "pictures/netpbm.h"
-#include "platform/host_files.h"
+#include "pictures/picture_transfer.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 
@@ -37,7 +37,18 @@ struct DemoBitmap {
   NameFields fields;
   std::vector<unsigned char> data;
   std::string fileName;
+
+  // The bitmap as a store holds it, for the data path.
+  StoredBitmap stored() const { return {0, fileName, fields}; }
 };
+
+// Whether the bitmap's file holds exactly `data`: read through the data
+// path and compared piece by piece.
+bool holdsData(Store& store, const DemoBitmap& bitmap) {
+  MatchingSink sink(bitmap.data);
+  copyBitmapTo(store, bitmap.stored(), sink);
+  return sink.matches();
+}
 
 // "8": how many bitmaps the demo makes, one of each type.
 std::string countText() { return std::to_string(bitmapTypeCount()); }
@@ -186,8 +197,9 @@ void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWa
 // Step 3.
 void writeAndReadBack(Store& store, const std::vector<DemoBitmap>& bitmaps) {
   for (const DemoBitmap& bitmap : bitmaps) {
-    writeBitmapData(store.storage(), bitmap.fields.bitmapId, bitmap.data);
-    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+    MemorySource source(bitmap.data, "the demo's data");
+    writeBitmapFrom(store, bitmap.stored(), source);
+    if (!holdsData(store, bitmap)) {
       throw CommandFailed(bitmapText(bitmap) + " read back differs from what was written");
     }
     std::cout << "      " << bitmapText(bitmap) << "  " << bitmap.data.size()
@@ -228,7 +240,7 @@ void requireRecovered(Store& store, const std::vector<DemoBitmap>& bitmaps,
 // Step 6.
 void compareAfterRestart(Store& store, const std::vector<DemoBitmap>& bitmaps) {
   for (const DemoBitmap& bitmap : bitmaps) {
-    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+    if (!holdsData(store, bitmap)) {
       throw CommandFailed(bitmapText(bitmap) + " differs after the restart");
     }
   }
@@ -243,14 +255,9 @@ void exportPictures(Store& store, const std::vector<DemoBitmap>& bitmaps,
     if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
       continue;
     }
-    Picture picture;
-    picture.width = bitmap.fields.pixelWidth;
-    picture.height = bitmap.fields.pixelHeight;
-    picture.channels = gray ? 1 : 3;
-    picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
     const fs::path path =
         fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
-    writeHostFile(path.string(), formatNetpbm(picture));
+    exportPicture(store, bitmap.stored(), path.string());
     std::cout << "      " << bitmapText(bitmap) << " -> " << path.string() << "\n";
   }
 }

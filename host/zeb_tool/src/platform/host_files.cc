@@ -119,10 +119,4 @@ void HostOutput::fail() {
   throw CommandFailed("cannot write " + name_ + ": " + std::strerror(errno));
 }
 
-void writeHostFile(const std::string& path, const std::vector<unsigned char>& data) {
-  HostOutput output(path);
-  output.write(data.data(), data.size());
-  output.finish();
-}
-
 }  // namespace zeb_tool

@@ -60,10 +60,6 @@ class HostOutput : public ByteSink {
   bool finished_ = false;
 };
 
-// Replaces the file, or writes to standard output when `path` is empty or
-// "-". Throws CommandFailed when it cannot be written.
-void writeHostFile(const std::string& path, const std::vector<unsigned char>& data);
-
 }  // namespace zeb_tool
 
 #endif  // HOST_ZEB_TOOL_SRC_PLATFORM_HOST_FILES_H_
