@@ -24,10 +24,18 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   native_only     why the row cannot run under an emulator (Wine), where it
                   is skipped; a terminal row needs it
   absent          files that must not exist after the row ran
+  folders         folders to make before the run
+  unchanged       folders whose files (names, sizes, contents) the row
+                  must leave as they were
+  tree            a table of folder to the listing it must hold after the
+                  row: a line "NAME SIZE SHA256" a file, sorted, the store's
+                  lock file left out; "no store" for a folder not there
+  sizes           a table of file to the bytes it must hold after the row
 
 {version} in any text is VERSION. Windows line ends count as "\\n".
 """
 
+import hashlib
 import os
 import re
 import shlex
@@ -45,6 +53,22 @@ def substitute(value, words):
     if isinstance(value, list):
         return [substitute(item, words) for item in value]
     return value
+
+
+def tree(folder):
+    if not os.path.isdir(folder):
+        return "no store"
+    lines = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            relative = os.path.relpath(path, folder).replace(os.sep, "/")
+            if relative == ".zeb-lock":
+                continue
+            with open(path, "rb") as file:
+                data = file.read()
+            lines.append(f"{relative} {len(data)} {hashlib.sha256(data).hexdigest()}\n")
+    return "".join(sorted(lines))
 
 
 def search(pattern, text):
@@ -83,11 +107,14 @@ class Runner:
         if "native_only" in case and self.emulator:
             print(f"skipped {shown}: {case['native_only']}")
             return
+        for name in case.get("folders", []):
+            os.makedirs(os.path.join(self.work, name), exist_ok=True)
         for name, text in case.get("files", {}).items():
             path = os.path.join(self.work, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as file:
                 file.write(text.encode())
+        before = {name: tree(os.path.join(self.work, name)) for name in case.get("unchanged", [])}
         status, out, err = self.run(args, case.get("stdin", ""), case.get("terminal", False))
         self.outputs[tuple(args)] = out
         problems = []
@@ -113,6 +140,19 @@ class Runner:
             elif self.outputs[other] != out:
                 problems.append(f"stdout differs from that of zeb {' '.join(other)}:\n"
                                 + self.outputs[other])
+        for name, listing in before.items():
+            after = tree(os.path.join(self.work, name))
+            if after != listing:
+                problems.append(f"{name} changed:\nbefore:\n{listing}\nafter:\n{after}")
+        for name, listing in case.get("tree", {}).items():
+            after = tree(os.path.join(self.work, name))
+            if after != listing:
+                problems.append(f"{name} holds:\n{after}\nexpected:\n{listing}")
+        for name, size in case.get("sizes", {}).items():
+            path = os.path.join(self.work, name)
+            actual = os.path.getsize(path) if os.path.isfile(path) else None
+            if actual != size:
+                problems.append(f"{name} has {actual} bytes, expected {size}")
         for name in case.get("absent", []):
             if os.path.lexists(os.path.join(self.work, name)):
                 problems.append(f"{name} exists")
