@@ -10,6 +10,8 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   each            optional list of words: the row runs once for each, with
                   {each} in its other fields replaced by the word
   stdin           text for standard input (none: standard input is empty)
+  stdin_file      a file of WORK for standard input instead
+  stdout_file     a file of WORK that standard output goes to, as it is
   status          the exit status (default 0)
   stdout, stderr  the exact text expected
   stdout_matches, stderr_matches, stderr_not_matches
@@ -19,6 +21,10 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   row's must equal
   files           files to make before the run: a table of path (in WORK)
                   to text
+  pattern_files   files to make before the run: a table of path to
+                  {rounds = N, header = "TEXT"}: the text, then the bytes 0,
+                  1, ..., 255 N times over (every byte value, 0x0A, 0x0D and
+                  0x1A among them, which a text-mode stream would change)
   terminal        true: standard output is a terminal of its own (util-
                   linux's script makes it), which standard error shares
   native_only     why the row cannot run under an emulator (Wine), where it
@@ -31,6 +37,7 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   row: a line "NAME SIZE SHA256" a file, sorted, the store's
                   lock file left out; "no store" for a folder not there
   sizes           a table of file to the bytes it must hold after the row
+  same            pairs of files that must be equal after the row
 
 {version} in any text is VERSION. Windows line ends count as "\\n".
 """
@@ -53,6 +60,13 @@ def substitute(value, words):
     if isinstance(value, list):
         return [substitute(item, words) for item in value]
     return value
+
+
+def read_or_none(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as file:
+        return file.read()
 
 
 def tree(folder):
@@ -87,14 +101,19 @@ class Runner:
         self.outputs = {}
         self.failures = []
 
-    def run(self, args, stdin, terminal):
+    def run(self, args, stdin, terminal, stdout_file=None):
         command = self.emulator + [self.zeb] + args
         if terminal:
             line = " ".join(shlex.quote(word) for word in command)
             command = ["script", "-qec", line, "/dev/null"]
-        done = subprocess.run(command, cwd=self.work, input=stdin.encode(),
+        done = subprocess.run(command, cwd=self.work, input=stdin,
                               capture_output=True, timeout=300)
-        out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        if stdout_file is not None:
+            with open(os.path.join(self.work, stdout_file), "wb") as file:
+                file.write(done.stdout)
+            out = ""
+        else:
+            out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
         err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
         return done.returncode, out, err
 
@@ -114,8 +133,17 @@ class Runner:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as file:
                 file.write(text.encode())
+        for name, pattern in case.get("pattern_files", {}).items():
+            with open(os.path.join(self.work, name), "wb") as file:
+                file.write(pattern.get("header", "").encode() +
+                           bytes(range(256)) * pattern["rounds"])
         before = {name: tree(os.path.join(self.work, name)) for name in case.get("unchanged", [])}
-        status, out, err = self.run(args, case.get("stdin", ""), case.get("terminal", False))
+        stdin = case.get("stdin", "").encode()
+        if "stdin_file" in case:
+            with open(os.path.join(self.work, case["stdin_file"]), "rb") as file:
+                stdin = file.read()
+        status, out, err = self.run(args, stdin, case.get("terminal", False),
+                                    case.get("stdout_file"))
         self.outputs[tuple(args)] = out
         problems = []
         if status != case.get("status", 0):
@@ -153,6 +181,10 @@ class Runner:
             actual = os.path.getsize(path) if os.path.isfile(path) else None
             if actual != size:
                 problems.append(f"{name} has {actual} bytes, expected {size}")
+        for first, second in case.get("same", []):
+            contents = [read_or_none(os.path.join(self.work, name)) for name in (first, second)]
+            if contents[0] is None or contents[0] != contents[1]:
+                problems.append(f"{first} and {second} differ")
         for name in case.get("absent", []):
             if os.path.lexists(os.path.join(self.work, name)):
                 problems.append(f"{name} exists")
