@@ -31,6 +31,9 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   is skipped; a terminal row needs it
   absent          files that must not exist after the row ran
   folders         folders to make before the run
+  remove          files and folders to remove before the run
+  links           symbolic links to make before the run: path to target
+  sparse_files    files of holes to make before the run: path to size
   unchanged       folders whose files (names, sizes, contents) the row
                   must leave as they were
   tree            a table of folder to the listing it must hold after the
@@ -38,6 +41,9 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   lock file left out; "no store" for a folder not there
   sizes           a table of file to the bytes it must hold after the row
   same            pairs of files that must be equal after the row
+  links_after     symbolic links that must be there after the row: path to
+                  target
+  folders_after   folders that must be there after the row
 
 {version} in any text is VERSION. Windows line ends count as "\\n".
 """
@@ -126,8 +132,19 @@ class Runner:
         if "native_only" in case and self.emulator:
             print(f"skipped {shown}: {case['native_only']}")
             return
+        for name in case.get("remove", []):
+            path = os.path.join(self.work, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
         for name in case.get("folders", []):
             os.makedirs(os.path.join(self.work, name), exist_ok=True)
+        for name, target in case.get("links", {}).items():
+            os.symlink(target, os.path.join(self.work, name))
+        for name, size in case.get("sparse_files", {}).items():
+            with open(os.path.join(self.work, name), "wb") as file:
+                file.truncate(size)
         for name, text in case.get("files", {}).items():
             path = os.path.join(self.work, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -185,6 +202,13 @@ class Runner:
             contents = [read_or_none(os.path.join(self.work, name)) for name in (first, second)]
             if contents[0] is None or contents[0] != contents[1]:
                 problems.append(f"{first} and {second} differ")
+        for name, target in case.get("links_after", {}).items():
+            path = os.path.join(self.work, name)
+            if not os.path.islink(path) or os.readlink(path) != target:
+                problems.append(f"{name} is not a link to {target}")
+        for name in case.get("folders_after", []):
+            if not os.path.isdir(os.path.join(self.work, name)):
+                problems.append(f"{name} is not a folder")
         for name in case.get("absent", []):
             if os.path.lexists(os.path.join(self.work, name)):
                 problems.append(f"{name} exists")
