@@ -44,6 +44,11 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   links_after     symbolic links that must be there after the row: path to
                   target
   folders_after   folders that must be there after the row
+  file_starts     a table of file to the text it must begin with
+  gone_from_stdout
+                  a regular expression whose first group is a path that
+                  standard output names and that must not exist (a native
+                  path: native rows only)
 
 {version} in any text is VERSION. Windows line ends count as "\\n".
 """
@@ -209,6 +214,16 @@ class Runner:
         for name in case.get("folders_after", []):
             if not os.path.isdir(os.path.join(self.work, name)):
                 problems.append(f"{name} is not a folder")
+        for name, text in case.get("file_starts", {}).items():
+            data = read_or_none(os.path.join(self.work, name))
+            if data is None or not data.startswith(text.encode()):
+                problems.append(f"{name} does not begin with {text!r}")
+        if "gone_from_stdout" in case:
+            match = re.search(case["gone_from_stdout"], out, re.DOTALL)
+            if match is None:
+                problems.append(f"stdout does not match {case['gone_from_stdout']!r}")
+            elif os.path.lexists(match.group(1)):
+                problems.append(f"{match.group(1)} is still there")
         for name in case.get("absent", []):
             if os.path.lexists(os.path.join(self.work, name)):
                 problems.append(f"{name} exists")
