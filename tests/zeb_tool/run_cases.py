@@ -11,12 +11,17 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   {each} in its other fields replaced by the word
   stdin           text for standard input (none: standard input is empty)
   stdin_file      a file of WORK for standard input instead
+  alongside       a shell script run in WORK at the same time as the tool,
+                  its output piped to the tool's standard input
   stdout_file     a file of WORK that standard output goes to, as it is
   status          the exit status (default 0)
   stdout, stderr  the exact text expected
   stdout_matches, stderr_matches, stderr_not_matches
                   lists of regular expressions (Python's, searched, "." also
                   a line end, a "$" at the end of one the end of the text)
+  stdout_json     the objects standard output must hold, one JSON object a
+                  line, read by Python's own parser (json_lines.py)
+  json_any_order  true: those objects in any order
   stdout_same_as  the args of an earlier row whose standard output this
                   row's must equal
   files           files to make before the run: a table of path (in WORK)
@@ -34,6 +39,8 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   remove          files and folders to remove before the run
   links           symbolic links to make before the run: path to target
   sparse_files    files of holes to make before the run: path to size
+  hex_named_files empty files to make before the run, of names of any bytes:
+                  a table of folder to the names, each in hex
   unchanged       folders whose files (names, sizes, contents) the row
                   must leave as they were
   tree            a table of folder to the listing it must hold after the
@@ -54,6 +61,7 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
 """
 
 import hashlib
+import json
 import os
 import re
 import shlex
@@ -61,6 +69,8 @@ import shutil
 import subprocess
 import sys
 import tomllib
+
+import json_lines
 
 
 def substitute(value, words):
@@ -112,13 +122,26 @@ class Runner:
         self.outputs = {}
         self.failures = []
 
-    def run(self, args, stdin, terminal, stdout_file=None):
+    def run(self, args, stdin, terminal, stdout_file=None, alongside=None):
         command = self.emulator + [self.zeb] + args
         if terminal:
             line = " ".join(shlex.quote(word) for word in command)
             command = ["script", "-qec", line, "/dev/null"]
-        done = subprocess.run(command, cwd=self.work, input=stdin,
-                              capture_output=True, timeout=300)
+        if alongside is not None:
+            # The time limit only ends a run whose script never got its turn.
+            script = subprocess.Popen(["sh", "-c", alongside], cwd=self.work,
+                                      stdout=subprocess.PIPE)
+            try:
+                done = subprocess.run(command, cwd=self.work, stdin=script.stdout,
+                                      capture_output=True, timeout=120)
+            finally:
+                script.stdout.close()
+                script.kill()
+                script.wait()
+        else:
+            done = subprocess.run(command, cwd=self.work, input=stdin,
+                                  capture_output=True, timeout=300)
+        self.raw_stdout = done.stdout
         if stdout_file is not None:
             with open(os.path.join(self.work, stdout_file), "wb") as file:
                 file.write(done.stdout)
@@ -147,6 +170,9 @@ class Runner:
             os.makedirs(os.path.join(self.work, name), exist_ok=True)
         for name, target in case.get("links", {}).items():
             os.symlink(target, os.path.join(self.work, name))
+        for folder, names in case.get("hex_named_files", {}).items():
+            for name in names:
+                json_lines.touch(os.path.join(self.work, folder), name)
         for name, size in case.get("sparse_files", {}).items():
             with open(os.path.join(self.work, name), "wb") as file:
                 file.truncate(size)
@@ -165,7 +191,7 @@ class Runner:
             with open(os.path.join(self.work, case["stdin_file"]), "rb") as file:
                 stdin = file.read()
         status, out, err = self.run(args, stdin, case.get("terminal", False),
-                                    case.get("stdout_file"))
+                                    case.get("stdout_file"), case.get("alongside"))
         self.outputs[tuple(args)] = out
         problems = []
         if status != case.get("status", 0):
@@ -183,6 +209,18 @@ class Runner:
         for pattern in case.get("stderr_not_matches", []):
             if search(pattern, err):
                 problems.append(f"stderr matches {pattern!r}")
+        if "stdout_json" in case:
+            try:
+                records = json_lines.records_of(self.raw_stdout)
+                expected = list(case["stdout_json"])
+                if case.get("json_any_order"):
+                    records.sort(key=json.dumps)
+                    expected.sort(key=json.dumps)
+                if records != expected:
+                    problems.append("the JSON output is not as expected:\n" +
+                                    "\n".join(json.dumps(r) for r in expected))
+            except ValueError as error:
+                problems.append(f"the output is not JSON lines: {error}")
         if "stdout_same_as" in case:
             other = tuple(case["stdout_same_as"])
             if other not in self.outputs:
