@@ -34,10 +34,14 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   linux's script makes it), which standard error shares
   native_only     why the row cannot run under an emulator (Wine), where it
                   is skipped; a terminal row needs it
+  emulated_only   why the row runs under an emulator (the Windows build)
+                  only
   absent          files that must not exist after the row ran
   folders         folders to make before the run
   remove          files and folders to remove before the run
   links           symbolic links to make before the run: path to target
+  hard_links      second names of files to make before the run: path to
+                  the file
   sparse_files    files of holes to make before the run: path to size
   hex_named_files empty files to make before the run, of names of any bytes:
                   a table of folder to the names, each in hex
@@ -57,7 +61,7 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   standard output names and that must not exist (a native
                   path: native rows only)
 
-{version} in any text is VERSION. Windows line ends count as "\\n".
+{version} in any text is VERSION, {work} the path of WORK. Windows line ends count as "\\n".
 """
 
 import hashlib
@@ -160,6 +164,9 @@ class Runner:
         if "native_only" in case and self.emulator:
             print(f"skipped {shown}: {case['native_only']}")
             return
+        if "emulated_only" in case and not self.emulator:
+            print(f"skipped {shown}: {case['emulated_only']}")
+            return
         for name in case.get("remove", []):
             path = os.path.join(self.work, name)
             if os.path.isdir(path) and not os.path.islink(path):
@@ -170,6 +177,8 @@ class Runner:
             os.makedirs(os.path.join(self.work, name), exist_ok=True)
         for name, target in case.get("links", {}).items():
             os.symlink(target, os.path.join(self.work, name))
+        for name, target in case.get("hard_links", {}).items():
+            os.link(os.path.join(self.work, target), os.path.join(self.work, name))
         for folder, names in case.get("hex_named_files", {}).items():
             for name in names:
                 json_lines.touch(os.path.join(self.work, folder), name)
@@ -282,7 +291,7 @@ def main():
     runner = Runner(zeb, work, emulator)
     for case in cases:
         for word in case.get("each", [None]):
-            words = {"version": version}
+            words = {"version": version, "work": work}
             if word is not None:
                 words["each"] = word
             runner.check({key: substitute(value, words)
