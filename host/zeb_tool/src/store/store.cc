@@ -24,13 +24,9 @@ namespace {
 // How far ahead of the name being read the next one is fetched.
 constexpr std::size_t kNamesAhead = 8;
 
-void prefetch(const char* bytes) {
-#if defined(__GNUC__)
-  __builtin_prefetch(bytes);
-#else
-  static_cast<void>(bytes);
-#endif
-}
+// Both compilers of the project (GCC, and clang for the fuzz targets) have
+// the builtin.
+void prefetch(const char* bytes) { __builtin_prefetch(bytes); }
 
 // Puts `items` in the order `sources` gives, a permutation of their places:
 // afterwards items[i] is what items[sources[i]] was. Moves each item once,
