@@ -74,4 +74,6 @@ endif()
 
 # The unpacked tool runs on the unpacked libraries.
 set(ENV{LD_LIBRARY_PATH} "${root}/${lib}")
-expect_output("the packaged zeb --version" "zeb ${VERSION}\n" "${WORK}" "${root}/usr/bin/zeb" --version)
+# The Linux package has every picture format.
+expect_output("the packaged zeb --version" "zeb ${VERSION}\npicture formats: PGM/PPM, PNG, TIFF\n"
+              "${WORK}" "${root}/usr/bin/zeb" --version)
