@@ -114,6 +114,62 @@ TEST_F(DirectoryFileManagerTest, OpenRefusesWhatIsNotAReadableDirectory) {
   EXPECT_FALSE(fs::exists(root_ / "absent")) << "opening creates nothing";
 }
 
+#if !defined(_WIN32)
+// On Linux, folder names that Windows reads otherwise: the streams could
+// not open the files, so the directory is refused, and isReachableDirectory
+// says so before the folder exists. (On Windows the system itself reads
+// `s.` as `s`, for the manager and the streams alike.)
+TEST_F(DirectoryFileManagerTest, OpenRefusesAFolderWhoseFilesTheStreamsCannotReach) {
+  fs::create_directories(root_ / "a" / "..." / "s");
+  fs::create_directory(root_ / "s.");
+  const struct {
+    std::string directory;
+    std::string reason;
+  } cases[] = {
+      {(root_ / "s.").string(), "the folder name 's.' ends in '.', which Windows drops"},
+      {(root_ / "a/.../s").string(), "the folder name '...' ends in '.', which Windows drops"},
+      {(root_ / "a/b\\c").string(),
+       "the folder name 'b\\c' has a character Windows reads otherwise or does not allow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("'" + c.directory + "'");
+    std::string reason;
+    EXPECT_FALSE(DirectoryFileManager::isReachableDirectory(c.directory, &reason));
+    EXPECT_EQ(reason, c.reason);
+    fs::create_directories(c.directory);
+    FileManagerError error;
+    EXPECT_EQ(DirectoryFileManager::open(c.directory, &error), nullptr);
+    EXPECT_EQ(error.code, Code::kUnreachableDirectory);
+    EXPECT_EQ(error.message, "directory '" + c.directory + "' cannot hold bitmaps: " + c.reason);
+  }
+  std::string reason = "unchanged";
+  EXPECT_TRUE(DirectoryFileManager::isReachableDirectory(store_.string(), &reason));
+  EXPECT_EQ(reason, "");
+}
+
+// The directory is read as the system reads it: through a link and a ".."
+// after it, the folder the system goes to is the one listed, created in and
+// handed out, under its resolved path.
+TEST_F(DirectoryFileManagerTest, OpenReadsThePathAsTheSystemDoes) {
+  fs::create_directories(root_ / "real" / "inner");
+  fs::create_directories(root_ / "real" / "store");
+  fs::create_directory_symlink(root_ / "real" / "inner", root_ / "link");
+  zeb_test::writeWholeFile(root_ / "real" / "store" / "kept", "real");
+  put("kept", "lexical");
+  FileManagerError error;
+  const std::shared_ptr<DirectoryFileManager> files =
+      DirectoryFileManager::open((root_ / "link/../store/.").string(), &error);
+  ASSERT_NE(files, nullptr) << error.message;
+  EXPECT_EQ(files->directory(), fs::canonical(root_ / "real" / "store").string());
+  EXPECT_EQ(listing(*files), "1:kept");
+  EXPECT_EQ(pathOf(*files->getFile(1)), (fs::canonical(root_ / "real" / "store") / "kept").string());
+  int id = 0;
+  ASSERT_NE(files->createFile(0, "made", id), nullptr);
+  EXPECT_EQ(onDisk(root_ / "real" / "store"), "kept=real made=");
+  EXPECT_EQ(onDisk(store_), "kept=lexical");
+}
+#endif
+
 TEST_F(DirectoryFileManagerTest, OpenRefusesADirectoryItCannotList) {
   put("kept", "data");
   fs::permissions(store_, fs::perms::none);

@@ -10,6 +10,7 @@
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
 
+
 namespace win32_file_test {
 namespace {
 
@@ -197,6 +198,24 @@ TEST_F(Win32FileHandleTest, AValueWhoseSlotIsFreeIsRefusedAndLeavesTheTable) {
   EXPECT_EQ(std::string(buffer, read), "bbbb");
 }
 
+// A closed handle, and its value moved to the tag its slot has while it is
+// free: both are handles of no open file, not files this process may not
+// use.
+TEST_F(Win32FileHandleTest, AClosedHandleAndItsSlotsFreeTagAreRefused) {
+  const HANDLE closed = openLikeStream(file_, GENERIC_READ);
+  ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(CloseHandle(closed), TRUE);
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(closed);
+  for (const std::uintptr_t moved : {std::uintptr_t{0}, std::uintptr_t{1} << 32}) {
+    SCOPED_TRACE(testing::Message() << "value + " << moved);
+    const HANDLE handle = reinterpret_cast<HANDLE>(value + moved);
+    expectEveryCallRefuses(handle);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CloseHandle(handle), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+}
+
 // Values one bit away from a handle that is open were never issued; none of
 // them reaches the file, and closing them leaves the real handle open.
 TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
@@ -218,9 +237,48 @@ TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
 
 // A read racing with the close of its handle either happens before the close
 // or fails; it never lands on the file opened next, which takes the closed
-// handle's slot and descriptor number. One reader keeps reading through the
-// current handle while each round closes it and opens the next file.
+// handle's slot and descriptor number. Through the table's seams the read is
+// held inside its call, after it took the slot and before it reads, while
+// another thread closes the handle and opens the next file: the close must
+// wait for the read, so the read still finds the first file.
 TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile) {
+  const std::string other = childPath(dir_, "b.bin");
+  ASSERT_TRUE(writeWholeFile(other, "bbbb"));
+  HeldCall held;
+  const HANDLE handle = openLikeStream(file_, GENERIC_READ);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  held.arm();
+  char byte = 0;
+  DWORD read = 0;
+  BOOL readOk = FALSE;
+  std::thread reader([&] { readOk = ReadFile(handle, &byte, 1, &read, nullptr); });
+  held.waitUntilInside();
+  std::atomic<bool> closerDone{false};
+  BOOL closed = FALSE;
+  HANDLE next = INVALID_HANDLE_VALUE;
+  std::thread closer([&] {
+    closed = CloseHandle(handle);
+    next = openLikeStream(other, GENERIC_READ);
+    closerDone.store(true);
+  });
+  // Either the close waits for the read, as it must, or it has already
+  // closed the descriptor and the next file has taken its number.
+  while (!held.closeWaited() && !closerDone.load()) std::this_thread::yield();
+  held.release();
+  reader.join();
+  closer.join();
+  EXPECT_TRUE(held.closeWaited()) << "the close did not wait for the read";
+  EXPECT_EQ(readOk, TRUE);
+  EXPECT_EQ(std::string(&byte, read), "a");
+  EXPECT_EQ(closed, TRUE);
+  ASSERT_NE(next, INVALID_HANDLE_VALUE);
+  expectEveryCallRefuses(handle);
+  EXPECT_EQ(CloseHandle(next), TRUE);
+}
+
+// Without the seams: one reader keeps reading through the current handle
+// while each round closes it and opens the next file.
+TEST_F(Win32FileHandleConcurrencyTest, ReadsRacingClosesNeverReachTheNextFile) {
   constexpr int kRounds = 20000;
   const std::string other = childPath(dir_, "b.bin");
   ASSERT_TRUE(writeWholeFile(other, "bbbb"));

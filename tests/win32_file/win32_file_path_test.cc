@@ -1,10 +1,14 @@
 // How the file functions read a path's text before they look at the file
-// system, and what they leave in the last error when they succeed: the
-// layer's answers are Windows' answers, with kernel32 under Wine as the
-// oracle.
+// system, and what they leave in the last error when they succeed. kernel32
+// under Wine is the oracle for Windows' answers; the layer gives them where
+// Windows and POSIX name the same file, and elsewhere opens the file POSIX
+// names or refuses the path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
@@ -46,49 +50,220 @@ class Win32FilePathTest : public testing::Test {
 };
 
 TEST_F(Win32FilePathTest, TheTextOfThePathIsReadAsWindowsReadsIt) {
-  struct Case {
-    const char* label;
-    std::string path;
+  struct Answer {
     DWORD open;        // CreateFileA for reading
     DWORD attributes;  // GetFileAttributesExA
   };
+  struct Case {
+    const char* label;
+    std::string path;
+    Answer windows;
+    // Where POSIX names no file or another one than Windows (kWindows when
+    // both name the same file).
+    Answer linux;
+  };
+  constexpr Answer kWindows{0xFFFFFFFFu, 0xFFFFFFFFu};
+  constexpr Answer kInvalidName{ERROR_INVALID_NAME, ERROR_INVALID_NAME};
+  constexpr Answer kNoPath{ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND};
   const std::string s(1, '/');
   const std::string dir = dir_.path().string();
   const Case cases[] = {
-      {"empty", "", ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
-      {"the file", file_, ERROR_SUCCESS, ERROR_SUCCESS},
+      {"empty", "", {ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND}, kWindows},
+      {"the file", file_, {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
       {"'..' after a missing folder", dir + s + "absent" + s + ".." + s + "data.bin",
-       ERROR_SUCCESS, ERROR_SUCCESS},
-      {"'..' after the file itself", file_ + s + ".." + s + "data.bin", ERROR_SUCCESS,
-       ERROR_SUCCESS},
+       {ERROR_SUCCESS, ERROR_SUCCESS}, kNoPath},
+      {"'..' after the file itself", file_ + s + ".." + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS}, kNoPath},
       {"'..' after a folder", dir + s + "sub" + s + ".." + s + "data.bin",
-       ERROR_SUCCESS, ERROR_SUCCESS},
-      {"'.' and doubled separators", dir + s + "." + s + s + "data.bin", ERROR_SUCCESS,
-       ERROR_SUCCESS},
-      {"a trailing dot", file_ + ".", ERROR_SUCCESS, ERROR_SUCCESS},
-      {"trailing dots and blanks", file_ + ". . ", ERROR_SUCCESS, ERROR_SUCCESS},
+       {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
+      {"'.' and doubled separators", dir + s + "." + s + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
+      {"a trailing dot", file_ + ".", {ERROR_SUCCESS, ERROR_SUCCESS}, kInvalidName},
+      {"trailing dots and blanks", file_ + ". . ", {ERROR_SUCCESS, ERROR_SUCCESS},
+       kInvalidName},
       {"a folder with a trailing dot", dir + s + "sub." + s + ".." + s + "data.bin",
-       ERROR_SUCCESS, ERROR_SUCCESS},
-      {"'..' to a missing file", file_ + s + ".." + s + "absent.bin",
-       ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
-      {"a trailing separator after the file", file_ + s, ERROR_INVALID_NAME,
-       ERROR_PATH_NOT_FOUND},
+       {ERROR_SUCCESS, ERROR_SUCCESS}, kInvalidName},
+      {"'..' after the file to a missing file", file_ + s + ".." + s + "absent.bin",
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kNoPath},
+      {"'..' after a folder to a missing file",
+       dir + s + "sub" + s + ".." + s + "absent.bin",
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
+      {"a trailing separator after the file", file_ + s,
+       {ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND}, kWindows},
       {"a trailing separator after a folder", dir + s + "sub" + s,
-       ERROR_ACCESS_DENIED, ERROR_SUCCESS},
+       {ERROR_ACCESS_DENIED, ERROR_SUCCESS}, kWindows},
       {"a trailing separator after a missing name", dir + s + "absent" + s,
-       ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
-      {"a file as a folder", file_ + s + "x", ERROR_PATH_NOT_FOUND,
-       ERROR_PATH_NOT_FOUND},
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
+      {"a file as a folder", file_ + s + "x", kNoPath, kWindows},
       // In the working directory: no directory part to look for.
       {"a missing file without a directory part", "zeb-absent-file.bin",
-       ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.label << ": '" << c.path << "'");
-    EXPECT_EQ(openError(c.path), c.open);
-    EXPECT_EQ(attributesError(c.path), c.attributes);
+#if defined(_WIN32)
+    const Answer expected = c.windows;
+#else
+    const Answer expected = c.linux.open == kWindows.open ? c.windows : c.linux;
+#endif
+    EXPECT_EQ(openError(c.path), expected.open);
+    EXPECT_EQ(attributesError(c.path), expected.attributes);
   }
   EXPECT_EQ(readWholeFile(file_), kContents);
+}
+
+// Which file a write through each path text reaches, with every file of
+// the fixture read back afterwards. On Linux the folders whose names
+// Windows reads otherwise (`s.`, `a/...`) and a link are made as a host's
+// own POSIX calls would make them; a row then either writes where POSIX
+// names, or is refused and leaves every file as it was.
+TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  std::vector<std::string> files = {"s/f", "real/s/f", "real/inner/g"};
+  ASSERT_TRUE(makeDirectory(childPath(dir, "s")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "a")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "real")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "real/inner")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "real/s")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "real/inner/d")));
+#if !defined(_WIN32)
+  // Windows cannot make these names, and symbolic links need a privilege
+  // there (Wine makes none).
+  ASSERT_TRUE(makeDirectory(childPath(dir, "s.")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "a/...")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "a/.../s")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "b ")));
+  std::error_code linked;
+  std::filesystem::create_directory_symlink("real/inner", dir.path() / "link", linked);
+  ASSERT_FALSE(linked) << linked.message();
+  files.insert(files.end(),
+               {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x", "s/nul", "s/Com1.txt",
+                "b /f"});
+#endif
+  // Where a write went: the fixture's file, or "" for none.
+  struct Reached {
+    DWORD error;
+    const char* file;
+  };
+  struct Case {
+    const char* path;
+    Reached windows;
+    Reached linux;
+  };
+  const Case cases[] = {
+      // Windows drops the folder's trailing dot; POSIX names `s.`.
+      {"s./f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+      // Windows refuses the three dots; the layer must not make them "..".
+      {"a/.../s/f", {ERROR_INVALID_NAME, ""}, {ERROR_INVALID_NAME, ""}},
+      // The last name's trailing dot and blank, and a backslash, which
+      // separates only on Windows.
+      {"s/f.", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+      {"s/f ", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+      {"s/f\\x", {ERROR_PATH_NOT_FOUND, ""}, {ERROR_INVALID_NAME, ""}},
+      {"s\\f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+      // A device: Windows writes to it, POSIX to a file of that name.
+      {"s/nul", {ERROR_SUCCESS, ""}, {ERROR_INVALID_NAME, ""}},
+      // Where both read the same.
+      {"s/./f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
+      {"real/../s/f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
+      {"real/inner/../s/f", {ERROR_SUCCESS, "real/s/f"}, {ERROR_SUCCESS, "real/s/f"}},
+#if !defined(_WIN32)
+      // Windows would take `link` out of the text (`s/f`), POSIX goes to the
+      // parent of the link's target (`real/s/f`).
+      {"link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
+      {"link/inner/../../s/f", {}, {ERROR_INVALID_NAME, ""}},
+      {"s/../link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
+      // A link that no ".." steps back over is followed by both, and a
+      // folder behind it is a folder.
+      {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+      {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+      // Windows keeps a folder's trailing blank (only the last name loses
+      // its blanks); Windows cannot make such a folder itself.
+      {"b /f", {}, {ERROR_SUCCESS, "b /f"}},
+      // Windows opens the serial port, which a test machine may not have.
+      {"s/Com1.txt", {}, {ERROR_INVALID_NAME, ""}},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const std::string& file : files) {
+      ASSERT_TRUE(writeWholeFile(childPath(dir, file), "was " + file));
+    }
+#if defined(_WIN32)
+    const Reached expected = c.windows;
+#else
+    const Reached expected = c.linux;
+#endif
+    const std::string path = dir.path().string() + "/" + c.path;
+    SetLastError(ERROR_SUCCESS);
+    const HANDLE handle = openLikeStream(path, GENERIC_WRITE);
+    const DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    EXPECT_EQ(error, expected.error);
+    if (handle != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      EXPECT_EQ(WriteFile(handle, "MINE", 4, &written, nullptr), TRUE);
+      EXPECT_EQ(CloseHandle(handle), TRUE);
+    }
+    for (const std::string& file : files) {
+      const std::string before = "was " + file;
+      EXPECT_EQ(readWholeFile(childPath(dir, file)),
+                file == expected.file ? "MINE" + before.substr(4) : before)
+          << file;
+    }
+  }
+}
+
+// A relative path is taken from the working folder, its leading ".."
+// segments climbing out of it, and "." and "sub/.." are that folder.
+TEST(Win32FilePathBytesTest, RelativePathsStartAtTheWorkingFolder) {
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  ASSERT_TRUE(makeDirectory(childPath(dir, "one")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "one/two")));
+  ASSERT_TRUE(makeDirectory(childPath(dir, "one/two/sub")));
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "x.bin"), "top"));
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "one/x.bin"), "one"));
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "one/two/x.bin"), "two"));
+  ASSERT_TRUE(writeWholeFile(childPath(dir, "one/two/sub/x.bin"), "sub"));
+  // Back to the first working folder however the test ends.
+  struct Working {
+    ~Working() { std::filesystem::current_path(path); }
+    std::filesystem::path path = std::filesystem::current_path();
+  } working;
+  std::filesystem::current_path(dir.path() / "one" / "two");
+  struct Case {
+    const char* path;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"x.bin", "two"},         {"./x.bin", "two"},         {"sub/../x.bin", "two"},
+      {"../x.bin", "one"},      {"../../x.bin", "top"},     {"sub/../../x.bin", "one"},
+      {"../two/../../x.bin", "top"}, {"sub/x.bin", "sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ScopedHandle handle(openLikeStream(c.path, GENERIC_READ));
+    ASSERT_TRUE(handle.valid()) << GetLastError();
+    char buffer[8];
+    DWORD read = 0;
+    ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof(buffer), &read, nullptr), TRUE);
+    EXPECT_EQ(std::string(buffer, read), c.contents);
+  }
+  // The folder itself: a directory, which opens as none, and whose
+  // attributes are those of the working folder by its full path.
+  WIN32_FILE_ATTRIBUTE_DATA full{};
+  ASSERT_TRUE(GetFileAttributesExA((dir.path() / "one" / "two").string().c_str(),
+                                   GetFileExInfoStandard, &full));
+  for (const char* folder : {".", "sub/..", "./sub/../."}) {
+    SCOPED_TRACE(folder);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(folder, GetFileExInfoStandard, &data)) << GetLastError();
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, full.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, full.ftLastWriteTime.dwHighDateTime);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(ScopedHandle(openLikeStream(folder, GENERIC_READ)).valid());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
 }
 
 // A file whose path is `length` characters long, in folders of the scratch

@@ -11,11 +11,16 @@
 #include "win32_file_test_util.h"
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <thread>
 #endif
 
 namespace win32_file_test {
@@ -173,6 +178,138 @@ TEST(Win32FileForkTest, AForkedChildHoldsNoLockOfItsParent) {
   for (const int end : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
     ::close(end);
   }
+}
+
+// Waits for `child` and tells whether it exited with status 0.
+bool exitedCleanly(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The slot a handle of the layer names.
+std::uintptr_t slotOf(HANDLE handle) {
+  return reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFFu;
+}
+
+// In a child made by fork(): opens `other`, which takes the slot of the
+// parent's `inherited` handle, and checks that the parent's handle still
+// reaches nothing and the child's own handle works. Returns the exit
+// status: 0, or the number of the first check that failed.
+int openInForkedChild(HANDLE inherited, const std::string& other) {
+  const HANDLE own = openLikeStream(other, GENERIC_READ | GENERIC_WRITE);
+  if (own == INVALID_HANDLE_VALUE) return 1;
+  if (slotOf(own) != slotOf(inherited)) return 2;
+  char buffer[8];
+  DWORD read = 0;
+  SetLastError(ERROR_SUCCESS);
+  if (ReadFile(inherited, buffer, sizeof(buffer), &read, nullptr) ||
+      GetLastError() != ERROR_INVALID_HANDLE) {
+    return 3;
+  }
+  if (CloseHandle(inherited) || GetLastError() != ERROR_INVALID_HANDLE) return 4;
+  if (!ReadFile(own, buffer, sizeof(buffer), &read, nullptr) ||
+      std::string(buffer, read) != "other") {
+    return 5;
+  }
+  return CloseHandle(own) ? 0 : 6;
+}
+
+// The child can open files, its own handle takes the slot the parent's had,
+// and the parent's handle stays refused there. Once with a thread of the
+// parent inside a call on that handle at fork(): that thread is not in the
+// child, and the child must not wait for it.
+TEST(Win32FileForkTest, AForkedChildOpensFilesAndNeverReachesItsParentsHandle) {
+  for (const bool callInProgress : {false, true}) {
+    SCOPED_TRACE(callInProgress ? "a call in progress" : "no call in progress");
+    zeb_test::ScratchDirectory dir{kScratchPrefix};
+    const std::string file = childPath(dir, "shared.bin");
+    const std::string other = childPath(dir, "other.bin");
+    ASSERT_TRUE(writeWholeFile(file, "shared"));
+    ASSERT_TRUE(writeWholeFile(other, "other"));
+    const HANDLE held = openLikeStream(file, kRead);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    HeldCall call;
+    std::thread inside;
+    char byte = 0;
+    DWORD read = 0;
+    if (callInProgress) {
+      call.arm();
+      inside = std::thread([&] { ReadFile(held, &byte, 1, &read, nullptr); });
+      call.waitUntilInside();
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(openInForkedChild(held, other));
+    EXPECT_TRUE(exitedCleanly(child));
+    call.release();
+    if (inside.joinable()) inside.join();
+    EXPECT_EQ(std::string(&byte, read), callInProgress ? "s" : "");
+    EXPECT_EQ(CloseHandle(held), TRUE);
+    EXPECT_EQ(readWholeFile(other), "other");
+  }
+}
+
+// Flags that a writer process and its child share with the test.
+struct ForkOrder {
+  std::atomic<bool> parentWaits{false};  // The writer waits for its child.
+  std::atomic<bool> checked{false};      // The test has tried the file.
+};
+ForkOrder* g_order = nullptr;
+
+// A writer that forks and exits at once, leaving its child running: the
+// child holds no handle, so the writer's exclusive lock goes with the
+// writer. Through the table's seams the child stays at the start of its
+// fork handler, still holding its copy of the writer's descriptor, until
+// the writer waits for it or the test has tried the file: a writer that
+// does not wait exits first, and the test finds the file still locked.
+TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
+  zeb_test::ScratchDirectory dir{kScratchPrefix};
+  const std::string file = childPath(dir, "shared.bin");
+  ASSERT_TRUE(writeWholeFile(file, "shared"));
+  void* const shared = ::mmap(nullptr, sizeof(ForkOrder), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  g_order = new (shared) ForkOrder;
+  int started[2];
+  int finish[2];
+  ASSERT_EQ(::pipe(started), 0);
+  ASSERT_EQ(::pipe(finish), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    win32_posix::testSeams().forkWaits.store([] { g_order->parentWaits.store(true); });
+    win32_posix::testSeams().childForked.store([] {
+      while (!g_order->parentWaits.load() && !g_order->checked.load()) {
+      }
+    });
+    const HANDLE handle = openLikeStream(file, kWrite);
+    if (handle == INVALID_HANDLE_VALUE) std::exit(1);
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      char done = 0;
+      std::exit(::write(started[1], "s", 1) == 1 && ::read(finish[0], &done, 1) >= 0
+                    ? 0
+                    : 1);
+    }
+    std::exit(grandchild > 0 ? 0 : 1);
+  }
+  ASSERT_TRUE(exitedCleanly(writer));
+  ::close(started[1]);
+  ::close(finish[0]);
+  EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kRead), ERROR_SUCCESS);
+  g_order->checked.store(true);
+  char signal = 0;
+  ASSERT_EQ(::read(started[0], &signal, 1), 1);
+  EXPECT_EQ(tryOpen(Opener::kThisProcess, file, kWrite), ERROR_SUCCESS);
+  EXPECT_EQ(tryOpen(Opener::kChildProcess, file, kWrite), ERROR_SUCCESS);
+  ASSERT_EQ(::write(finish[1], "x", 1), 1);
+  ::close(started[0]);
+  ::close(finish[1]);
+  ::munmap(shared, sizeof(ForkOrder));
+  g_order = nullptr;
 }
 #endif  // defined(_WIN32)
 

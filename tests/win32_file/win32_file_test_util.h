@@ -5,12 +5,18 @@
 #ifndef TESTS_WIN32_FILE_WIN32_FILE_TEST_UTIL_H_
 #define TESTS_WIN32_FILE_WIN32_FILE_TEST_UTIL_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 #include "win32/win32_file.h"
+
+#if !defined(_WIN32)
+#include "posix/handle_table.h"
+#endif
 
 namespace win32_file_test {
 
@@ -73,6 +79,50 @@ int openInChildProcess(const std::string& path, DWORD access,
 // The child's side: handles "--open-child=<path>,<access>" if that is the
 // argument, storing the exit status in `status`.
 bool runOpenChildIfAsked(int argc, char** argv, int* status);
+
+#if !defined(_WIN32)
+// Holds the next call on a handle inside the layer, through the handle
+// table's seams, after the call took its slot and before it uses the
+// descriptor, and tells whether a close found it there. One at a time.
+class HeldCall {
+ public:
+  HeldCall() {
+    current_ = this;
+    win32_posix::testSeams().inCall.store(&HeldCall::inCall);
+    win32_posix::testSeams().closeWaits.store(&HeldCall::closeWaits);
+  }
+  ~HeldCall() {
+    win32_posix::testSeams().inCall.store(nullptr);
+    win32_posix::testSeams().closeWaits.store(nullptr);
+    current_ = nullptr;
+  }
+  HeldCall(const HeldCall&) = delete;
+  HeldCall& operator=(const HeldCall&) = delete;
+
+  // The next call that takes a slot stops inside until release().
+  void arm() { armed_.store(true); }
+  void waitUntilInside() {
+    while (!inside_.load()) std::this_thread::yield();
+  }
+  void release() { released_.store(true); }
+  bool closeWaited() const { return closeWaited_.load(); }
+
+ private:
+  static void inCall() {
+    HeldCall* held = current_;
+    if (!held->armed_.exchange(false)) return;
+    held->inside_.store(true);
+    while (!held->released_.load()) std::this_thread::yield();
+  }
+  static void closeWaits() { current_->closeWaited_.store(true); }
+
+  static inline HeldCall* current_ = nullptr;
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> inside_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> closeWaited_{false};
+};
+#endif
 
 }  // namespace win32_file_test
 

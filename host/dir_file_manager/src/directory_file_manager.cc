@@ -46,6 +46,33 @@ bool isDeviceName(const std::string& name) {
          base[3] >= '0' && base[3] <= '9';
 }
 
+// Why the file functions of the bitmap streams would not take a path through
+// the folder `name` ("" when they would): Windows drops a trailing dot,
+// separates at '\\' and reads ':' as a stream or drive.
+std::string unreachableFolderReason(const std::string& name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("\\:<>\"|?*").find(c) != std::string_view::npos) {
+      return "the folder name " + inQuotes(name) +
+             " has a character Windows reads otherwise or does not allow";
+    }
+  }
+  if (!name.empty() && name.back() == '.' && name != "." && name != "..") {
+    return "the folder name " + inQuotes(name) + " ends in '.', which Windows drops";
+  }
+  return "";
+}
+
+// The first folder name of the resolved `path` that unreachableFolderReason
+// refuses, or "".
+std::string unreachablePathReason(const fs::path& path) {
+  for (const fs::path& part : path.relative_path()) {
+    const std::string reason = unreachableFolderReason(part.string());
+    if (!reason.empty()) return reason;
+  }
+  return "";
+}
+
 // Why a file that a bitmap stream holds is not deleted, the same text on
 // every platform.
 constexpr char kHeldReason[] = "Sharing violation (32)";
@@ -110,23 +137,33 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
     return refuse(FileManagerErrorCode::kNotADirectory,
                   inQuotes(directory) + " is not a directory");
   }
+  // One reading of the path for the listing, the files and the streams:
+  // the system's, which a host's own calls with the same text get too.
+  const fs::path resolved = fs::canonical(absolute, fsError);
+  if (fsError) {
+    return refuse(FileManagerErrorCode::kDirectoryUnreadable,
+                  "cannot resolve directory " + inQuotes(directory) + ": " +
+                      systemReason(fsError));
+  }
+  const std::string unreachable = unreachablePathReason(resolved);
+  if (!unreachable.empty()) {
+    return refuse(FileManagerErrorCode::kUnreachableDirectory,
+                  "directory " + inQuotes(directory) + " cannot hold bitmaps: " +
+                      unreachable);
+  }
 
   // The whole listing first: a directory that fails half way is refused
   // rather than half adopted.
   NameList listed;
-  if (!listRegularFiles(absolute, listed, fsError)) {
+  if (!listRegularFiles(resolved, listed, fsError)) {
     return refuse(FileManagerErrorCode::kDirectoryUnreadable,
                   "cannot read directory " + inQuotes(directory) + ": " +
                       systemReason(fsError));
   }
   listed.sort();
 
-  fs::path normal = absolute.lexically_normal();
-  if (!normal.has_filename() && normal.has_relative_path()) {
-    normal = normal.parent_path();  // "dir/." and "dir/" end in a separator
-  }
   std::shared_ptr<DirectoryFileManager> manager(
-      new DirectoryFileManager(normal.string()));
+      new DirectoryFileManager(resolved.string()));
   manager->adoptedNames_ = listed.takeBytes();
   manager->held_.reserve(listed.size());
   for (std::size_t index = 0; index < listed.size(); ++index) {
@@ -136,6 +173,18 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   manager->nextFileId_ = static_cast<int>(manager->held_.size()) + 1;
   if (error != nullptr) *error = {};
   return manager;
+}
+
+bool DirectoryFileManager::isReachableDirectory(const std::string& directory,
+                                               std::string* reason) {
+  // What cannot be resolved is for open() to refuse, with its own reason.
+  std::error_code fsError;
+  const fs::path absolute = fs::absolute(fs::path(directory), fsError);
+  fs::path resolved;
+  if (!fsError) resolved = fs::weakly_canonical(absolute, fsError);
+  const std::string unreachable = fsError ? "" : unreachablePathReason(resolved);
+  if (reason != nullptr) *reason = unreachable;
+  return unreachable.empty();
 }
 
 bool DirectoryFileManager::isPlainFileName(const std::string& name,

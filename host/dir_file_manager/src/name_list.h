@@ -1,5 +1,7 @@
-// The names of a folder's files, back to back in one buffer, sorted in
-// byte order.
+// The directory file manager's list of names: many names in one buffer,
+// sorted into byte order. Apart from the manager so that a test can feed it
+// names in any order; a folder's listing comes in the order the file system
+// chooses.
 #ifndef HOST_DIR_FILE_MANAGER_SRC_NAME_LIST_H_
 #define HOST_DIR_FILE_MANAGER_SRC_NAME_LIST_H_
 

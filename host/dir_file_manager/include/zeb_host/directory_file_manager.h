@@ -51,6 +51,7 @@ enum class FileManagerErrorCode {
   kNotHeld,              // An id or name that this manager does not hold.
   kNoFileIdLeft,         // createFile(): every positive int id is used up.
   kFileSystem,           // The operating system refused; the message says why.
+  kUnreachableDirectory,  // open(): a folder name the file functions refuse.
 };
 
 struct FileManagerError {
@@ -76,9 +77,21 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // entries are left alone and never listed. Returns an empty pointer when
   // the directory is missing, is not a directory or cannot be read, and then
   // fills `error` (when given) with kDirectoryMissing, kNotADirectory or
-  // kDirectoryUnreadable.
+  // kDirectoryUnreadable; kUnreachableDirectory when isReachableDirectory
+  // refuses it. The directory is read as the system reads it, "..", "." and
+  // links resolved: its files are listed, created and handed out under that
+  // one path, whatever other spelling names it.
   static std::shared_ptr<DirectoryFileManager> open(
       const std::string& directory, FileManagerError* error = nullptr);
+
+  // Whether the bitmap streams can open files in `directory`, which need not
+  // exist yet: resolved as open() resolves it, none of its folder names may
+  // end in '.' or hold '\\', ':', '<', '>', '"', '|', '?', '*' or a control
+  // character, which Windows reads as another name or refuses (on Linux the
+  // streams' file functions refuse such a path rather than reach another
+  // file). When refused, `reason` (when given) says which name and why.
+  static bool isReachableDirectory(const std::string& directory,
+                                   std::string* reason = nullptr);
 
   // Whether createFile would accept `name` as a file name: not empty, not
   // "." or "..", and no character or form that would make it a path or a

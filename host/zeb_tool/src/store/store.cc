@@ -56,6 +56,12 @@ void permute(std::vector<Item>& items, std::vector<std::uint64_t>& sources) {
 Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
              Recovery recovery)
     : directory_(directory) {
+  // Before anything is made: a store whose files the streams cannot open
+  // is refused whole.
+  std::string unreachable;
+  if (!zeb_host::DirectoryFileManager::isReachableDirectory(directory, &unreachable)) {
+    throw CommandFailed("cannot use the store '" + directory + "': " + unreachable);
+  }
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
   if (status.type() == fs::file_type::none) {

@@ -1,7 +1,10 @@
 #include "posix/handle_table.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <mutex>
 #include <new>
@@ -41,6 +44,11 @@ std::mutex g_table_mutex;
 std::uint32_t g_free_head = kNoSlot;  // Guarded by g_table_mutex.
 std::uint32_t g_next_fresh = 0;       // Guarded by g_table_mutex.
 bool g_fork_handlers = false;         // Guarded by g_table_mutex.
+// The pipe through which a fresh child tells the parent that it has closed
+// the descriptors it inherited; -1 when no handle was open at fork().
+// Guarded by g_table_mutex, which the fork handlers hold across fork().
+int g_fork_done[2] = {-1, -1};
+TestSeams g_test_seams;
 
 Slot* slotAt(std::uint32_t index) {
   Chunk* chunk = g_chunks[index >> kChunkBits].load(std::memory_order_acquire);
@@ -70,12 +78,43 @@ void pushFree(std::uint32_t index, Slot* slot) {
   g_free_head = index;
 }
 
+// Whether any slot holds an open file. Under g_table_mutex.
+bool anyOpen() {
+  for (std::uint32_t index = 0; index < g_next_fresh; ++index) {
+    if ((slotAt(index)->tag.load() & kInUse) != 0) return true;
+  }
+  return false;
+}
+
 // The fork handlers hold the table's mutex across fork(), so the child
 // finds the free list whole, and then retire in the child what the parent
-// had open.
-void lockBeforeFork() { g_table_mutex.lock(); }
-void unlockInParent() { g_table_mutex.unlock(); }
+// had open; the parent waits for that.
+void lockBeforeFork() {
+  g_table_mutex.lock();
+  // Without the pipe the parent cannot wait; the child still closes its
+  // copies, only later.
+  if (anyOpen() && ::pipe2(g_fork_done, O_CLOEXEC) != 0) {
+    g_fork_done[0] = g_fork_done[1] = -1;
+  }
+}
+void unlockInParent() {
+  if (g_fork_done[0] >= 0) {
+    void (*const seam)() = g_test_seams.forkWaits.load(std::memory_order_relaxed);
+    if (seam != nullptr) seam();
+    ::close(g_fork_done[1]);
+    // The child writes one byte once it has closed its copies; end of file
+    // means it is gone, and its copies with it.
+    char done = 0;
+    while (::read(g_fork_done[0], &done, 1) < 0 && errno == EINTR) {
+    }
+    ::close(g_fork_done[0]);
+    g_fork_done[0] = g_fork_done[1] = -1;
+  }
+  g_table_mutex.unlock();
+}
 void dropInheritedHandles() {
+  void (*const seam)() = g_test_seams.childForked.load(std::memory_order_relaxed);
+  if (seam != nullptr) seam();
   for (std::uint32_t index = 0; index < g_next_fresh; ++index) {
     Slot* slot = slotAt(index);
     const std::uint32_t tag = slot->tag.load();
@@ -87,6 +126,14 @@ void dropInheritedHandles() {
     slot->fd = -1;
     slot->access = 0;
     pushFree(index, slot);
+  }
+  if (g_fork_done[0] >= 0) {
+    ::close(g_fork_done[0]);
+    const char done = 1;
+    while (::write(g_fork_done[1], &done, 1) < 0 && errno == EINTR) {
+    }
+    ::close(g_fork_done[1]);
+    g_fork_done[0] = g_fork_done[1] = -1;
   }
   g_table_mutex.unlock();
 }
@@ -134,6 +181,8 @@ Slot* allocateSlot(std::uint32_t* index, DWORD* error) {
 
 }  // namespace
 
+TestSeams& testSeams() { return g_test_seams; }
+
 SlotUse::SlotUse(HANDLE handle) {
   std::uint32_t index = 0;
   std::uint32_t tag = 0;
@@ -145,6 +194,8 @@ SlotUse::SlotUse(HANDLE handle) {
     return;
   }
   slot_ = slot;
+  void (*const seam)() = g_test_seams.inCall.load(std::memory_order_relaxed);
+  if (seam != nullptr) seam();
 }
 
 HANDLE issueHandle(int fd, DWORD access, DWORD* error) {
@@ -168,7 +219,11 @@ int retireHandle(HANDLE handle, std::uint32_t* index) {
       !slot->tag.compare_exchange_strong(expected, (tag & ~kInUse) + 2)) {
     return -1;
   }
-  while (slot->users.load() != 0) std::this_thread::yield();
+  while (slot->users.load() != 0) {
+    void (*const seam)() = g_test_seams.closeWaits.load(std::memory_order_relaxed);
+    if (seam != nullptr) seam();
+    std::this_thread::yield();
+  }
   const int fd = slot->fd;
   slot->fd = -1;
   slot->access = 0;

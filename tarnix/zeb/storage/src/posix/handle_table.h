@@ -45,6 +45,21 @@ struct alignas(kCacheLine) Slot {
   std::uint32_t nextFree = 0xFFFFFFFFu;
 };
 
+// Seams for tests, null unless a test sets them: `inCall` runs in a call on
+// a handle once the call holds the slot, before it uses the descriptor;
+// `closeWaits` runs in a close each time it finds calls still in progress;
+// `childForked` runs in a child of fork() before it closes the descriptors
+// it inherited, and `forkWaits` in the parent before it waits for that.
+// They let a test put calls, closes and forks in a known order, with no
+// timing.
+struct TestSeams {
+  std::atomic<void (*)()> inCall{nullptr};
+  std::atomic<void (*)()> closeWaits{nullptr};
+  std::atomic<void (*)()> childForked{nullptr};
+  std::atomic<void (*)()> forkWaits{nullptr};
+};
+TestSeams& testSeams();
+
 // Holds an open handle's slot for the length of one call. The user count is
 // raised before the tag is checked a second time, so a concurrent close
 // either sees this call and waits for it, or this call sees the close.
@@ -80,7 +95,11 @@ void releaseSlot(std::uint32_t index);
 // A child made by fork() starts with no handle: Windows lets no child
 // inherit these, so the table retires every open slot in the child and
 // closes the child's copy of its descriptor. The parent's handles, and the
-// share locks they hold, are untouched.
+// share locks they hold, are untouched. Until the child has closed those
+// copies it shares the parent's open files, and with them their share
+// locks, so that a parent that exited at once would leave its locks held
+// by a child that holds no handle. fork() therefore returns in the parent
+// only once the child has closed them (when the parent has handles open).
 
 }  // namespace win32_posix
 

@@ -95,78 +95,109 @@ DWORD pathError(int error, const char* path) {
 // MAX_PATH: the ANSI file functions of Windows take no longer name.
 constexpr std::size_t kMaxPath = 260;
 
-// A path as Windows reads its text before it asks the file system.
+// What the layer hands the system for a path: the given text itself, less
+// the separators it ends in. The layer never rewrites a path into another:
+// the host's own POSIX calls with the same text must reach the same file.
 struct PathText {
   char text[kMaxPath + 1];
   // The given path ended in a separator: Windows then wants a directory.
   bool wantsDirectory;
 };
 
-// Appends the segment [start, start + length) to `path`.
-void appendSegment(PathText* path, std::size_t* end, std::size_t root,
-                   const char* start, std::size_t length) {
-  if (*end > root) path->text[(*end)++] = '/';
-  std::memcpy(path->text + *end, start, length);
-  *end += length;
-}
-
-// Drops the last segment of `path`, as ".." does in the text of a Windows
-// path, whatever the file system holds. False when there is none to drop,
-// or it is itself a ".." that a relative path starts with.
-bool dropSegment(PathText* path, std::size_t* end, std::size_t root) {
-  std::size_t start = *end;
-  while (start > root && path->text[start - 1] != '/') --start;
-  if (start == *end ||
-      (*end - start == 2 && path->text[start] == '.' &&
-       path->text[start + 1] == '.')) {
+// A name that Windows opens as a device, whatever folder it is in and
+// whatever its extension.
+bool isDeviceName(const char* start, std::size_t size) {
+  std::size_t base = 0;
+  while (base < size && start[base] != '.') ++base;
+  while (base > 0 && start[base - 1] == ' ') --base;
+  char upper[4];
+  if (base != 3 && base != 4) return false;
+  for (std::size_t i = 0; i < base; ++i) {
+    const char c = start[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (base == 3) {
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+      if (std::memcmp(upper, device, 3) == 0) return true;
+    }
     return false;
   }
-  *end = start > root ? start - 1 : root;
-  return true;
+  return (std::memcmp(upper, "COM", 3) == 0 ||
+          std::memcmp(upper, "LPT", 3) == 0) &&
+         upper[3] >= '0' && upper[3] <= '9';
 }
 
-// Reads `given` the way Windows reads a path's text: an empty path or one
-// over MAX_PATH is refused with Windows' code; "." and ".." segments are
-// resolved in the text (so "absent/../x" is "x"); a segment ending in one
-// '.' loses it; the last segment loses its trailing dots and blanks. Only
-// '/' separates: on Linux a backslash is part of a name. Returns
-// ERROR_SUCCESS or the error to fail with.
+// Whether Windows would read the segment [start, start + size) as another
+// name than POSIX does, or refuse it: a trailing dot (dropped, or the
+// segment refused), a trailing blank of the last name (dropped), a
+// separator or stream mark of its own ('\\', ':'), the characters Windows
+// refuses in names, and a device name at the end.
+bool isReadOtherwiseByWindows(const char* start, std::size_t size, bool last) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(start[i]);
+    if (c < 0x20 || std::strchr("\\:<>\"|?*", c) != nullptr) return true;
+  }
+  if (start[size - 1] == '.') return true;
+  return last && (start[size - 1] == ' ' || isDeviceName(start, size));
+}
+
+// Whether the folder `text` up to `end` is a symbolic link. It is a link
+// only if lstat says so: a folder that is missing or no folder makes the
+// system refuse the path itself.
+bool isSymbolicLink(char* text, std::size_t end) {
+  const char kept = text[end];
+  text[end] = '\0';
+  struct stat info;
+  const bool link = ::lstat(text, &info) == 0 && S_ISLNK(info.st_mode);
+  text[end] = kept;
+  return link;
+}
+
+// Checks that `given` names for Windows the file it names for POSIX, and
+// copies it for the system. An empty path or one over MAX_PATH is refused
+// with Windows' code; a segment that Windows reads otherwise, and a ".."
+// that would step back over a symbolic link (Windows drops the link's name
+// from the text, the system goes to the parent of the link's target), with
+// ERROR_INVALID_NAME. "." and ".." are otherwise left to the system, which
+// reads them as Windows does wherever the folders exist; where they do not,
+// the system refuses. Only '/' separates. Returns ERROR_SUCCESS or the
+// error to fail with; nothing is touched before.
 DWORD readPathText(const char* given, PathText* path) {
   // No need to measure past the limit.
-  const std::size_t length = ::strnlen(given, kMaxPath + 1);
+  std::size_t length = ::strnlen(given, kMaxPath + 1);
   if (length == 0) return ERROR_PATH_NOT_FOUND;
   if (length > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
-  std::size_t end = 0;
-  if (given[0] == '/') path->text[end++] = '/';
-  const std::size_t root = end;
-  const char* next = given;
-  while (*next != '\0') {
-    while (*next == '/') ++next;
-    if (*next == '\0') break;
-    const char* start = next;
-    while (*next != '\0' && *next != '/') ++next;
-    std::size_t size = static_cast<std::size_t>(next - start);
-    if (size == 1 && start[0] == '.') continue;
-    if (size == 2 && start[0] == '.' && start[1] == '.') {
-      // Above the root there is nothing; a relative path keeps its lead.
-      if (!dropSegment(path, &end, root) && root == 0) {
-        appendSegment(path, &end, root, start, size);
-      }
+  path->wantsDirectory = given[length - 1] == '/';
+  while (length > 1 && given[length - 1] == '/') --length;
+  std::memcpy(path->text, given, length);
+  path->text[length] = '\0';
+
+  // The ends of the segments a later ".." steps back over, innermost last.
+  std::size_t ends[kMaxPath / 2 + 1];
+  std::size_t depth = 0;
+  std::size_t next = 0;
+  while (next < length) {
+    while (next < length && path->text[next] == '/') ++next;
+    if (next == length) break;
+    const std::size_t start = next;
+    while (next < length && path->text[next] != '/') ++next;
+    const std::size_t size = next - start;
+    const char* const segment = path->text + start;
+    if (size == 1 && segment[0] == '.') continue;
+    if (size == 2 && segment[0] == '.' && segment[1] == '.') {
+      // Leading ones climb from the working folder or stay at the root, as
+      // on Windows.
+      if (depth == 0) continue;
+      if (isSymbolicLink(path->text, ends[--depth])) return ERROR_INVALID_NAME;
       continue;
     }
-    if (*next == '\0') {
-      while (size > 0 && (start[size - 1] == '.' || start[size - 1] == ' ')) {
-        --size;
-      }
-      if (size == 0) continue;
-    } else if (start[size - 1] == '.') {
-      --size;
+    const bool last = next == length && !path->wantsDirectory;
+    if (isReadOtherwiseByWindows(segment, size, last)) {
+      return ERROR_INVALID_NAME;
     }
-    appendSegment(path, &end, root, start, size);
+    ends[depth++] = next;
   }
-  if (end == 0) path->text[end++] = '.';
-  path->text[end] = '\0';
-  path->wantsDirectory = given[length - 1] == '/';
   return ERROR_SUCCESS;
 }
 

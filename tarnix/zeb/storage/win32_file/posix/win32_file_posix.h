@@ -1,12 +1,13 @@
 // The subset of the Win32 file functions that the bitmap stream calls,
 // implemented on POSIX with Windows semantics: share modes between handles
 // and processes, Windows error codes through a per-thread GetLastError,
-// handles that are checked before use (posix/handle_table.h), and paths
-// read the way Windows reads their text ("..", trailing dots and blanks,
-// MAX_PATH). Only the arguments the stream passes are supported; anything
-// else fails with ERROR_INVALID_PARAMETER.
-#ifndef TARNIX_ZEB_STORAGE_SRC_POSIX_WIN32_FILE_POSIX_H_
-#define TARNIX_ZEB_STORAGE_SRC_POSIX_WIN32_FILE_POSIX_H_
+// handles that are checked before use (src/posix/handle_table.h), and
+// paths that open the file POSIX names or none: a text that Windows would
+// read as another file is refused (docs/architecture.md has the table).
+// Only the arguments the stream passes are supported; anything else fails
+// with ERROR_INVALID_PARAMETER.
+#ifndef TARNIX_ZEB_STORAGE_WIN32_FILE_POSIX_WIN32_FILE_POSIX_H_
+#define TARNIX_ZEB_STORAGE_WIN32_FILE_POSIX_WIN32_FILE_POSIX_H_
 
 #if defined(_WIN32)
 #error "The POSIX layer is for platforms without Win32."
@@ -122,4 +123,4 @@ BOOL CloseHandle(HANDLE hObject);
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
-#endif  // TARNIX_ZEB_STORAGE_SRC_POSIX_WIN32_FILE_POSIX_H_
+#endif  // TARNIX_ZEB_STORAGE_WIN32_FILE_POSIX_WIN32_FILE_POSIX_H_
