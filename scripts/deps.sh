@@ -47,7 +47,7 @@ ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff
 # strace are for the run of the README's commands in a fresh clone.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick coreutils git strace)
+  libtiff-tools imagemagick libvips-tools coreutils git strace)
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to
@@ -58,8 +58,9 @@ ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine6
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its
-# ar, which CMake picks for clang). The test command does not need them.
-ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm)
+# ar, which CMake picks for clang), and the zeb tool's packages for the
+# picture fuzzer. The test command does not need them.
+ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm "${ZEB_TOOL_PACKAGES[@]}")
 
 # What scripts/coverage.sh needs besides the test packages.
 ZEB_COVERAGE_PACKAGES=(gcovr)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the file name parser and the report path: builds each fuzz target
+# Fuzzes the file name parser, the report path and the zeb tool's picture
+# import: builds each fuzz target
 # with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs it for FUZZ_SECONDS seconds (default 60) from its starting corpus in
 # fuzz/corpus/<target>/, and prints the executions and findings of each.
@@ -25,7 +26,7 @@ seconds=${FUZZ_SECONDS:-60}
 detect_leaks=${FUZZ_DETECT_LEAKS:-1}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${ZEB_JOBS:-$(nproc)}
-read -r -a targets <<<"${FUZZ_TARGETS:-bitmap_name_fuzzer bitmap_name_round_trip_fuzzer report_fuzzer}"
+read -r -a targets <<<"${FUZZ_TARGETS:-bitmap_name_fuzzer bitmap_name_round_trip_fuzzer report_fuzzer picture_import_fuzzer}"
 
 echo "== fuzz: configure and build (clang, libFuzzer, address,undefined)"
 # The configure log goes beside the build folder, which need not exist yet.
@@ -39,7 +40,7 @@ if ! cmake -S . -B "$build" -G "Unix Makefiles" \
     -DZEB_SANITIZE=address,undefined \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
     -DZEB_FUZZ_LIBFUZZER=ON \
-    -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCHMARKS=OFF -DZEB_BUILD_HOST=OFF \
+    -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCHMARKS=OFF -DZEB_BUILD_HOST=ON \
     >"$build.configure.log" 2>&1; then
   cat "$build.configure.log"
   exit 1
@@ -58,11 +59,21 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  # Pictures declare any size: memory must stay flat, so the limit is tight
+  # and the sanitizer's quarantine of freed memory is kept within it.
+  limits=()
+  quarantine=
+  length=$max_len
+  if [ "$target" = picture_import_fuzzer ]; then
+    limits=(-rss_limit_mb=256)
+    quarantine=:quarantine_size_mb=32
+    length=65536
+  fi
   echo "== fuzz: $target for ${seconds}s"
   # New inputs land in the first folder; the starting corpus is only read.
-  ASAN_OPTIONS=detect_leaks=$detect_leaks UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
-    -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
+  ASAN_OPTIONS=detect_leaks=$detect_leaks$quarantine UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/bin/$target" -max_total_time="$seconds" -max_len="$length" \
+    -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${limits[@]}" \
     "$corpus" "fuzz/corpus/$target" >"$log" 2>&1
   rc=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -20,6 +20,8 @@ namespace zeb_tool {
 
 namespace {
 
+const OptionSpec kPageOption{"--page", "N", "the page of a TIFF of several pages to import, from 1"};
+
 // The formats this build lacks, as the last paragraph of a help text.
 std::string lackedFormatsParagraph() {
   std::string sentence = lackedFormats();
@@ -86,10 +88,18 @@ int runRead(const Invocation& invocation) {
 
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
+  int page = 0;
+  const auto pageValue = invocation.values.find(kPageOption.name);
+  if (pageValue != invocation.values.end()) {
+    page = parseInt(pageValue->second, "page");
+    if (page < 1) {
+      throw UsageError("page " + pageValue->second + ": pages are counted from 1");
+    }
+  }
   Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
-  const std::string picture = importPicture(store, bitmap, path);
+  const std::string picture = importPicture(store, bitmap, path, page);
   if (invocation.quiet) {
     return kExitOk;
   }
@@ -151,7 +161,7 @@ CommandSpec readCommand() {
 }
 
 CommandSpec importCommand() {
-  return {"import", "ID FILE", 2, 2, {},
+  return {"import", "ID FILE", 2, 2, {kPageOption},
           "write a picture (PGM, PPM, PNG, TIFF) into a bitmap",
           "Writes a picture into the bitmap, in the format of FILE's extension, of\n"
           "the bitmap's width and height, 8 bits a channel, rows from the top:\n"
@@ -163,9 +173,17 @@ CommandSpec importCommand() {
           "  .tif .tiff      every type: gray, RGB, YCbCr (ycc), separated CMYK\n"
           "                  (c_cmyk)\n"
           "A FILE without an extension is a PGM or PPM. A PNG of a ycc or c_cmyk\n"
-          "bitmap is only a preview and is refused. A picture from a file is read\n"
-          "and checked whole before the bitmap is written; the raster goes in as\n"
-          "zeb write's data does.\n" +
+          "bitmap is only a preview and is refused. A palette PNG imports when its\n"
+          "colours are all grays (into a one-byte bitmap) or into an rgb one; a PNG\n"
+          "with transparency when every pixel is opaque. A TIFF of several pages\n"
+          "needs --page N.\n"
+          "The picture is read once, so FILE may be a pipe (not for a TIFF, which\n"
+          "is read out of order). Its raster goes in as zeb write's data does: a\n"
+          "picture whose raster fits in 1 MiB is read and checked whole before the\n"
+          "bitmap is written; a larger one that turns out damaged leaves the bitmap\n"
+          "incomplete, and the message says so. Any warning of the decoder about\n"
+          "the file refuses it. PNG and TIFF rows, rows of tiles or of planes, and\n"
+          "an interlaced PNG whole, may take at most 8 MiB.\n" +
               lackedFormatsParagraph(),
           runImport, true};
 }

@@ -43,9 +43,8 @@ class NetpbmPictureReader : public PictureReader {
   const PictureShape& shape() const override { return shape_; }
 
   // A raster cut short or broken throws the reader's CommandFailed.
-  void readRows(unsigned char* rows, int count) override {
-    const std::size_t size = shape_.rowBytes() * static_cast<std::size_t>(count);
-    if (readFully(reader_, rows, size) != size) {
+  void readSamples(unsigned char* data, std::size_t size) override {
+    if (readFully(reader_, data, size) != size) {
       throw PictureError("the raster ends early");
     }
   }

@@ -58,14 +58,23 @@ class PictureWriter {
   virtual void finish() = 0;
 };
 
+// The most a picture reader holds at once besides the decoder's own state:
+// a row, a band of tiles or of planes, or a whole interlaced picture. A
+// picture that needs more is refused before anything of that size is
+// allocated, so that memory stays flat whatever the picture declares.
+inline constexpr std::size_t kPictureBufferLimit = std::size_t{8} << 20;
+
+// Every call throws PictureError on failure, also for a decoder's warning
+// about damaged data: a warning means samples that may have been made up.
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
   // What the header said.
   virtual const PictureShape& shape() const = 0;
-  // The next `count` rows.
-  virtual void readRows(unsigned char* rows, int count) = 0;
-  // After the last row: checks what the format keeps after the raster.
+  // The next `size` bytes of the raster (rows back to back, any piece of a
+  // row); never more than the raster has left.
+  virtual void readSamples(unsigned char* data, std::size_t size) = 0;
+  // After the last sample: checks what the format keeps after the raster.
   virtual void finish() = 0;
 };
 

@@ -129,7 +129,7 @@ std::unique_ptr<PictureWriter> createPictureWriter(PictureFormat format,
 }
 
 std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
-                                                 const std::string& path) {
+                                                 const std::string& path, int page) {
   switch (format) {
 #if defined(ZEB_HAVE_PNG)
     case PictureFormat::kPng:
@@ -137,11 +137,12 @@ std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
 #endif
 #if defined(ZEB_HAVE_TIFF)
     case PictureFormat::kTiff:
-      return openTiffReader(path);
+      return openTiffReader(path, page);
 #endif
     default:
       break;
   }
+  (void)page;
   return openNetpbmReader(path);
 }
 

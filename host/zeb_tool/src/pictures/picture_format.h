@@ -36,8 +36,9 @@ std::string lackedFormats();
 std::unique_ptr<PictureWriter> createPictureWriter(PictureFormat format,
                                                    const std::string& path,
                                                    const PictureShape& shape);
+// `page` counts a TIFF's pages from 1; 0 takes a picture of one page.
 std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
-                                                 const std::string& path);
+                                                 const std::string& path, int page);
 
 }  // namespace zeb_tool
 

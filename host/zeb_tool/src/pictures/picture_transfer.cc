@@ -11,6 +11,7 @@
 #include "names/bitmap_types.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_plan.h"
+#include "pictures/picture_steps.h"
 #include "platform/host_files.h"
 #include "store/bitmap_data.h"
 
@@ -27,29 +28,6 @@ std::size_t bitmapRowBytes(const NameFields& fields) {
 int rowsPerBlock(std::size_t rowBytes) {
   return static_cast<int>(
       std::max<std::size_t>(1, kDataBufferSize / std::max<std::size_t>(1, rowBytes)));
-}
-
-PictureFormat formatOf(const std::string& path) {
-  try {
-    return pictureFormatOf(path);
-  } catch (const PictureError& error) {
-    throw CommandFailed(error.what());
-  }
-}
-
-// A file name for the messages of one picture, as the command line gave it.
-std::string pictureName(const std::string& path) { return "'" + path + "'"; }
-
-// Runs `step`, turning a picture's failure into the command's.
-template <typename Step>
-void pictureStep(const std::string& prefix, Step step) {
-  try {
-    step();
-  } catch (const PictureFileError& error) {
-    throw CommandFailed(error.what());
-  } catch (const PictureError& error) {
-    throw CommandFailed(prefix + error.what());
-  }
 }
 
 // The bitmap's bytes, in pieces of any size, to whole picture rows.
@@ -111,91 +89,6 @@ class PictureSink : public ByteSink {
   std::size_t filled_ = 0;
 };
 
-// A picture's rows as the bitmap's bytes; its size is known beforehand.
-class PictureSource : public ByteSource {
- public:
-  PictureSource(PictureReader& reader, std::string path)
-      : reader_(reader), path_(std::move(path)), rowBytes_(reader.shape().rowBytes()),
-        block_(rowsPerBlock(rowBytes_)), rows_(rowBytes_ * static_cast<std::size_t>(block_)) {}
-
-  std::size_t read(unsigned char* data, std::size_t size) override {
-    if (position_ == filled_) {
-      fill();
-    }
-    const std::size_t taken = std::min(size, filled_ - position_);
-    std::memcpy(data, rows_.data() + position_, taken);
-    position_ += taken;
-    return taken;
-  }
-
-  std::int64_t remaining() const override {
-    return static_cast<std::int64_t>(
-        static_cast<std::uint64_t>(reader_.shape().height - rowsRead_) * rowBytes_ +
-        (filled_ - position_));
-  }
-
-  // As the size messages name their input.
-  std::string name() const override {
-    return isStandardStreamPath(path_) ? "standard input" : pictureName(path_);
-  }
-
- private:
-  void fill() {
-    const int count = std::min(block_, reader_.shape().height - rowsRead_);
-    position_ = 0;
-    filled_ = 0;
-    if (count <= 0) {
-      return;
-    }
-    pictureStep("cannot import " + pictureName(path_) + ": ",
-                [&] { reader_.readRows(rows_.data(), count); });
-    rowsRead_ += count;
-    filled_ = rowBytes_ * static_cast<std::size_t>(count);
-  }
-
-  PictureReader& reader_;
-  std::string path_;
-  std::size_t rowBytes_;
-  int block_;
-  std::vector<unsigned char> rows_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-  int rowsRead_ = 0;
-};
-
-// The picture at `path`, its header checked against the bitmap.
-std::unique_ptr<PictureReader> openFor(const NameFields& fields, const PicturePlan& plan,
-                                       const std::string& path) {
-  std::unique_ptr<PictureReader> reader;
-  pictureStep("cannot import " + pictureName(path) + ": ",
-              [&] { reader = openPictureReader(plan.format, path); });
-  const PictureShape& shape = reader->shape();
-  if (shape.colour != plan.colour) {
-    PicturePlan given = plan;
-    given.colour = shape.colour;
-    throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) + " is " +
-                        describeType(fields.type) + " and takes " + articleOf(plan.kind()) +
-                        " " + plan.kind() + " picture; " + pictureName(path) + " is " +
-                        articleOf(given.kind()) + " " + given.kind());
-  }
-  if (shape.width != fields.pixelWidth || shape.height != fields.pixelHeight) {
-    throw CommandFailed(pictureName(path) + " is " + sizeText(shape.width, shape.height) +
-                        "; bitmap " + std::to_string(fields.bitmapId) + " is " +
-                        sizeText(fields.pixelWidth, fields.pixelHeight));
-  }
-  return reader;
-}
-
-// Reads the whole picture and drops it: a broken one is refused before the
-// bitmap is touched.
-void checkWhole(PictureReader& reader, const std::string& path) {
-  PictureSource rows(reader, path);
-  std::vector<unsigned char> scratch(kDataBufferSize);
-  while (rows.read(scratch.data(), scratch.size()) != 0) {
-  }
-  pictureStep("cannot import " + pictureName(path) + ": ", [&] { reader.finish(); });
-}
-
 }  // namespace
 
 void requireExportable(const NameFields& fields, const std::string& path) {
@@ -234,24 +127,6 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::s
     throw;
   }
   return sizeText(shape.width, shape.height) + " " + plan.kind();
-}
-
-std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path) {
-  const NameFields& fields = bitmap.fields;
-  const PictureFormat format = formatOf(path);
-  PicturePlan plan;
-  pictureStep("cannot import " + pictureName(path) + " into bitmap " +
-                  std::to_string(fields.bitmapId) + ": ",
-              [&] { plan = importPlan(fields.type, format); });
-  if (!isStandardStreamPath(path)) {
-    const std::unique_ptr<PictureReader> check = openFor(fields, plan, path);
-    checkWhole(*check, path);
-  }
-  const std::unique_ptr<PictureReader> reader = openFor(fields, plan, path);
-  PictureSource source(*reader, path);
-  writeBitmapFrom(store, bitmap, source);
-  pictureStep("cannot import " + pictureName(path) + ": ", [&] { reader->finish(); });
-  return sizeText(fields.pixelWidth, fields.pixelHeight) + " " + plan.kind();
 }
 
 }  // namespace zeb_tool

@@ -21,10 +21,13 @@ void requireExportable(const NameFields& fields, const std::string& path);
 // started is removed; throws CommandFailed or LibraryReported.
 std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::string& path);
 
-// Writes the picture at `path` into the bitmap and returns what was read.
-// A picture from a file is read and checked whole before the bitmap is
-// touched; standard input can be read once only.
-std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path);
+// Writes the picture at `path` into the bitmap and returns what was read,
+// reading the picture once. A picture that fits in the data path's first
+// piece (kDataBufferSize) is checked whole before the bitmap is touched; a
+// failure after that leaves the bitmap incomplete and its message says so.
+// `page` names a TIFF's page, from 1; 0 takes a picture of one page.
+std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path,
+                          int page = 0);
 
 }  // namespace zeb_tool
 

@@ -2,9 +2,7 @@
 
 #include <png.h>
 
-#include <climits>
 #include <cmath>
-#include <cstdint>
 
 #include "pictures/picture_file.h"
 
@@ -107,85 +105,11 @@ class PngWriter : public PictureWriter, private PngCodec {
   PictureShape shape_;
 };
 
-class PngReader : public PictureReader, private PngCodec {
- public:
-  explicit PngReader(const std::string& path)
-      : PngCodec(false), file_(path, PictureFile::Mode::kRead) {
-    png_byte signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file_.get()) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
-      throw PictureError("not a PNG picture (no PNG signature)");
-    }
-    start(file_.get());
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int depth = 0;
-    int colour = 0;
-    int interlace = 0;
-    guarded([&] {
-      png_set_sig_bytes(png_, 8);
-      // The bitmaps' own limits apply, not libpng's default of a million.
-      png_set_user_limits(png_, 0x7fffffffU, 0x7fffffffU);
-      png_read_info(png_, info_);
-      png_get_IHDR(png_, info_, &width, &height, &depth, &colour, &interlace, nullptr,
-                   nullptr);
-    });
-    requireLayout(depth, colour, interlace);
-    if (width * static_cast<std::uint64_t>(height) * (colour == PNG_COLOR_TYPE_RGB ? 3 : 1) >
-        static_cast<std::uint64_t>(INT_MAX)) {
-      throw PictureError("the picture is too large (" + std::to_string(width) + "x" +
-                         std::to_string(height) + ")");
-    }
-    shape_.width = static_cast<int>(width);
-    shape_.height = static_cast<int>(height);
-    shape_.colour = colour == PNG_COLOR_TYPE_RGB ? PictureColour::kRgb : PictureColour::kGray;
-  }
-
-  const PictureShape& shape() const override { return shape_; }
-
-  void readRows(unsigned char* rows, int count) override {
-    guarded([&] {
-      for (int i = 0; i < count; ++i) {
-        png_read_row(png_, rows + static_cast<std::size_t>(i) * shape_.rowBytes(), nullptr);
-      }
-    });
-  }
-
-  void finish() override {
-    guarded([&] { png_read_end(png_, nullptr); });
-    file_.close();
-  }
-
- private:
-  static void requireLayout(int depth, int colour, int interlace) {
-    if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_RGB) {
-      throw PictureError(std::string("a PNG ") +
-                         (colour == PNG_COLOR_TYPE_PALETTE ? "with a palette"
-                                                           : "with an alpha channel") +
-                         "; give an 8-bit gray or RGB PNG");
-    }
-    if (depth != 8) {
-      throw PictureError(std::to_string(depth) +
-                         "-bit samples; only 8 bits a channel are supported");
-    }
-    if (interlace != PNG_INTERLACE_NONE) {
-      throw PictureError("an interlaced PNG; give one that is not interlaced");
-    }
-  }
-
-  PictureFile file_;
-  PictureShape shape_;
-};
-
 }  // namespace
 
 std::unique_ptr<PictureWriter> createPngWriter(const std::string& path,
                                                const PictureShape& shape) {
   return std::make_unique<PngWriter>(path, shape);
-}
-
-std::unique_ptr<PictureReader> openPngReader(const std::string& path) {
-  return std::make_unique<PngReader>(path);
 }
 
 }  // namespace zeb_tool

@@ -165,116 +165,12 @@ class TiffWriter : public PictureWriter {
   int row_ = 0;
 };
 
-class TiffReader : public PictureReader {
- public:
-  // "m": read with read(2), not a mapping of the whole file.
-  explicit TiffReader(const std::string& path) : file_(path, "rm") {
-    TIFF* const tiff = file_.get();
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    requireLayout(tiff);
-    shape_.width = static_cast<int>(width);
-    shape_.height = static_cast<int>(height);
-    shape_.colour = colourOf(tiff);
-    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) != shape_.rowBytes()) {
-      throw PictureError("a TIFF whose rows are not " + std::to_string(shape_.rowBytes()) +
-                         " bytes");
-    }
-  }
-
-  const PictureShape& shape() const override { return shape_; }
-
-  void readRows(unsigned char* rows, int count) override {
-    for (int i = 0; i < count; ++i, ++row_) {
-      if (TIFFReadScanline(file_.get(), rows + static_cast<std::size_t>(i) * shape_.rowBytes(),
-                           static_cast<std::uint32_t>(row_), 0) != 1) {
-        failTiff();
-      }
-    }
-  }
-
-  void finish() override {}
-
- private:
-  static std::uint16_t field16(TIFF* tiff, ttag_t tag) {
-    std::uint16_t value = 0;
-    TIFFGetFieldDefaulted(tiff, tag, &value);
-    return value;
-  }
-
-  static void requireLayout(TIFF* tiff) {
-    if (TIFFIsTiled(tiff)) {
-      throw PictureError("a tiled TIFF; give one in strips");
-    }
-    if (field16(tiff, TIFFTAG_BITSPERSAMPLE) != 8 ||
-        field16(tiff, TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_UINT) {
-      throw PictureError(std::to_string(field16(tiff, TIFFTAG_BITSPERSAMPLE)) +
-                         "-bit or non-integer samples; only 8 bits a channel are supported");
-    }
-    if (field16(tiff, TIFFTAG_ORIENTATION) != ORIENTATION_TOPLEFT) {
-      throw PictureError("a TIFF whose rows do not start at the top left");
-    }
-    const std::uint16_t samples = field16(tiff, TIFFTAG_SAMPLESPERPIXEL);
-    if (samples > 1 && field16(tiff, TIFFTAG_PLANARCONFIG) != PLANARCONFIG_CONTIG) {
-      throw PictureError("a TIFF with one plane a channel; give one with interleaved channels");
-    }
-    std::uint16_t photometric = 0;
-    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
-      throw PictureError("a TIFF that does not say its colour space");
-    }
-    const bool known = (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) ||
-                       (photometric == PHOTOMETRIC_RGB && samples == 3) ||
-                       (photometric == PHOTOMETRIC_YCBCR && samples == 3) ||
-                       (photometric == PHOTOMETRIC_SEPARATED && samples == 4 &&
-                        field16(tiff, TIFFTAG_INKSET) == INKSET_CMYK);
-    if (!known) {
-      throw PictureError("a TIFF of photometric interpretation " + std::to_string(photometric) +
-                         " with " + std::to_string(samples) +
-                         " samples a pixel; give gray, RGB, YCbCr or CMYK, 8 bits a channel");
-    }
-    if (photometric == PHOTOMETRIC_YCBCR) {
-      std::uint16_t horizontal = 0;
-      std::uint16_t vertical = 0;
-      TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
-      if (horizontal != 1 || vertical != 1) {
-        throw PictureError("a subsampled YCbCr TIFF (" + std::to_string(horizontal) + "x" +
-                           std::to_string(vertical) + "); give one with a sample a pixel");
-      }
-    }
-  }
-
-  static PictureColour colourOf(TIFF* tiff) {
-    switch (field16(tiff, TIFFTAG_PHOTOMETRIC)) {
-      case PHOTOMETRIC_RGB:
-        return PictureColour::kRgb;
-      case PHOTOMETRIC_YCBCR:
-        return PictureColour::kYcbcr;
-      case PHOTOMETRIC_SEPARATED:
-        return PictureColour::kCmyk;
-      default:
-        return PictureColour::kGray;
-    }
-  }
-
-  TiffHandlers handlers_;
-  TiffFile file_;
-  PictureShape shape_;
-  int row_ = 0;
-};
-
 }  // namespace
 
 std::unique_ptr<PictureWriter> createTiffWriter(const std::string& path,
                                                 const PictureShape& shape) {
   PictureFile(path, PictureFile::Mode::kWrite).close();  // the usual message when it cannot
   return std::make_unique<TiffWriter>(path, shape);
-}
-
-std::unique_ptr<PictureReader> openTiffReader(const std::string& path) {
-  PictureFile(path, PictureFile::Mode::kRead).close();  // the usual message when it cannot
-  return std::make_unique<TiffReader>(path);
 }
 
 }  // namespace zeb_tool

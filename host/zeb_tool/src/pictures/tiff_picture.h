@@ -18,10 +18,12 @@ namespace zeb_tool {
 std::unique_ptr<PictureWriter> createTiffWriter(const std::string& path,
                                                 const PictureShape& shape);
 
-// The first picture of the file, in any compression libtiff reads; tiles,
-// planes, subsampling, other depths, extra samples and rows that do not
-// start at the top left are refused with a reason.
-std::unique_ptr<PictureReader> openTiffReader(const std::string& path);
+// Page `page` of the file, counted from 1, or with 0 its one page (a file
+// of more is refused), in any compression libtiff reads, in strips or tiles,
+// channels interleaved or in planes. Subsampling, other depths, extra
+// samples, rows that do not start at the top left and a file that cannot be
+// read out of order (a pipe) are refused with a reason.
+std::unique_ptr<PictureReader> openTiffReader(const std::string& path, int page);
 
 }  // namespace zeb_tool
 

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Makes the pictures of the import tests and the picture fuzzer's seeds.
+
+Run from the repository's root; writes fuzz/corpus/picture_import_fuzzer/.
+Pictures of the users' tools come from ImageMagick's convert and from vips;
+damaged ones are written here byte by byte, each damaged in one place.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+OUT = os.path.join("fuzz", "corpus", "picture_import_fuzzer")
+CONVERT = "convert-im6.q16"  # Debian's ImageMagick, whatever else is on PATH
+
+
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def png(width, height, colour, depth, rows, extra=b"", adler_off=False, raw_idat=None):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    data = raw_idat
+    if data is None:
+        data = zlib.compress(b"".join(b"\0" + row for row in rows), 9)
+        if adler_off:
+            data = data[:-1] + bytes([data[-1] ^ 0x01])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", data) +
+            chunk(b"IEND", b""))
+
+
+def gray_rows(width, height):
+    return [bytes((x * 7 + y * 13) & 0xFF for x in range(width)) for y in range(height)]
+
+
+def rgb_rows(width, height):
+    return [bytes(v for x in range(width) for v in ((x * 16) & 0xFF, (y * 16) & 0xFF, 200))
+            for y in range(height)]
+
+
+def tiff_gray(width, height, compression, strip):
+    """A little-endian gray TIFF of one strip, already compressed."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, compression),
+               (262, 3, 1), (273, 4, 8), (277, 3, 1), (278, 4, height),
+               (279, 4, len(strip))]
+    ifd_at = 8 + len(strip) + (len(strip) & 1)
+    out = b"II*\0" + struct.pack("<I", ifd_at) + strip + b"\0" * (len(strip) & 1)
+    out += struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        packed = struct.pack("<H", value) + b"\0\0" if kind == 3 else struct.pack("<I", value)
+        out += struct.pack("<HHI", tag, kind, 1) + packed
+    return out + struct.pack("<I", 0)
+
+
+def strip_count_to(data, count):
+    """The TIFF with its first strip's byte count set to `count`."""
+    little = data[:2] == b"II"
+    e = "<" if little else ">"
+    (ifd,) = struct.unpack(e + "I", data[4:8])
+    (n,) = struct.unpack(e + "H", data[ifd:ifd + 2])
+    data = bytearray(data)
+    for i in range(n):
+        at = ifd + 2 + 12 * i
+        tag, kind, _ = struct.unpack(e + "HHI", data[at:at + 8])
+        if tag == 279:
+            data[at + 8:at + 12] = (struct.pack(e + "H", count) + b"\0\0" if kind == 3
+                                    else struct.pack(e + "I", count))
+            return bytes(data)
+    raise SystemExit("no StripByteCounts")
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def run(*command):
+    subprocess.run(command, check=True)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    g = gray_rows(16, 16)
+    c = rgb_rows(16, 16)
+    # Damage that a decoder only warns about, or that libpng passes over.
+    write("png_adler_off.png", png(16, 16, 0, 8, g, adler_off=True))
+    write("png_adler_off_large.png", png(1100, 1000, 0, 8, [bytes(1100)] * 1000, adler_off=True))
+    packbits = bytearray()
+    for row in g:
+        packbits += bytes([127]) + row + bytes(112)  # a literal run of 128 for a row of 16
+    write("tiff_packbits_overrun.tif", tiff_gray(16, 16, 32773, bytes(packbits)))
+    # Chunks and shapes that declare more than memory should hold.
+    text = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 0, 0, 0, 0))
+    for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT"):
+        write("png_huge_%s.png" % kind.decode(), text + struct.pack(">I", 0x7FFFFFFF) + kind + b"abc")
+    assert len(text) + 11 == 44
+    wide = png(0x7FFFFFFF, 1, 0, 8, None, raw_idat=zlib.compress(bytes(4000), 9))
+    write("png_wide.png", wide + bytes(max(0, 1024 - len(wide))))
+    write("pgm_wide_cut.pgm", b"P5\n2147483647 1\n255\n" + bytes(64))
+    # Palettes: all grays, colours, a colour beyond the palette, a
+    # transparent entry; a colour key; alpha.
+    gray_palette = b"".join(bytes((v, v, v)) for v in range(256))
+    write("png_palette_gray.png", png(16, 16, 3, 8, g, chunk(b"PLTE", gray_palette)))
+    colour_palette = b"".join(bytes((v, 255 - v, 7)) for v in range(256))
+    write("png_palette_colour.png", png(16, 16, 3, 8, g, chunk(b"PLTE", colour_palette)))
+    write("png_palette_short.png", png(16, 16, 3, 8, g, chunk(b"PLTE", gray_palette[:3 * 100])))
+    write("png_palette_transparent.png",
+          png(16, 16, 3, 8, g, chunk(b"PLTE", gray_palette) + chunk(b"tRNS", b"\xff" * 41 + b"\0")))
+    write("png_key_transparent.png", png(16, 16, 0, 8, g, chunk(b"tRNS", struct.pack(">H", g[2][5]))))
+    alpha = [bytes(v for x in range(16) for v in (row[x], 255 if (x, y) != (3, 9) else 254))
+             for y, row in enumerate(g)]
+    write("png_alpha_not_opaque.png", png(16, 16, 4, 8, alpha))
+    with tempfile.TemporaryDirectory() as tmp:
+        gray = os.path.join(tmp, "gray.pgm")
+        rgb = os.path.join(tmp, "rgb.ppm")
+        with open(gray, "wb") as f:
+            f.write(b"P5\n16 16\n255\n" + b"".join(g))
+        with open(rgb, "wb") as f:
+            f.write(b"P6\n16 16\n255\n" + b"".join(c))
+        write("pgm_gray.pgm", open(gray, "rb").read())
+        write("ppm_rgb.ppm", open(rgb, "rb").read())
+        o = lambda name: os.path.join(OUT, name)
+        # ImageMagick.
+        run(CONVERT, gray, "-define", "png:color-type=3", o("im_palette_gray.png"))
+        run(CONVERT, rgb, "PNG8:" + o("im_palette_rgb.png"))
+        run(CONVERT, rgb, "-alpha", "on", "-define", "png:color-type=6", o("im_rgba_opaque.png"))
+        run(CONVERT, gray, "-alpha", "on", "-define", "png:color-type=4", o("im_ga_opaque.png"))
+        run(CONVERT, rgb, "-interlace", "PNG", o("im_interlaced.png"))
+        run(CONVERT, rgb, "-define", "tiff:tile-geometry=16x16", o("im_tiled.tif"))
+        run(CONVERT, rgb, "-interlace", "plane", o("im_planar.tif"))
+        negative = os.path.join(tmp, "negative.pgm")
+        with open(negative, "wb") as f:
+            f.write(b"P5\n16 16\n255\n" + bytes(255 - v for row in g for v in row))
+        run(CONVERT, gray, negative, o("im_two_pages.tif"))
+        # A strip of noise, cut to a fifth: libjpeg warns and makes up the rest.
+        noise = os.path.join(tmp, "noise.pgm")
+        with open(noise, "wb") as f:
+            f.write(b"P5\n48 48\n255\n" + bytes((i * 7919 >> 3) & 0xFF for i in range(48 * 48)))
+        jpeg = os.path.join(tmp, "jpeg.tif")
+        run(CONVERT, noise, "-compress", "jpeg", jpeg)
+        write("tiff_jpeg_cut.tif", strip_count_to(open(jpeg, "rb").read(), 100))
+        # vips.
+        run("vips", "copy", rgb, o("vips_interlaced.png[interlace]"))
+        run("vips", "bandjoin_const", rgb, o("vips_rgba_opaque.png"), "255")
+        run("vips", "copy", rgb, o("vips_tiled.tif[tile,tile-width=16,tile-height=16]"))
+        run("vips", "copy", gray, o("vips_tiled_gray.tif[tile,tile-width=16,tile-height=16,compression=deflate]"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,385 @@
+// import of the pictures users' tools write (made by ImageMagick, vips and
+// by hand: tests/zeb_tool/make_import_pictures.py made them, and the picture
+// fuzzer starts from them), of damaged ones, and from pipes and FIFOs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "base/errors.h"
+#include "base/memory_bytes.h"
+#include "cli/cli.h"
+#include "commands/commands.h"
+#include "names/name_check.h"
+#include "pictures/picture_format.h"
+#include "pictures/picture_transfer.h"
+#include "store/bitmap_data.h"
+#include "store/store.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
+
+namespace zeb_tool {
+namespace {
+
+namespace fs = std::filesystem;
+namespace zebi = kest::iface::zebi;
+
+std::string picturePath(const std::string& name) {
+  return std::string(ZEB_IMPORT_PICTURES) + "/" + name;
+}
+
+// The last `size` bytes of a file: the raster of a binary PGM or PPM.
+std::string rasterOf(const std::string& name, std::size_t size) {
+  const std::string whole = zeb_test::readWholeFile(picturePath(name));
+  return whole.size() < size ? std::string() : whole.substr(whole.size() - size);
+}
+
+bool inThisBuild(const std::string& path) {
+  try {
+    pictureFormatOf(path);
+    return true;
+  } catch (const PictureError&) {
+    return false;
+  }
+}
+
+// A store of one bitmap, unwritten.
+// Keeps what comes, for a look at a bitmap's whole data.
+struct StringSink : ByteSink {
+  std::string bytes;
+  void write(const unsigned char* data, std::size_t size) override {
+    bytes.append(reinterpret_cast<const char*>(data), size);
+  }
+  void finish() override {}
+};
+
+class ImportStore {
+ public:
+  ImportStore(zebi::BitmapType type, int width, int height)
+      : scratch_("zeb-import"), directory_((scratch_.path() / "store").string()) {
+    fields_.bitmapId = 1;
+    fields_.type = type;
+    fields_.pixelWidth = width;
+    fields_.pixelHeight = height;
+    {
+      Store created(directory_, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+      created.storage().newBitmap(toBitmapInfo(fields_));
+    }
+    store_ = std::make_unique<Store>(directory_, false, StoreLock::Mode::kExclusive,
+                                     Recovery::kWhenRequired);
+  }
+
+  // Empty when it imported; the message otherwise.
+  std::string import(const std::string& path, int page = 0) {
+    try {
+      importPicture(*store_, bitmap(), path, page);
+    } catch (const CommandFailed& failure) {
+      return failure.what();
+    }
+    return "";
+  }
+  DataState state() const { return checkData(*store_, bitmap()).state; }
+  // The bitmap's data, through the data path.
+  std::string data() const {
+    StringSink sink;
+    copyBitmapTo(*store_, bitmap(), sink);
+    return sink.bytes;
+  }
+  const fs::path& scratch() const { return scratch_.path(); }
+  Store& store() { return *store_; }
+  const StoredBitmap& bitmap() const { return store_->require(1); }
+
+ private:
+  zeb_test::ScratchDirectory scratch_;
+  std::string directory_;
+  NameFields fields_;
+  std::unique_ptr<Store> store_;
+};
+
+constexpr int kGrayRaster = 16 * 16;
+constexpr int kRgbRaster = 16 * 16 * 3;
+
+// The pixels of png_palette_colour.png: colour v of its palette is
+// (v, 255 - v, 7), and its indices are the gray picture's samples.
+std::string colourPaletteRaster() {
+  std::string raster;
+  for (const char index : rasterOf("pgm_gray.pgm", kGrayRaster)) {
+    const auto v = static_cast<unsigned char>(index);
+    raster += static_cast<char>(v);
+    raster += static_cast<char>(255 - v);
+    raster += static_cast<char>(7);
+  }
+  return raster;
+}
+
+TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
+  const std::string gray = rasterOf("pgm_gray.pgm", kGrayRaster);
+  const std::string rgb = rasterOf("ppm_rgb.ppm", kRgbRaster);
+  ASSERT_EQ(gray.size(), static_cast<std::size_t>(kGrayRaster));
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kRgbRaster));
+  const struct {
+    const char* file;
+    bool isRgb;
+    int page;
+  } cases[] = {
+      {"pgm_gray.pgm", false, 0},
+      {"ppm_rgb.ppm", true, 0},
+      // Palettes: of grays onto gray, of colours onto rgb.
+      {"im_palette_gray.png", false, 0},
+      {"png_palette_gray.png", false, 0},
+      {"im_palette_rgb.png", true, 0},
+      {"png_palette_colour.png", true, 0},
+      // Alpha channels that are opaque everywhere.
+      {"im_ga_opaque.png", false, 0},
+      {"im_rgba_opaque.png", true, 0},
+      {"vips_rgba_opaque.png", true, 0},
+      // Interlaced, tiled, in planes, a page of several.
+      {"im_interlaced.png", true, 0},
+      {"vips_interlaced.png", true, 0},
+      {"im_tiled.tif", true, 0},
+      {"vips_tiled.tif", true, 0},
+      {"vips_tiled_gray.tif", false, 0},
+      {"im_planar.tif", true, 0},
+      {"im_two_pages.tif", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      continue;  // the Windows build has PGM and PPM only
+    }
+    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray, 16, 16);
+    EXPECT_EQ(store.import(path, c.page), "");
+    const std::string expected = std::string(c.file) == "png_palette_colour.png"
+                                     ? colourPaletteRaster()
+                                     : (c.isRgb ? rgb : gray);
+    EXPECT_EQ(store.data(), expected);
+  }
+}
+
+// Each refused before the bitmap is touched: its file stays unwritten.
+TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) {
+  const struct {
+    const char* file;
+    zebi::BitmapType type;
+    int width;
+    int height;
+    int page;
+    std::string reason;
+  } cases[] = {
+      // What a decoder only warns about, or does not check by itself.
+      {"png_adler_off.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "the image data fails zlib's check (incorrect data check): it is damaged"},
+      {"tiff_packbits_overrun.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Discarding 112 bytes to avoid buffer overrun"},
+      {"tiff_jpeg_cut.tif", zebi::kBitmapTypeGray, 48, 48, 0, "Premature end of JPEG file"},
+      // Chunks and shapes that declare more than import holds.
+      {"png_huge_tEXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "tEXt: chunk data is too large"},
+      {"png_huge_zTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "zTXt: chunk data is too large"},
+      {"png_huge_iTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "iTXt: chunk data is too large"},
+      {"png_huge_sPLT.png", zebi::kBitmapTypeGray, 16, 16, 0, "sPLT: chunk data is too large"},
+      {"png_wide.png", zebi::kBitmapTypeGray, 2147483647, 1, 0,
+       "its rows take 2147483647 bytes at once, more than the 8 MiB that zeb reads a "
+       "picture in; give a narrower picture"},
+      // Transparency, and a palette too short for its pixels.
+      {"png_alpha_not_opaque.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 3,9 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "transparency only when every pixel is opaque"},
+      {"png_key_transparent.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 5,2 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "transparency only when every pixel is opaque"},
+      {"png_palette_transparent.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 4,1 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "transparency only when every pixel is opaque"},
+      {"png_palette_short.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 15,0 (counted from 0,0 at the top left) is colour 105 of a palette of 100"},
+      // Pages.
+      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a TIFF of 2 pages; name the one to import with --page N (1 to 2)"},
+      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 3, "a TIFF of 2 pages has no page 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      continue;
+    }
+    ImportStore store(c.type, c.width, c.height);
+    EXPECT_EQ(store.import(path, c.page), "cannot import '" + path + "': " + c.reason);
+    EXPECT_EQ(store.state(), DataState::kNotWritten);
+  }
+  const std::string pgm = picturePath("pgm_gray.pgm");
+  ImportStore store(zebi::kBitmapTypeGray, 16, 16);
+  EXPECT_EQ(store.import(pgm, 1), "--page names a page of a TIFF; '" + pgm +
+                                      "' is a PGM/PPM picture, which has one");
+  EXPECT_EQ(store.state(), DataState::kNotWritten);
+}
+
+// --page on the command line: a whole number from 1, checked before the
+// store is opened, and the page it names is the one imported.
+TEST(PictureImportTest, ThePageOptionOfImport) {
+  const std::string path = picturePath("im_two_pages.tif");
+  ImportStore store(zebi::kBitmapTypeGray, 16, 16);
+  Invocation invocation;
+  invocation.store = (store.scratch() / "not-a-store").string();
+  invocation.command = "import";
+  invocation.operands = {"1", path};
+  const struct {
+    const char* page;
+    const char* message;
+  } refused[] = {
+      {"0", "page 0: pages are counted from 1"},
+      {"-2", "page -2: pages are counted from 1"},
+      {"two", "bad page 'two': expected a whole number from -2147483648 to 2147483647"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.page);
+    invocation.values["--page"] = c.page;
+    try {
+      importCommand().run(invocation);
+      ADD_FAILURE() << "a page that is no page was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_FALSE(fs::exists(invocation.store));
+  }
+  if (!inThisBuild(path)) {
+    return;
+  }
+  // The second page is the first one's negative.
+  std::string negative = rasterOf("pgm_gray.pgm", kGrayRaster);
+  for (char& sample : negative) {
+    sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
+  }
+  EXPECT_EQ(store.import(path, 2), "");
+  EXPECT_EQ(store.data(), negative);
+  EXPECT_EQ(store.import(path, 1), "");
+  EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+}
+
+// Damage that shows only after the first piece went in: the bitmap is left
+// short, which every command sees, and the message says so.
+TEST(PictureImportTest, DamageAfterTheFirstPieceLeavesTheBitmapIncomplete) {
+  const std::string path = picturePath("png_adler_off_large.png");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  ImportStore store(zebi::kBitmapTypeGray, 1100, 1000);
+  EXPECT_EQ(store.import(path),
+            "cannot import '" + path +
+                "': the image data fails zlib's check (incorrect data check): it is damaged; "
+                "bitmap 1 is left incomplete (its file holds 1048576 of its 1100000 bytes): "
+                "write it again");
+  EXPECT_EQ(store.state(), DataState::kIncomplete);
+}
+
+// Rows longer than the data path's piece go through in parts of rows. (RGB,
+// as libpng writes no row of more than a million pixels.)
+TEST(PictureImportTest, RowsLongerThanAPieceImportWhole) {
+  constexpr int kWidth = 999983;
+  std::string raster(static_cast<std::size_t>(kWidth) * 3 * 2, '\0');
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    raster[i] = static_cast<char>((i * 31) >> 4);
+  }
+  zeb_test::ScratchDirectory pictures("zeb-import-wide");
+  for (const char* extension : {"ppm", "png", "tif"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = (pictures.path() / (std::string("wide.") + extension)).string();
+    if (!inThisBuild(path)) {
+      continue;
+    }
+    {
+      // The picture of another bitmap of the same shape, exported by zeb.
+      // (The library has one store open at a time.)
+      ImportStore source(zebi::kBitmapTypeRgb, kWidth, 2);
+      source.bitmap();  // found, as every command finds its bitmap first
+      const std::vector<unsigned char> bytes(raster.begin(), raster.end());
+      MemorySource data(bytes, "the raster");
+      writeBitmapFrom(source.store(), source.bitmap(), data);
+      exportPicture(source.store(), source.bitmap(), path);
+    }
+    ImportStore store(zebi::kBitmapTypeRgb, kWidth, 2);
+    EXPECT_EQ(store.import(path), "");
+    EXPECT_EQ(store.data(), raster);
+  }
+}
+
+#if !defined(_WIN32)
+// A pipe or FIFO by path, as a shell's <(...) gives one, can be read once
+// only; a POSIX matter, so Linux only.
+// Writes `bytes` into the FIFO once a reader opens it; a reader that gives
+// up early makes the write fail, which is no matter here.
+void writeLater(const std::string& path, const std::string& bytes, std::thread& writer) {
+  writer = std::thread([path, bytes] {
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!write(fd, bytes.data(), bytes.size());
+      close(fd);
+    }
+  });
+}
+
+TEST(PictureImportTest, APictureIsReadOnceFromAFifo) {
+  // A writer whose reader gave up gets an error, not the end of the test.
+  signal(SIGPIPE, SIG_IGN);
+  const struct {
+    const char* file;
+    const char* extension;
+    bool isRgb;
+    std::string reason;  // empty: imported
+  } cases[] = {
+      {"pgm_gray.pgm", "pgm", false, ""},
+      {"im_palette_rgb.png", "png", true, ""},
+      {"im_tiled.tif", "tif", true,
+       "a TIFF is read out of order, which a pipe cannot do; give it as a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray, 16, 16);
+    const std::string fifo = (store.scratch() / (std::string("fifo.") + c.extension)).string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer;
+    writeLater(fifo, zeb_test::readWholeFile(picturePath(c.file)), writer);
+    const std::string result = store.import(fifo);
+    if (!c.reason.empty()) {
+      // The writer is still waiting to write: it ends once the FIFO has no
+      // reader, as import closed it.
+      EXPECT_EQ(result, "cannot import '" + fifo + "': " + c.reason);
+      EXPECT_EQ(store.state(), DataState::kNotWritten);
+      writer.join();
+      continue;
+    }
+    writer.join();
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(store.data(), c.isRgb ? rasterOf("ppm_rgb.ppm", kRgbRaster)
+                                    : rasterOf("pgm_gray.pgm", kGrayRaster));
+  }
+}
+
+TEST(PictureImportTest, APictureIsReadOnceFromAPipeByPath) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string bytes = zeb_test::readWholeFile(picturePath("pgm_gray.pgm"));
+  std::thread writer([&] {
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+  });
+  ImportStore store(zebi::kBitmapTypeGray, 16, 16);
+  EXPECT_EQ(store.import("/dev/fd/" + std::to_string(ends[0])), "");
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+}
+#endif
+
+}  // namespace
+}  // namespace zeb_tool
