@@ -10,8 +10,11 @@
 #
 # Imported targets: Zeb::storage (the storage; brings Zeb::zebi and the
 # headers), Zeb::zebi (the bitmap-interface library), Zeb::vam_qor (the
-# diagnostics library, for hosts that call it themselves) and Zeb::iface
-# (the interface headers alone). On Windows the DLLs, with the mingw
+# diagnostics library, for hosts that call it themselves), Zeb::iface
+# (the interface headers alone), Zeb::dir_file_manager (the directory file
+# manager, a static library for hosts built with the library's compiler),
+# Zeb::storage_c (the C interface library) and Zeb::storage_portable (the
+# header-only C++ interface over it, for hosts of any compiler). On Windows the DLLs, with the mingw
 # runtime, go to bin/ and their import libraries to lib/.
 include(CMakePackageConfigHelpers)
 
@@ -35,6 +38,9 @@ if(NOT WIN32)
     if(TARGET zeb)
       set_target_properties(zeb PROPERTIES INSTALL_RPATH "$ORIGIN/${_zeb_bin_to_lib}")
     endif()
+    if(TARGET zeb_storage_c)
+      set_target_properties(zeb_storage_c PROPERTIES INSTALL_RPATH "$ORIGIN")
+    endif()
   endif()
 endif()
 
@@ -43,6 +49,27 @@ install(TARGETS zeb_iface ${_zeb_installed_libraries}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET zeb_storage_c)
+  # The C interface: the library for running hosts (c_runtime), its import
+  # library, link and headers for building them (c_dev).
+  set_target_properties(zeb_storage_c PROPERTIES EXPORT_NAME storage_c)
+  set_target_properties(zeb_storage_portable PROPERTIES EXPORT_NAME storage_portable)
+  set_target_properties(zeb_dir_file_manager PROPERTIES EXPORT_NAME dir_file_manager)
+  install(TARGETS zeb_storage_c zeb_storage_portable
+    EXPORT ZebStorageTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT c_runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT c_runtime
+      NAMELINK_COMPONENT c_dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT c_dev)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage_c/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT c_dev)
+  # The directory file manager, for C++ hosts of the library's compiler.
+  install(TARGETS zeb_dir_file_manager
+    EXPORT ZebStorageTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dir_file_manager_dev)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/dir_file_manager/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dir_file_manager_dev)
+endif()
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/iface/include/
     ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage/include/

@@ -11,6 +11,7 @@
 #   ZEB_BENCH_RECOVERY_ARGS="--zeb_count=100000"
 #   ZEB_BENCH_TOOL_MEMORY_ARGS="--zeb_side=16384"   (a gray bitmap of side^2 bytes)
 #   ZEB_BENCH_STORE_COUNTS="10000 100000"        (bench/store_bench.sh)
+#   ZEB_BENCH_C_PATH_ARGS="--size=64M --runs=8"  (zeb_bench_c_path, the C interface)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
 # the build folders elsewhere (default build/).
 set -uo pipefail
@@ -67,7 +68,7 @@ run() {
 if [ "$only" != windows ]; then
   linux=$build_root/linux-release/bin
   if build linux-release zeb_bench_stream zeb_bench_registry zeb_bench_recovery \
-      zeb zeb_bench_tool_memory; then
+      zeb zeb_bench_tool_memory zeb_bench_c_path; then
     # shellcheck disable=SC2086
     run linux-stream "$linux/zeb_bench_stream" ${ZEB_BENCH_STREAM_ARGS:-}
     # shellcheck disable=SC2086
@@ -82,6 +83,8 @@ if [ "$only" != windows ]; then
     # shellcheck disable=SC2086
     run linux-store bash bench/store_bench.sh "$linux/zeb" \
       ${ZEB_BENCH_STORE_COUNTS:-10000 100000}
+    # shellcheck disable=SC2086
+    run linux-c-path "$linux/zeb_bench_c_path" ${ZEB_BENCH_C_PATH_ARGS:-}
   else
     status=1
   fi
@@ -89,13 +92,16 @@ fi
 
 if [ "$only" != linux ]; then
   windows=$build_root/windows-release
-  if build windows-release zeb_bench_stream; then
+  if build windows-release zeb_bench_stream zeb_bench_c_path; then
     echo "== windows-release: preparing the Wine prefix"
     "$windows/wine-run" wineboot -i >/dev/null 2>&1 || true
     # The programs find their DLLs beside them.
     # shellcheck disable=SC2086
     run windows-stream "$windows/wine-run" "$windows/bin/zeb_bench_stream.exe" \
       ${ZEB_BENCH_STREAM_ARGS:-}
+    # shellcheck disable=SC2086
+    run windows-c-path "$windows/wine-run" "$windows/bin/zeb_bench_c_path.exe" \
+      ${ZEB_BENCH_C_PATH_ARGS:-}
   else
     status=1
   fi

@@ -44,10 +44,13 @@ ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff
 # gives the tests a terminal, man-db checks the man page, ImageMagick's
 # identify and libtiff-tools' tiffinfo are the independent readers of its
 # pictures, and coreutils' ls is the store benchmark's baseline; git and
-# strace are for the run of the README's commands in a fresh clone.
+# strace are for the run of the README's commands in a fresh clone. clang
+# with libc++ builds the host that proves the C interface serves a host of
+# another compiler and C++ library.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick libvips-tools coreutils git strace)
+  libtiff-tools imagemagick libvips-tools coreutils git strace
+  clang libc++-dev libc++abi-dev)
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), CPack's Debian generator (dpkg-shlibdeps from dpkg-dev, and file to

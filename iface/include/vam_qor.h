@@ -32,6 +32,24 @@ VAM_QOR_API void vam_qor_log(const char* file, int line, const char* function,
    whether a report happened. */
 VAM_QOR_API uint64_t vam_qor_report_count(void);
 
+/* Told of each report once it is complete, on the reporting thread, from
+   inside vam_qor_log: the report code, the formatted message, and the
+   location and component vam_qor_log got. The texts are valid during the
+   call only. An observer must not add or remove observers. */
+typedef void (*vam_qor_observer)(void* user, int code, const char* message,
+                                 const char* file, int line,
+                                 const char* function, const char* component);
+
+/* Adds `observer` with its `user` pointer; adding the same pair twice adds
+   it once. Lets a library that reports through this one, or a layer over
+   it, tell its callers of the reports their calls made. */
+VAM_QOR_API void vam_qor_add_observer(vam_qor_observer observer, void* user);
+
+/* Removes the pair again; after it returns the observer is not called by
+   reports that start later. Unknown pairs are ignored. */
+VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer,
+                                         void* user);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,52 @@
+# zeb_list_exports(): what LIBRARY exports, read with LISTER (nm for KIND
+# elf, objdump for KIND pe): the functions in `functions`, other symbols
+# ("<type> <name>") in `others`, and on ELF the version node of each
+# function, in the order of `functions`, in `nodes`.
+macro(zeb_list_exports)
+  set(functions "")
+  set(others "")
+  set(nodes "")
+  if(KIND STREQUAL "elf")
+    execute_process(COMMAND ${LISTER} -D --defined-only --with-symbol-versions ${LIBRARY}
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "nm failed on ${LIBRARY}")
+    endif()
+    string(REPLACE "\n" ";" lines "${listing}")
+    foreach(line IN LISTS lines)
+      # nm shows a symbol's version node after "@@" (or "@" when it is not
+      # the default one).
+      if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) ([^@]+)(@@?(.*))?$")
+        set(type ${CMAKE_MATCH_1})
+        set(name ${CMAKE_MATCH_2})
+        set(node "${CMAKE_MATCH_4}")
+        if(type MATCHES "^[TtWi]$")
+          list(APPEND functions ${name})
+          list(APPEND nodes "${node}")
+        elseif(type MATCHES "^[Aa]$")
+          # The version node itself.
+        else()
+          list(APPEND others "${type} ${name}")
+        endif()
+      endif()
+    endforeach()
+  else()
+    execute_process(COMMAND ${LISTER} -p ${LIBRARY}
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+    endif()
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[^\n]*\n)*)" table "${listing}")
+    set(table "${CMAKE_MATCH_1}")
+    string(REPLACE "\n" ";" lines "${table}")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "\\][ \t]+([^ \t]+)$")
+        list(APPEND functions ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+  message(STATUS "exported functions: ${functions}")
+  if(others)
+    message(STATUS "other exported symbols: ${others}")
+  endif()
+endmacro()
