@@ -36,6 +36,8 @@ else()
   # Dependencies as dpkg-shlibdeps finds them; a shlibs file for packages
   # that link against these libraries.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The Python package runs on Debian's python3 with its numpy.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The libraries' cache is renewed through dpkg's trigger.

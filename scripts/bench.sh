@@ -12,6 +12,7 @@
 #   ZEB_BENCH_TOOL_MEMORY_ARGS="--zeb_side=16384"   (a gray bitmap of side^2 bytes)
 #   ZEB_BENCH_STORE_COUNTS="10000 100000"        (bench/store_bench.sh)
 #   ZEB_BENCH_C_PATH_ARGS="--size=64M --runs=8"  (zeb_bench_c_path, the C interface)
+#   ZEB_BENCH_PYTHON_ARGS="--size=64M --runs=3"  (python/bench/arrays_bench.py)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
 # the build folders elsewhere (default build/).
 set -uo pipefail
@@ -68,7 +69,7 @@ run() {
 if [ "$only" != windows ]; then
   linux=$build_root/linux-release/bin
   if build linux-release zeb_bench_stream zeb_bench_registry zeb_bench_recovery \
-      zeb zeb_bench_tool_memory zeb_bench_c_path; then
+      zeb zeb_bench_tool_memory zeb_bench_c_path zeb_storage_c; then
     # shellcheck disable=SC2086
     run linux-stream "$linux/zeb_bench_stream" ${ZEB_BENCH_STREAM_ARGS:-}
     # shellcheck disable=SC2086
@@ -85,6 +86,9 @@ if [ "$only" != windows ]; then
       ${ZEB_BENCH_STORE_COUNTS:-10000 100000}
     # shellcheck disable=SC2086
     run linux-c-path "$linux/zeb_bench_c_path" ${ZEB_BENCH_C_PATH_ARGS:-}
+    ZEB_STORAGE_C_LIBRARY=$linux/libzeb_storage_c.so PYTHONPATH=python \
+      run linux-python-arrays /usr/bin/python3 python/bench/arrays_bench.py \
+      ${ZEB_BENCH_PYTHON_ARGS:-}
   else
     status=1
   fi

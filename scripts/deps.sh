@@ -67,3 +67,11 @@ ZEB_FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev llvm "${ZEB_TOOL_PACKAGES
 
 # What scripts/coverage.sh needs besides the test packages.
 ZEB_COVERAGE_PACKAGES=(gcovr)
+
+# The Python package's tests and benchmark run on Debian's python3 with its
+# numpy and pytest (so do the coverage build's test run and the package
+# tests); util-linux's setpriv, listed above, lets the read-only store test
+# run as root.
+ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest)
+ZEB_TEST_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
+ZEB_PACKAGE_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")

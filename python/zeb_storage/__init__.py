@@ -1,0 +1,34 @@
+"""A folder of Zeb.Storage bitmaps as numpy arrays, through the library.
+
+    import numpy, zeb_storage
+    with zeb_storage.open_store("bitmaps") as store:
+        store.new(17, "rgb", 640, 480, resolution=(600, 300))
+        store.write(17, numpy.zeros((480, 640, 3), numpy.uint8))
+        pixels = store.read(17)
+
+Pure Python over the C interface library (libzeb_storage_c), loaded with
+ctypes when this package is imported; see _library for where it is looked
+for (ZEB_STORAGE_C_LIBRARY names it explicitly). The pixel layout of each
+type is in BitmapType's module text (zeb_storage._types).
+
+Every failure is an exception: a report of the library is a StorageError
+carrying the report's text; an array that does not fit a bitmap is a
+TypeError (dtype, not an array) or a ValueError (shape, order) raised before
+anything is written; a closed store raises ValueError.
+"""
+
+from ._description import Bitmap
+from ._errors import Report, StorageError
+from ._library import ENVIRONMENT_VARIABLE, lib as _lib, path as library_path
+from ._store import SkippedFile, Store, open_store
+from ._types import BitmapType
+
+# Shown as the package's own, wherever they are defined.
+for _public in (Bitmap, BitmapType, Report, SkippedFile, StorageError, Store):
+    _public.__module__ = __name__
+del _public
+
+__version__ = _lib.zeb_storage_c_version().decode("ascii")
+
+__all__ = ["Bitmap", "BitmapType", "ENVIRONMENT_VARIABLE", "Report", "SkippedFile",
+           "StorageError", "Store", "library_path", "open_store"]
