@@ -204,3 +204,43 @@ def test_a_read_only_store_reads_and_refuses_every_change(store_dir, pixels):
     assert done["remove"].startswith("removing bitmap 1: ")
     assert list(store_dir.iterdir()) == [path]
     assert path.read_bytes() == data.tobytes()
+
+
+def _directory_failure(call, reason):
+    return Report(f"File manager call failed [call=DirectoryFileManager.{call}, "
+                  f"reason={reason}]", "tarnix/zeb/storage_c/src/zeb_storage_c", 60,
+                  f"DirectoryFileManager.{call}", "ZEB", 11504)
+
+
+def test_a_file_that_cannot_be_made_leaves_nothing_registered(store_dir):
+    with zeb_storage.open_store(store_dir) as store:
+        in_the_way = store_dir / "zeb_5_1_1_1_0_0_0.gray"
+        in_the_way.mkdir()
+        with pytest.raises(StorageError) as raised:
+            store.new(1, "gray", 1, 1)
+        assert raised.value.status_name == "ZEB_FILE_MANAGER_FAILED"
+        path = os.path.join(os.path.realpath(store_dir), in_the_way.name)
+        assert raised.value.reports == (_directory_failure(
+            "createFile",
+            f"cannot create '{in_the_way.name}': '{path}' already exists"),)
+        assert store.bitmaps() == []
+        assert in_the_way.is_dir()
+
+
+def test_a_file_that_cannot_be_deleted_is_an_error_and_the_bitmap_is_gone(store_dir):
+    with zeb_storage.open_store(store_dir) as store:
+        store.new(1, "gray", 1, 1)
+        store.new(2, "gray", 1, 1)
+        blocked = store_dir / "zeb_5_1_1_1_0_0_0.gray"
+        blocked.unlink()
+        blocked.mkdir()
+        (blocked / "inside").write_bytes(b"kept")
+        with pytest.raises(StorageError) as raised:
+            store.remove(1, 2)
+        assert raised.value.status_name == "ZEB_FILE_MANAGER_FAILED"
+        path = os.path.join(os.path.realpath(store_dir), blocked.name)
+        assert raised.value.reports == (_directory_failure(
+            "deleteFiles", f"cannot delete '{path}': it is no longer a regular file"),)
+        assert store.bitmaps() == []
+        assert (blocked / "inside").read_bytes() == b"kept"
+    assert [entry.name for entry in store_dir.iterdir()] == [blocked.name]

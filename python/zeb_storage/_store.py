@@ -263,10 +263,6 @@ class Store:
                                    f"remove it first")
             status = _lib.zeb_storage_new_bitmap(storage, ctypes.byref(info))
             error = _errors.error_of(status, f"creating {bitmap}")
-            if error is None:
-                # The directory file manager's failures reach no report:
-                # only a file that can be opened was made.
-                path, error = self._bitmap_path(bitmap_id, f"creating {bitmap}, its file")
             if error is not None:
                 self._undo_new(bitmap_id, error)
                 raise error
@@ -311,26 +307,12 @@ class Store:
         array = (ctypes.c_int32 * len(ids))(*ids)
         doing = "removing " + ", ".join(f"bitmap {bitmap_id}" for bitmap_id in ids)
         with self._lock:
-            # The directory file manager's failures reach no report: a file
-            # still there afterwards is the only sign that it was not deleted.
-            paths = {}
-            for bitmap_id in ids:
-                if bitmap_id in self._ids:
-                    # No path: a bitmap whose file was never made.
-                    paths[bitmap_id], _no_file = self._bitmap_path(bitmap_id, doing)
+            # A file that could not be deleted is reported by the library
+            # (ZEB_FILE_MANAGER_FAILED); the bitmap is removed all the same.
             status = _lib.zeb_storage_remove_bitmaps(self._storage(), array, len(ids))
             error = _errors.error_of(status, doing)
             for bitmap_id in ids:
                 self._ids.pop(bitmap_id, None)
-        kept = [os.fsdecode(path) for path in paths.values()
-                if path and os.path.lexists(path)]
-        if kept:
-            remains = StorageError(f"{doing}: removed from the store, but not deleted: "
-                                   + ", ".join(repr(path) for path in kept))
-            if error is None:
-                error = remains
-            else:
-                error.add_note(str(remains))
         if error is not None:
             raise error
 

@@ -26,6 +26,7 @@ inline constexpr int kLineFileManagerFailed = 20;
 inline constexpr int kLineDirectoryUnusable = 30;
 inline constexpr int kLineOutOfMemory = 40;
 inline constexpr int kLineInternalError = 50;
+inline constexpr int kLineDirectoryFileManagerFailed = 60;
 
 struct KeptReport {
   std::string message;

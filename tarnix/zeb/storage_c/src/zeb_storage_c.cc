@@ -3,11 +3,13 @@
 #include "kest/tarnix/zeb/zeb_storage_c.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "c_file_manager.h"
 #include "call_record.h"
+#include "directory_files.h"
 #include "handles.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/zeb_storage_version.h"
@@ -18,6 +20,7 @@ using kest::tarnix::zeb::IBitmapStorage;
 using kest::tarnix::zeb::IBitmapStream;
 using kest::tarnix::zeb::c_interface::CallScope;
 using kest::tarnix::zeb::c_interface::CFileManager;
+using kest::tarnix::zeb::c_interface::DirectoryFiles;
 using kest::tarnix::zeb::c_interface::formatText;
 using kest::tarnix::zeb::c_interface::guarded;
 using kest::tarnix::zeb::c_interface::KeptReport;
@@ -210,7 +213,8 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_open_directory(const char* directory,
       return ZEB_DIRECTORY_UNUSABLE;
     }
     auto handle = std::make_unique<zeb_storage>();
-    handle->storage = IBitmapStorage::GetStorage(files);
+    handle->storage =
+        IBitmapStorage::GetStorage(std::make_shared<DirectoryFiles>(files));
     handle->directory = std::move(files);
     *storage = handle.release();
     return ZEB_OK;

@@ -250,7 +250,20 @@ zeb_storage_create(const zeb_file_manager* file_manager, zeb_storage** storage);
    gives it and adopts the files already there (see zeb_storage_list_files).
    A missing folder, a path that is no folder, or one that cannot be read is
    ZEB_DIRECTORY_UNUSABLE, with a report naming the path and the reason;
-   `storage` is then NULL. */
+   `storage` is then NULL.
+
+   A file that the directory file manager cannot create (the name is taken
+   on disk by a file or folder it did not make, or the system refuses) or
+   cannot delete (the name now names a folder, the system refuses, or on any
+   platform a stream holds the file open) is reported as a failing callback
+   is, with the directory file manager's reason: message "File manager call
+   failed [call=<call>, reason=<reason>]", function name <call>, which is
+   DirectoryFileManager.createFile, DirectoryFileManager.deleteFile or
+   DirectoryFileManager.deleteFiles. The status is ZEB_FILE_MANAGER_FAILED,
+   and the storage goes on as after that failure: a bitmap whose file was not
+   created is registered with file id -1 and has no file to delete; a
+   removed bitmap is forgotten, and what is on disk under its name stays
+   there (the other files of the same removal are still deleted). */
 ZEB_STORAGE_C_API zeb_status zeb_storage_open_directory(const char* directory,
                                                         zeb_storage** storage);
 
