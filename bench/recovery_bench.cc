@@ -2,8 +2,9 @@
 // into an empty storage, timed, with the heap that the registry then holds
 // per bitmap.
 //
-// The heap is counted, not the resident set: this program replaces the
-// global operator new and delete (counting_heap.cc), and the storage's core
+// The heap is counted, not the resident set: this program links the heap
+// hook of test_doubles/, which replaces the global operator new and delete
+// and counts what is live, and the storage's core
 // objects are linked into it, so every allocation of the registry passes
 // through the count (bytes as the allocator hands them out). mallinfo2
 // gives the allocator's own view, chunk headers included. The names are made
@@ -32,7 +33,7 @@
 
 #include "ab_harness.h"
 #include "bare_entry.h"
-#include "counting_heap.h"
+#include "heap_hook.h"
 #include "gbench_ratio.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
@@ -55,7 +56,7 @@ struct HeapMark {
 
   static HeapMark now() {
     const struct mallinfo2 info = mallinfo2();
-    return {countedHeapBytes(), countedHeapBlocks(),
+    return {zeb_test::liveHeapBytes(), zeb_test::liveHeapBlocks(),
             static_cast<std::int64_t>(info.uordblks)};
   }
 };

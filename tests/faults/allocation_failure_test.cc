@@ -1,6 +1,6 @@
-// Every allocation an operation makes, made to fail in turn: the program
-// replaces the global operator new in all its forms with one that fails on
-// the calling thread's Nth call once armed. For each storage and stream
+// Every allocation an operation makes, made to fail in turn: the heap hook
+// of test_doubles/, which replaces the global operator new in all its forms,
+// fails the calling thread's Nth call once armed. For each storage and stream
 // operation N runs 1, 2, ... until the operation no longer reaches its Nth
 // allocation. After each failure the std::bad_alloc must have reached the
 // caller, the storage lock must be free, no file handle may be left open,
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "faults/fault_world.h"
+#include "heap_hook.h"
 #include "recording_diagnostics.h"
 #include "support/report_matchers.h"
 
@@ -33,7 +34,6 @@
 
 namespace {
 
-// Armed per thread, so that the threads a check starts are not counted.
 thread_local long t_allocationsUntilFailure = 0;
 thread_local bool t_failed = false;
 thread_local bool t_failedNothrow = false;
@@ -48,105 +48,15 @@ bool failHere(bool nothrow) {
   return true;
 }
 
-// malloc and free underneath, so that AddressSanitizer and LeakSanitizer,
-// which intercept malloc, still see every block.
-void* allocate(std::size_t size) {
-  for (;;) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
+// The heap hook asks before every allocation of the program.
+class AllocationFaults : public zeb_test::HeapFaults {
+ public:
+  bool allow(bool /*aligned*/, bool nothrow) override { return !failHere(nothrow); }
+};
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  for (;;) {
-    void* block = nullptr;
-    if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align,
-                       size == 0 ? 1 : size) == 0) {
-      return block;
-    }
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void* allocateOrThrow(std::size_t size) {
-  if (failHere(false)) throw std::bad_alloc();
-  return allocate(size);
-}
-
-void* allocateOrNull(std::size_t size) noexcept {
-  if (failHere(true)) return nullptr;
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  if (failHere(false)) throw std::bad_alloc();
-  return allocateAligned(size, alignment);
-}
-
-void* allocateAlignedOrNull(std::size_t size,
-                            std::align_val_t alignment) noexcept {
-  if (failHere(true)) return nullptr;
-  try {
-    return allocateAligned(size, alignment);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
+AllocationFaults g_allocationFaults;
 
 }  // namespace
-
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateOrNull(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateOrNull(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAlignedOrThrow(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAlignedOrThrow(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment,
-                   const std::nothrow_t&) noexcept {
-  return allocateAlignedOrNull(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return allocateAlignedOrNull(size, alignment);
-}
-
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
 
 #endif  // !defined(_WIN32)
 
@@ -159,6 +69,7 @@ using kest::iface::zebi::kBitmapTypeGray;
 
 // Arms the calling thread: its `n`th allocation from now (1: the next) fails.
 void failAllocation(long n) {
+  setHeapFaults(&g_allocationFaults);
   t_failed = false;
   t_failedNothrow = false;
   t_allocationsUntilFailure = n;

@@ -1,6 +1,6 @@
 // The POSIX layer's handle table when it cannot grow. The table takes its
 // slots in blocks from the aligned form of operator new (nothrow), which
-// this program replaces with one that can be told to fail.
+// the heap hook of test_doubles/ can be told to fail.
 //
 // Linux only: kernel32 keeps its handles itself, and on Windows the
 // program's operator new would not reach it.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/win32_file.h"
+#include "heap_hook.h"
 #include "win32_file_test_util.h"
 
 #if !defined(_WIN32)
@@ -17,72 +18,26 @@
 #include <sys/resource.h>
 
 #include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
 std::atomic<bool> g_fail_aligned{false};
 std::atomic<int> g_failed_aligned{0};
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  if (g_fail_aligned.load()) {
+// The heap hook asks before every allocation of the program: the aligned
+// ones fail while g_fail_aligned is set.
+class AlignedFaults : public zeb_test::HeapFaults {
+ public:
+  bool allow(bool aligned, bool /*nothrow*/) override {
+    if (!aligned || !g_fail_aligned.load()) return true;
     g_failed_aligned.fetch_add(1);
-    return nullptr;
+    return false;
   }
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = nullptr;
-  return ::posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align,
-                          size == 0 ? 1 : size) == 0
-             ? block
-             : nullptr;
-}
+};
 
-void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  void* block = allocateAligned(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
+AlignedFaults g_alignedFaults;
 
 }  // namespace
-
-// Every aligned form, with the matching deletes: blocks from posix_memalign
-// must reach free(), not the sanitizer's operator delete.
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAlignedOrThrow(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAlignedOrThrow(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment,
-                   const std::nothrow_t&) noexcept {
-  return allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return allocateAligned(size, alignment);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::align_val_t,
-                     const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t,
-                       const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
 #endif  // !defined(_WIN32)
 
 namespace win32_file_test {
@@ -128,6 +83,7 @@ TEST(Win32FileTableTest, AnOpenThatCannotGrowTheTableFailsCleanly) {
   std::vector<HANDLE> held = {openLikeStream(file, GENERIC_READ)};
   ASSERT_NE(held.front(), INVALID_HANDLE_VALUE) << GetLastError();
   const int descriptors_before = openDescriptors() - 1;
+  zeb_test::setHeapFaults(&g_alignedFaults);
   g_fail_aligned.store(true);
   DWORD error = ERROR_SUCCESS;
   while (held.size() < kMostOpens) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "command_list.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 Invocation parse(const std::vector<std::string>& arguments) {
   std::string command;
-  return parseCommandLine(arguments, command);
+  return parseCommandLine(commands(), arguments, command);
 }
 
 TEST(CommandLineTest, OptionsStandBeforeOrAfterTheCommand) {
@@ -53,6 +54,12 @@ TEST(CommandLineTest, HelpSkipsTheOperandChecks) {
 TEST(CommandLineTest, QuietAndRepeatedFlags) {
   EXPECT_FALSE(parse({"ls"}).quiet);
   EXPECT_TRUE(parse({"-q", "ls"}).quiet);
+  // One-letter options of every command stand together; "--" ends them.
+  const Invocation together = parse({"-qV"});
+  EXPECT_TRUE(together.quiet);
+  EXPECT_TRUE(together.version);
+  EXPECT_TRUE(parse({"-hq", "ls"}).help);
+  EXPECT_EQ(parse({"parse", "--", "-qV"}).operands, (std::vector<std::string>{"-qV"}));
   EXPECT_TRUE(parse({"rm", "1", "--quiet"}).quiet);
   // A flag twice is still the flag: nothing to choose between.
   EXPECT_TRUE(parse({"-q", "rm", "1", "--quiet"}).quiet);
@@ -78,7 +85,12 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       {{"ls", "--store=a", "--store=a"}, "--store is given twice", ""},
       {{"new", "1", "gray", "1x1", "--res", "1x1", "--res=2x2"}, "--res is given twice", ""},
       {{"ls", "--format", "tsv", "--format", "json"}, "--format is given twice", ""},
-      {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", ""},
+      // A value missing at the end is told once the command is known.
+      {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", "new"},
+      {{"ls", "--format"}, "--format needs a value", "ls"},
+      {{"--format"}, "--format needs a value", ""},
+      {{"-x"}, "unknown option -x", ""},
+      {{"-qx", "ls"}, "unknown option -qx", "ls"},
       {{"ls", "--store"}, "--store needs a directory", ""},
       {{"ls", "--store="}, "--store needs a directory", ""},
       {{"new", "1", "gray", "1x1", "--sensitive=1"}, "--sensitive takes no value", "new"},
@@ -86,7 +98,7 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
   for (const auto& c : cases) {
     std::string command;
     try {
-      parseCommandLine(c.arguments, command);
+      parseCommandLine(commands(), c.arguments, command);
       ADD_FAILURE() << "accepted: " << c.reason;
     } catch (const UsageError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
@@ -119,8 +131,12 @@ TEST(CommandLineTest, WholeNumbers) {
 TEST(CommandLineTest, EveryCommandHasHelp) {
   for (const CommandSpec& command : commands()) {
     SCOPED_TRACE(command.name);
-    EXPECT_EQ(commandHelp(command).rfind("Usage: zeb [--store DIR] " + std::string(command.name), 0), 0u);
-    EXPECT_NE(toolHelp().find(std::string("\n  ") + command.name), std::string::npos);
+    // name and parse touch no store, so their usage offers no --store.
+    const std::string name = command.name;
+    const std::string usage = name == "name" || name == "parse" ? "Usage: zeb " + name + " "
+                                                                : "Usage: zeb [--store DIR] " + name;
+    EXPECT_EQ(commandHelp(command).rfind(usage, 0), 0u);
+    EXPECT_NE(toolHelp(commands()).find(std::string("\n  ") + command.name), std::string::npos);
   }
 }
 
@@ -137,10 +153,10 @@ TEST(TypeTextsTest, HelpAndErrorsListTheTable) {
     EXPECT_NE(bytesPerPixelText().find(row->extension), std::string::npos);
     EXPECT_EQ(bitmapTypeRowOfCode(row->typeCode), row);
   }
-  EXPECT_NE(toolHelp().find(typeHelpText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand("new")).find(typeHelpText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand("write")).find(bytesPerPixelText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand("demo")).find("bitmaps 1 to " +
+  EXPECT_NE(toolHelp(commands()).find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand(commands(), "new")).find(typeHelpText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand(commands(), "write")).find(bytesPerPixelText()), std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand(commands(), "demo")).find("bitmaps 1 to " +
                                                    std::to_string(bitmapTypeCount())),
             std::string::npos);
 

@@ -26,8 +26,10 @@ foreach(word IN LISTS commands ITEMS "--store DIR" "--quiet" "--version" "0 ras"
 endforeach()
 foreach(name IN LISTS commands)
   string(STRIP "${name}" name)
+  # A command that touches no store (name, parse) offers no --store.
   string(FIND "${page}" ".SS \"zeb ${name}\"\n.nf\nUsage: zeb [--store DIR] ${name}" at)
-  if(at LESS 0)
+  string(FIND "${page}" ".SS \"zeb ${name}\"\n.nf\nUsage: zeb ${name}" bare)
+  if(at LESS 0 AND bare LESS 0)
     message(SEND_ERROR "the man page has no section with the help of zeb ${name}")
   endif()
 endforeach()

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pictures/netpbm_picture.h"
+#include "pictures/picture_codec.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 
 namespace zeb_tool {
 namespace {
@@ -23,14 +29,29 @@ std::vector<unsigned char> allBytes(std::size_t count) {
 }
 
 TEST(NetpbmTest, WrittenPicturesAreReadBack) {
+  zeb_test::ScratchDirectory scratch("zeb-netpbm");
   for (const int channels : {1, 3}) {
     Picture picture;
     picture.width = 16;
     picture.height = 16 * channels;
     picture.channels = channels;
     picture.samples = allBytes(static_cast<std::size_t>(256 * channels * channels));
-    const std::vector<unsigned char> file = formatNetpbm(picture);
+    // Through the writer that export uses, a row at a time.
+    PictureShape shape;
+    shape.width = picture.width;
+    shape.height = picture.height;
+    shape.colour = channels == 1 ? PictureColour::kGray : PictureColour::kRgb;
+    const std::string path = (scratch.path() / ("picture" + std::to_string(channels))).string();
+    {
+      std::unique_ptr<PictureWriter> writer = createNetpbmWriter(path, shape);
+      for (int row = 0; row < picture.height; ++row) {
+        writer->writeRows(picture.samples.data() + row * static_cast<int>(shape.rowBytes()), 1);
+      }
+      writer->finish();
+    }
+    const std::vector<unsigned char> file = bytes(zeb_test::readWholeFile(path));
     const std::string header = channels == 1 ? "P5\n16 16\n255\n" : "P6\n16 48\n255\n";
+    ASSERT_GE(file.size(), header.size());
     ASSERT_EQ(std::string(file.begin(), file.begin() + static_cast<long>(header.size())), header);
     Picture read;
     std::string error;

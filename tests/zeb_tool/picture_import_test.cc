@@ -16,6 +16,7 @@
 #endif
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 #include "cli/cli.h"
 #include "commands/commands.h"
 #include "names/name_check.h"
@@ -52,6 +53,15 @@ bool inThisBuild(const std::string& path) {
 }
 
 // A store of one bitmap, unwritten.
+// Keeps what comes, for a look at a bitmap's whole data.
+struct StringSink : ByteSink {
+  std::string bytes;
+  void write(const unsigned char* data, std::size_t size) override {
+    bytes.append(reinterpret_cast<const char*>(data), size);
+  }
+  void finish() override {}
+};
+
 class ImportStore {
  public:
   ImportStore(zebi::BitmapType type, int width, int height)
@@ -78,9 +88,11 @@ class ImportStore {
     return "";
   }
   DataState state() const { return checkData(*store_, bitmap()).state; }
+  // The bitmap's data, through the data path.
   std::string data() const {
-    const std::vector<unsigned char> bytes = readBitmapData(store_->storage(), 1);
-    return std::string(bytes.begin(), bytes.end());
+    StringSink sink;
+    copyBitmapTo(*store_, bitmap(), sink);
+    return sink.bytes;
   }
   const fs::path& scratch() const { return scratch_.path(); }
   Store& store() { return *store_; }
@@ -241,7 +253,7 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
     SCOPED_TRACE(c.page);
     invocation.values["--page"] = c.page;
     try {
-      runImport(invocation);
+      importCommand().run(invocation);
       ADD_FAILURE() << "a page that is no page was taken";
     } catch (const UsageError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
@@ -298,8 +310,9 @@ TEST(PictureImportTest, RowsLongerThanAPieceImportWhole) {
       // (The library has one store open at a time.)
       ImportStore source(zebi::kBitmapTypeRgb, kWidth, 2);
       source.bitmap();  // found, as every command finds its bitmap first
-      writeBitmapData(source.store().storage(), 1,
-                      std::vector<unsigned char>(raster.begin(), raster.end()));
+      const std::vector<unsigned char> bytes(raster.begin(), raster.end());
+      MemorySource data(bytes, "the raster");
+      writeBitmapFrom(source.store(), source.bitmap(), data);
       exportPicture(source.store(), source.bitmap(), path);
     }
     ImportStore store(zebi::kBitmapTypeRgb, kWidth, 2);

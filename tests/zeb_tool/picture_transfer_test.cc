@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
+#include "names/name_probe.h"
 #include "pictures/picture_format.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
@@ -33,6 +35,14 @@ struct Pair {
 bool lossless(PictureFormat format, zebi::BitmapType type) {
   return format == PictureFormat::kTiff ||
          (type != zebi::kBitmapTypeYcc && type != zebi::kBitmapTypeCmyk);
+}
+
+// Fills the bitmap `fields` names, registered in `store` a moment ago,
+// with `data` through the tool's one data path.
+void fillBitmap(Store& store, const NameFields& fields, const std::vector<unsigned char>& data) {
+  const std::string name = libraryNameOf(fields);
+  MemorySource source(data, "the data");
+  writeBitmapFrom(store, StoredBitmap{0, name, fields}, source);
 }
 
 std::vector<unsigned char> randomData(std::size_t size, unsigned seed) {
@@ -81,12 +91,14 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
         Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
         created.storage().newBitmap(toBitmapInfo(fields));
         created.storage().newBitmap(toBitmapInfo(copy));
-        writeBitmapData(created.storage(), fields.bitmapId, data);
+        fillBitmap(created, fields, data);
       }
       Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
       exportPicture(opened, opened.require(fields.bitmapId), path);
       importPicture(opened, opened.require(copy.bitmapId), path);
-      EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);
+      MatchingSink copied(data);
+      copyBitmapTo(opened, opened.require(copy.bitmapId), copied);
+      EXPECT_TRUE(copied.matches());
     }
   }
   EXPECT_GT(bitmapId, 0);
@@ -105,8 +117,7 @@ TEST(PictureTransferTest, ATiffExportGivesTheSameBytesEveryTime) {
   {
     Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
     created.storage().newBitmap(toBitmapInfo(fields));
-    writeBitmapData(created.storage(), fields.bitmapId,
-                    randomData(static_cast<std::size_t>(pixelDataSize(
+    fillBitmap(created, fields, randomData(static_cast<std::size_t>(pixelDataSize(
                                    fields.type, fields.pixelWidth, fields.pixelHeight)),
                                3));
   }
@@ -144,7 +155,7 @@ TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
     Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
     created.storage().newBitmap(toBitmapInfo(fields));
     created.storage().newBitmap(toBitmapInfo(copy));
-    writeBitmapData(created.storage(), fields.bitmapId, data);
+    fillBitmap(created, fields, data);
   }
   Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   for (const char* extension : {"png", "tif"}) {
@@ -152,7 +163,9 @@ TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
     const std::string path = (scratch.path() / ("wide." + std::string(extension))).string();
     exportPicture(opened, opened.require(fields.bitmapId), path);
     importPicture(opened, opened.require(copy.bitmapId), path);
-    EXPECT_EQ(readBitmapData(opened.storage(), copy.bitmapId), data);
+    MatchingSink copied(data);
+    copyBitmapTo(opened, opened.require(copy.bitmapId), copied);
+    EXPECT_TRUE(copied.matches());
   }
 }
 
@@ -186,7 +199,7 @@ TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
     {
       Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields));
-      writeBitmapData(created.storage(), fields.bitmapId, data);
+      fillBitmap(created, fields, data);
     }
     Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
     const int samples = c.type == zebi::kBitmapTypeGray ? 1 : 3;

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "cli/cli.h"
+#include "command_list.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "support/scratch_directory.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 int runTool(const std::vector<std::string>& arguments) {
   std::string command;
-  const Invocation invocation = parseCommandLine(arguments, command);
-  return findCommand(command)->run(invocation);
+  const Invocation invocation = parseCommandLine(commands(), arguments, command);
+  return findCommand(commands(), command)->run(invocation);
 }
 
 // A stream open on the bitmap's file, from a second storage over the store

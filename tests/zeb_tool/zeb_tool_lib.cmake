@@ -154,27 +154,3 @@ function(zeb_expect_size name size)
     zeb_fail("${name} has ${actual} bytes, expected ${size}")
   endif()
 endfunction()
-
-# zeb_json(ARGS <arg>... EXPECT <JSON array> [ANY_ORDER] [RC <n>]): runs the
-# tool and has an independent JSON parser (Python's) read its standard
-# output, which must be one object a line, equal to the objects of EXPECT.
-function(zeb_json)
-  cmake_parse_arguments(PARSE_ARGV 0 JSON "ANY_ORDER" "EXPECT;RC" "ARGS")
-  if(NOT DEFINED JSON_RC)
-    set(JSON_RC 0)
-  endif()
-  zeb_run(ARGS ${JSON_ARGS} RC ${JSON_RC} STDOUT_FILE json-out.txt)
-  file(WRITE "${WORK}/json-expected.txt" "${JSON_EXPECT}")
-  set(order "")
-  if(JSON_ANY_ORDER)
-    set(order any-order)
-  endif()
-  execute_process(COMMAND "${PYTHON}" "${JSON_LINES}" check "${WORK}/json-out.txt"
-                          "${WORK}/json-expected.txt" ${order}
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${JSON_ARGS}")
-    zeb_fail("zeb ${shown}: the JSON output is not as expected:\n${err}")
-  endif()
-  set(ZEB_ERR "${ZEB_ERR}" PARENT_SCOPE)
-endfunction()

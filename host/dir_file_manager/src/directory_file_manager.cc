@@ -12,19 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "folder_files.h"
 #include "name_list.h"
 
 namespace zeb_host {
@@ -35,12 +23,6 @@ using kest::iface::filemanageri::IManagedFile;
 using kest::iface::filemanageri::ManagedFileEntry;
 
 namespace {
-
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
 
@@ -94,153 +76,6 @@ std::string unreachablePathReason(const fs::path& path) {
 // Why a file that a bitmap stream holds is not deleted, the same text on
 // every platform.
 constexpr char kHeldReason[] = "Sharing violation (32)";
-
-#if !defined(_WIN32)
-// A bitmap stream holds its file as Windows does, through the POSIX layer's
-// open file description locks: shared while it reads, exclusive while it
-// writes. The manager deletes a file only while it holds the exclusive lock
-// itself, so it never deletes one under a stream, and a stream that opens
-// the file meanwhile finds it locked or gone.
-class ExclusiveHold {
- public:
-  explicit ExclusiveHold(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    const bool writable = fd_ >= 0;
-    if (!writable && (errno == EACCES || errno == EPERM)) {
-      // A file this process may not write can still be held by readers;
-      // it can only be asked whether one does.
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    }
-    if (fd_ < 0) return;  // Whatever stops the open stops no delete.
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int result;
-    do {
-      result = ::fcntl(fd_, writable ? F_OFD_SETLK : F_OFD_GETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    held_ = writable ? result != 0 && (errno == EAGAIN || errno == EACCES)
-                     : result == 0 && lock.l_type != F_UNLCK;
-  }
-  ~ExclusiveHold() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ExclusiveHold(const ExclusiveHold&) = delete;
-  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-  // Another handle holds the file.
-  bool held() const { return held_; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
-#endif
-
-// The system's refusal to delete a file a handle holds open.
-bool isSharingViolation(const std::error_code& error) {
-#if defined(_WIN32)
-  return error.category() == std::system_category() &&
-         error.value() == ERROR_SHARING_VIOLATION;
-#else
-  (void)error;
-  return false;
-#endif
-}
-
-enum class CreateResult { kCreated, kExists, kFailed };
-
-// Creates an empty file only if nothing of that name exists, in one step,
-// so that a file another program put there in the meantime is never taken
-// over or truncated.
-CreateResult createNewFile(const std::string& path, std::error_code& error) {
-#if defined(_WIN32)
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-      return CreateResult::kExists;
-    }
-    error.assign(static_cast<int>(code), std::system_category());
-    return CreateResult::kFailed;
-  }
-  CloseHandle(handle);
-#else
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return CreateResult::kExists;
-    error.assign(errno, std::generic_category());
-    return CreateResult::kFailed;
-  }
-  ::close(fd);
-#endif
-  return CreateResult::kCreated;
-}
-
-// The names of the regular files in `directory`, from the listing alone:
-// each entry carries its type, so a store of many files costs no call per
-// file. Links are not followed: the file deleted must be the one listed.
-#if defined(_WIN32)
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
-  WIN32_FIND_DATAW entry;
-  const std::wstring pattern = (directory / L"*").wstring();
-  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return true;  // not even "." (a root)
-    error.assign(static_cast<int>(code), std::system_category());
-    return false;
-  }
-  constexpr DWORD kNotRegular =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  do {
-    if ((entry.dwFileAttributes & kNotRegular) == 0) {
-      names.add(fs::path(entry.cFileName).string());
-    }
-  } while (FindNextFileW(find, &entry));
-  const DWORD code = GetLastError();
-  FindClose(find);
-  if (code != ERROR_NO_MORE_FILES) {
-    error.assign(static_cast<int>(code), std::system_category());
-    return false;
-  }
-  return true;
-}
-#else
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
-  DIR* const folder = ::opendir(directory.c_str());
-  if (folder == nullptr) {
-    error.assign(errno, std::generic_category());
-    return false;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* const entry = ::readdir(folder);
-    if (entry == nullptr) break;
-    bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN) {
-      // Some file systems do not fill the type in.
-      struct stat status;
-      regular = ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(status.st_mode);
-    }
-    if (regular) names.add(entry->d_name, std::strlen(entry->d_name));
-  }
-  const int code = errno;
-  ::closedir(folder);
-  if (code != 0) {
-    error.assign(code, std::generic_category());
-    return false;
-  }
-  return true;
-}
-#endif
 
 }  // namespace
 
@@ -619,14 +454,12 @@ bool DirectoryFileManager::removeFromDisk(Held& held) {
              ": it is no longer a regular file");
     return false;
   }
-#if !defined(_WIN32)
-  const ExclusiveHold hold(fullPath);
+  const DeleteHold hold(fullPath);
   if (hold.held()) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " + kHeldReason);
     return false;
   }
-#endif
   if (!fs::remove(path, error) && error) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " +

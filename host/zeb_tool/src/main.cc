@@ -9,7 +9,9 @@
 #include "base/errors.h"
 #include "base/reports.h"
 #include "cli/cli.h"
+#include "command_list.h"
 #include "kest/tarnix/zeb/zeb_storage_version.h"
+#include "pictures/picture_format.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -18,11 +20,12 @@ int runCommand(const zeb_tool::Invocation& invocation,
                const zeb_tool::CommandSpec* definition) {
   using namespace zeb_tool;
   if (invocation.help) {
-    std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp());
+    std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp(commands()));
     return kExitOk;
   }
   if (invocation.version) {
-    std::cout << "zeb " << ZEB_STORAGE_VERSION_STRING << "\n";
+    std::cout << "zeb " << ZEB_STORAGE_VERSION_STRING << "\n"
+              << "picture formats: " << builtFormats() << "\n";
     return kExitOk;
   }
   // Any report at all, also one a command did not look for, fails the run.
@@ -38,8 +41,8 @@ int run(const std::vector<std::string>& arguments) {
   const CommandSpec* definition = nullptr;
   int status = kExitOk;
   try {
-    const Invocation invocation = parseCommandLine(arguments, command);
-    definition = command.empty() ? nullptr : findCommand(command);
+    const Invocation invocation = parseCommandLine(commands(), arguments, command);
+    definition = command.empty() ? nullptr : findCommand(commands(), command);
     status = runCommand(invocation, definition);
   } catch (const UsageError& error) {
     std::cerr << "zeb" << (command.empty() ? "" : " " + command) << ": " << error.what()

@@ -154,7 +154,9 @@ set(all "${WORK}/all")
 changes_debs(debs "${CHANGES}")
 unpack_debs("${all}" ${debs})
 set(ENV{LD_LIBRARY_PATH} "${all}/${lib}")
-expect_output("the packaged zeb --version" "zeb ${VERSION}\n" "${WORK}" "${all}/usr/bin/zeb" --version)
+# The Linux package has every picture format.
+expect_output("the packaged zeb --version" "zeb ${VERSION}\npicture formats: PGM/PPM, PNG, TIFF\n"
+              "${WORK}" "${all}/usr/bin/zeb" --version)
 execute_process(COMMAND gzip -dc "${all}/usr/share/man/man1/zeb.1.gz" OUTPUT_VARIABLE page)
 string(FIND "${page}" "/usr/share/doc/zeb-storage/README.md" at)
 if(at LESS 0 OR NOT EXISTS "${all}/usr/share/doc/zeb-storage/README.md")

@@ -50,5 +50,6 @@ configure_file(${SOURCE}/cmake/wine-run.in "${WORK}/wine-run" @ONLY
 file(MAKE_DIRECTORY "${WORK}/run")
 expect_output("the example host under Wine" "${EXAMPLE_HOST_OUTPUT}" "${WORK}/run"
               "${WORK}/wine-run" "${example}/zeb_example_host.exe" store)
-expect_output("the packaged zeb.exe --version" "zeb ${VERSION}\n" "${WORK}/run"
+# Debian builds neither libpng nor libtiff for Windows.
+expect_output("the packaged zeb.exe --version" "zeb ${VERSION}\npicture formats: PGM/PPM, PNG, TIFF\n" "${WORK}/run"
               "${WORK}/wine-run" "${top}/bin/zeb.exe" --version)

@@ -34,11 +34,18 @@ std::string pad(const std::string& text, std::size_t width) {
   return text.size() < width ? text + std::string(width - text.size(), ' ') : text + " ";
 }
 
-constexpr char kGlobalOptions[] =
-    "Options of every command:\n"
-    "  --store DIR     the store directory (default: ./zeb-store)\n"
+constexpr char kStoreOptionHelp[] =
+    "  --store DIR     the store directory (default: ./zeb-store)\n";
+constexpr char kQuietAndHelpHelp[] =
     "  -q, --quiet     no sentence on success (data and errors still show)\n"
     "  -h, --help      show help and exit\n";
+
+// The options of every command, as a help text lists them; --store only
+// where it counts.
+std::string globalOptionsHelp(bool withStore) {
+  return std::string("Options of every command:\n") + (withStore ? kStoreOptionHelp : "") +
+         kQuietAndHelpHelp;
+}
 
 // A word that stands for an option, "--res=1x2" split at its "=".
 struct OptionWord {
@@ -60,11 +67,11 @@ OptionWord splitOption(const std::string& word) {
 
 // Whether `name` takes a value in any command: options may come before the
 // command, so the table of every command decides.
-bool takesValue(const std::string& name) {
+bool takesValue(const std::vector<CommandSpec>& commands, const std::string& name) {
   if (name == "--store") {
     return true;
   }
-  for (const CommandSpec& candidate : commands()) {
+  for (const CommandSpec& candidate : commands) {
     const OptionSpec* option = findOption(candidate, name);
     if (option != nullptr && option->argument != nullptr) {
       return true;
@@ -77,7 +84,43 @@ bool takesValue(const std::string& name) {
 struct Words {
   Invocation invocation;
   std::vector<std::string> givenOptions;  // in order, as named
+  // An option of a command that came last without its value: refused once
+  // the command is known, so that the message can name it.
+  std::string valueMissing;
 };
+
+// The one-letter options every command has, which may stand together as
+// in "-qV".
+constexpr char kShortOptions[] = "hqV";
+
+// "-qV" as "-q" and "-V"; any other word as it is.
+std::vector<std::string> expandShortOptions(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (const std::string& word : arguments) {
+    optionsEnded = optionsEnded || word == "--";
+    const bool bundle = !optionsEnded && word.size() > 2 && word[0] == '-' && word[1] != '-' &&
+                        word.find_first_not_of(kShortOptions, 1) == std::string::npos;
+    if (!bundle) {
+      words.push_back(word);
+      continue;
+    }
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      words.push_back(std::string("-") + word[i]);
+    }
+  }
+  return words;
+}
+
+// Whether any command, or the tool itself, has the option `name`.
+bool knownOption(const std::vector<CommandSpec>& commands, const std::string& name) {
+  for (const CommandSpec& command : commands) {
+    if (findOption(command, name) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Handles the options that every command has; false for any other.
 bool takeGlobalOption(const OptionWord& option, Invocation& invocation) {
@@ -105,7 +148,8 @@ bool takeGlobalOption(const OptionWord& option, Invocation& invocation) {
   return true;
 }
 
-Words sortWords(const std::vector<std::string>& arguments) {
+Words sortWords(const std::vector<CommandSpec>& commands,
+                const std::vector<std::string>& arguments) {
   Words words;
   Invocation& invocation = words.invocation;
   bool optionsEnded = false;
@@ -124,10 +168,13 @@ Words sortWords(const std::vector<std::string>& arguments) {
       continue;
     }
     OptionWord option = splitOption(word);
-    if (!option.hasValue && takesValue(option.name)) {
+    if (!option.hasValue && takesValue(commands, option.name)) {
       if (i + 1 >= arguments.size()) {
-        throw UsageError(option.name == "--store" ? "--store needs a directory"
-                                                  : option.name + " needs a value");
+        if (option.name == "--store") {
+          throw UsageError("--store needs a directory");
+        }
+        words.valueMissing = option.name;
+        break;
       }
       option.value = arguments[++i];
       option.hasValue = true;
@@ -173,8 +220,9 @@ void checkOperandCount(const CommandSpec& definition, const Invocation& invocati
 
 }  // namespace
 
-const CommandSpec* findCommand(const std::string& name) {
-  for (const CommandSpec& command : commands()) {
+const CommandSpec* findCommand(const std::vector<CommandSpec>& commands,
+                               const std::string& name) {
+  for (const CommandSpec& command : commands) {
     if (name == command.name) {
       return &command;
     }
@@ -182,21 +230,33 @@ const CommandSpec* findCommand(const std::string& name) {
   return nullptr;
 }
 
-Invocation parseCommandLine(const std::vector<std::string>& arguments,
+Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
+                            const std::vector<std::string>& arguments,
                             std::string& command) {
-  const Words words = sortWords(arguments);
+  const Words words = sortWords(commands, expandShortOptions(arguments));
   const Invocation& invocation = words.invocation;
   if (invocation.command.empty()) {
+    if (!words.valueMissing.empty()) {
+      throw UsageError(words.valueMissing + " needs a value");
+    }
     if (!invocation.help && !invocation.version) {
+      for (const std::string& name : words.givenOptions) {
+        if (!knownOption(commands, name)) {
+          throw UsageError("unknown option " + name);
+        }
+      }
       throw UsageError("no command given");
     }
     return invocation;
   }
-  const CommandSpec* definition = findCommand(invocation.command);
+  const CommandSpec* definition = findCommand(commands, invocation.command);
   if (definition == nullptr) {
     throw UsageError("unknown command '" + invocation.command + "'");
   }
   command = invocation.command;
+  if (!words.valueMissing.empty()) {
+    throw UsageError(words.valueMissing + " needs a value");
+  }
   if (invocation.help) {
     return invocation;
   }
@@ -206,7 +266,7 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
 }
 
 std::string usageLine(const CommandSpec& command) {
-  std::string line = std::string("zeb [--store DIR] ") + command.name;
+  std::string line = std::string(command.usesStore ? "zeb [--store DIR] " : "zeb ") + command.name;
   if (command.operands[0] != '\0') {
     line += std::string(" ") + command.operands;
   }
@@ -220,7 +280,7 @@ std::string usageLine(const CommandSpec& command) {
   return line;
 }
 
-std::string toolHelp() {
+std::string toolHelp(const std::vector<CommandSpec>& commands) {
   std::string text =
       "zeb: a host program over the Zeb.Storage library, which keeps raster\n"
       "bitmaps in the files of a store directory.\n"
@@ -237,7 +297,7 @@ std::string toolHelp() {
       "Commands:\n";
   std::vector<std::string> lefts;
   std::size_t width = 0;
-  for (const CommandSpec& command : commands()) {
+  for (const CommandSpec& command : commands) {
     std::string left = std::string("  ") + command.name;
     if (command.operands[0] != '\0') {
       left += std::string(" ") + command.operands;
@@ -246,10 +306,10 @@ std::string toolHelp() {
     lefts.push_back(left);
   }
   for (std::size_t i = 0; i < lefts.size(); ++i) {
-    text += pad(lefts[i], width) + commands()[i].summary + "\n";
+    text += pad(lefts[i], width) + commands[i].summary + "\n";
   }
   text += "\n";
-  text += kGlobalOptions;
+  text += globalOptionsHelp(true);
   text += "  -V, --version   show the version and exit\n";
   text += "\n" + typeHelpText();
   text +=
@@ -281,7 +341,7 @@ std::string commandHelp(const CommandSpec& command) {
     }
   }
   text += "\n";
-  text += kGlobalOptions;
+  text += globalOptionsHelp(command.usesStore);
   return text;
 }
 

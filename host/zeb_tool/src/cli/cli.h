@@ -41,11 +41,13 @@ struct CommandSpec {
   // Whether a run that succeeds has changed the store, so that a failure
   // after it (of standard output, say) can say so.
   bool changesStore = false;
+  // Whether it works on a store at all, so that its help offers --store.
+  bool usesStore = true;
 };
 
-// Every command, in the order the tool's help lists them.
-const std::vector<CommandSpec>& commands();
-const CommandSpec* findCommand(const std::string& name);
+// The command of `name` in `commands`; nullptr when there is none.
+const CommandSpec* findCommand(const std::vector<CommandSpec>& commands,
+                               const std::string& name);
 
 // Parses the arguments after the program name. Options may stand before or
 // after the command; "--" ends them. A word that looks like a negative
@@ -55,10 +57,13 @@ const CommandSpec* findCommand(const std::string& name);
 // is asked for.
 // `command` gets the command's name as soon as it is known, so that an error
 // can name it.
-Invocation parseCommandLine(const std::vector<std::string>& arguments,
+// `commands` is every command the tool has; the parser knows no other.
+Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
+                            const std::vector<std::string>& arguments,
                             std::string& command);
 
-std::string toolHelp();
+// The tool's help, listing `commands` in their order.
+std::string toolHelp(const std::vector<CommandSpec>& commands);
 std::string commandHelp(const CommandSpec& command);
 std::string usageLine(const CommandSpec& command);
 

@@ -1,5 +1,8 @@
-// The tool's commands. Each returns the exit status, or throws UsageError,
-// CommandFailed or LibraryReported (see errors.h).
+// The tool's commands. Each file of this folder holds one command or a
+// family of them, each with its options, its help and its run function,
+// and gives each command whole as a CommandSpec. A run function returns the
+// exit status, or throws UsageError, CommandFailed or LibraryReported (see
+// base/errors.h).
 #ifndef HOST_ZEB_TOOL_SRC_COMMANDS_COMMANDS_H_
 #define HOST_ZEB_TOOL_SRC_COMMANDS_COMMANDS_H_
 
@@ -7,19 +10,27 @@
 
 namespace zeb_tool {
 
-int runNew(const Invocation& invocation);
-int runWrite(const Invocation& invocation);
-int runRead(const Invocation& invocation);
-int runImport(const Invocation& invocation);
-int runExport(const Invocation& invocation);
-int runList(const Invocation& invocation);
-int runInfo(const Invocation& invocation);
-int runRemove(const Invocation& invocation);
-int runName(const Invocation& invocation);
-int runParse(const Invocation& invocation);
-int runCheck(const Invocation& invocation);
-int runDemo(const Invocation& invocation);
-int runHelp(const Invocation& invocation);
+// bitmap_commands.cc: registering and removing bitmaps.
+CommandSpec newCommand();
+CommandSpec removeCommand();
+
+// data_commands.cc: pixel data and pictures in and out.
+CommandSpec writeCommand();
+CommandSpec readCommand();
+CommandSpec importCommand();
+CommandSpec exportCommand();
+
+// listing_commands.cc: what a store holds.
+CommandSpec listCommand();
+CommandSpec infoCommand();
+CommandSpec checkCommand();
+
+// name_commands.cc: names and descriptions, without a store.
+CommandSpec nameCommand();
+CommandSpec parseCommand();
+
+// demo.cc: the library's main job, end to end.
+CommandSpec demoCommand();
 
 }  // namespace zeb_tool
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 #include "base/reports.h"
 #include "commands/commands.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
 #include "output/text_table.h"
-#include "pictures/netpbm.h"
-#include "platform/host_files.h"
+#include "pictures/picture_transfer.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 
@@ -31,11 +31,24 @@ namespace {
 
 constexpr int kSteps = 8;
 
+const OptionSpec kOutOption{"--out", "DIR", "where the pictures go (default .)"};
+
 struct DemoBitmap {
   NameFields fields;
   std::vector<unsigned char> data;
   std::string fileName;
+
+  // The bitmap as a store holds it, for the data path.
+  StoredBitmap stored() const { return {0, fileName, fields}; }
 };
+
+// Whether the bitmap's file holds exactly `data`: read through the data
+// path and compared piece by piece.
+bool holdsData(Store& store, const DemoBitmap& bitmap) {
+  MatchingSink sink(bitmap.data);
+  copyBitmapTo(store, bitmap.stored(), sink);
+  return sink.matches();
+}
 
 // "8": how many bitmaps the demo makes, one of each type.
 std::string countText() { return std::to_string(bitmapTypeCount()); }
@@ -169,8 +182,9 @@ void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWa
     const NameFields& fields = bitmap.fields;
     store.storage().newBitmap(toBitmapInfo(fields));
     reports.check("registering " + bitmapText(bitmap));
-    bitmap.fileName = formatBitmapName(fields);
-    if (store.fileManager().findFile(bitmap.fileName) < 0) {
+    const CreatedFile& created = store.lastCreatedFile();
+    bitmap.fileName = created.name;
+    if (!created.created) {
       throw CommandFailed("the file manager holds no file " + bitmap.fileName);
     }
     const std::string type = describeType(fields.type);
@@ -183,8 +197,9 @@ void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWa
 // Step 3.
 void writeAndReadBack(Store& store, const std::vector<DemoBitmap>& bitmaps) {
   for (const DemoBitmap& bitmap : bitmaps) {
-    writeBitmapData(store.storage(), bitmap.fields.bitmapId, bitmap.data);
-    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+    MemorySource source(bitmap.data, "the demo's data");
+    writeBitmapFrom(store, bitmap.stored(), source);
+    if (!holdsData(store, bitmap)) {
       throw CommandFailed(bitmapText(bitmap) + " read back differs from what was written");
     }
     std::cout << "      " << bitmapText(bitmap) << "  " << bitmap.data.size()
@@ -225,7 +240,7 @@ void requireRecovered(Store& store, const std::vector<DemoBitmap>& bitmaps,
 // Step 6.
 void compareAfterRestart(Store& store, const std::vector<DemoBitmap>& bitmaps) {
   for (const DemoBitmap& bitmap : bitmaps) {
-    if (readBitmapData(store.storage(), bitmap.fields.bitmapId) != bitmap.data) {
+    if (!holdsData(store, bitmap)) {
       throw CommandFailed(bitmapText(bitmap) + " differs after the restart");
     }
   }
@@ -240,14 +255,9 @@ void exportPictures(Store& store, const std::vector<DemoBitmap>& bitmaps,
     if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
       continue;
     }
-    Picture picture;
-    picture.width = bitmap.fields.pixelWidth;
-    picture.height = bitmap.fields.pixelHeight;
-    picture.channels = gray ? 1 : 3;
-    picture.samples = readBitmapData(store.storage(), bitmap.fields.bitmapId);
     const fs::path path =
         fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
-    writeHostFile(path.string(), formatNetpbm(picture));
+    exportPicture(store, bitmap.stored(), path.string());
     std::cout << "      " << bitmapText(bitmap) << " -> " << path.string() << "\n";
   }
 }
@@ -295,10 +305,8 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   removeAll(store, bitmaps, reports);
 }
 
-}  // namespace
-
 int runDemo(const Invocation& invocation) {
-  const auto out = invocation.values.find("--out");
+  const auto out = invocation.values.find(kOutOption.name);
   const std::string outDirectory = out != invocation.values.end() ? out->second : ".";
   std::error_code error;
   if (!fs::is_directory(outDirectory, error)) {
@@ -343,6 +351,22 @@ int runDemo(const Invocation& invocation) {
             << " bitmaps registered, written, read back, recovered after "
                "a restart, verified and removed\n";
   return kExitOk;
+}
+
+}  // namespace
+
+CommandSpec demoCommand() {
+  return {"demo", "", 0, 0, {kOutOption},
+          "the library's main job, end to end",
+          "Runs the library's main job and prints each step: registers one bitmap\n"
+          "of each of the " + countText() + " types, writes pixel data (a picture for gray and rgb),\n"
+          "reads it back and compares, closes the files and stops the storage,\n"
+          "starts a second storage as a host after a restart, recovers every file\n"
+          "from its name, compares again byte for byte, exports the gray and rgb\n"
+          "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes everything.\n"
+          "Works in a fresh temporary store unless --store is given; that store\n"
+          "must not hold bitmaps 1 to " + countText() + ".\n",
+          runDemo};
 }
 
 }  // namespace zeb_tool

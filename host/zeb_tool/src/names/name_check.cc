@@ -1,10 +1,14 @@
 #include "names/name_check.h"
 
-#include <cstdint>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "names/bitmap_types.h"
+
+// Written from the file-name rules (docs/file-names.md), apart from the
+// library's parser: the two are compared in the tests and by `parse`.
 
 namespace zeb_tool {
 
@@ -34,33 +38,30 @@ std::string quoted(char c) {
 
 enum class ScanResult { kOk, kNoDigits, kOutOfRange };
 
-// One number as the storage reads it: white space first, then an optional
-// sign and decimal digits, within the 32-bit signed range.
+// One number of the name, read by the file-name rules: white space before
+// it is skipped, a sign is taken, then at least one decimal digit; the value
+// must be a 32-bit signed int. The digits are converted by std::from_chars,
+// which says when they leave that range.
 ScanResult scanInt(const char*& cursor, int& value) {
-  const char* p = cursor;
-  while (isSpace(*p)) {
-    ++p;
+  const char* start = cursor;
+  while (isSpace(*start)) {
+    ++start;
   }
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
+  const bool negative = *start == '-';
+  const char* digits = *start == '+' || negative ? start + 1 : start;
+  const char* end = digits;
+  while (*end >= '0' && *end <= '9') {
+    ++end;
   }
-  if (*p < '0' || *p > '9') {
+  if (end == digits) {
     return ScanResult::kNoDigits;
   }
-  const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-  std::uint64_t magnitude = 0;
-  while (*p >= '0' && *p <= '9') {
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (magnitude > limit) {
-      return ScanResult::kOutOfRange;
-    }
-    ++p;
+  // from_chars takes a minus sign, never a plus.
+  const std::from_chars_result read = std::from_chars(negative ? start : digits, end, value);
+  if (read.ec == std::errc::result_out_of_range) {
+    return ScanResult::kOutOfRange;
   }
-  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
-                   : static_cast<int>(magnitude);
-  cursor = p;
+  cursor = end;
   return ScanResult::kOk;
 }
 

@@ -30,26 +30,7 @@ std::string tsvCell(const Record::Field& field) {
     case Record::Kind::kName:
       break;
   }
-  std::string cell;
-  for (const char c : field.text) {
-    switch (c) {
-      case '\\':
-        cell += "\\\\";
-        break;
-      case '\t':
-        cell += "\\t";
-        break;
-      case '\n':
-        cell += "\\n";
-        break;
-      case '\r':
-        cell += "\\r";
-        break;
-      default:
-        cell += c;
-    }
-  }
-  return cell;
+  return escapedText(field.text);
 }
 
 // nlohmann checks UTF-8 when it writes; its strict handler is the test.
@@ -102,12 +83,58 @@ Json jsonOf(const Record& record) {
 
 }  // namespace
 
+std::string escapedText(const std::string& bytes) {
+  std::string cell;
+  for (const char c : bytes) {
+    switch (c) {
+      case '\\':
+        cell += "\\\\";
+        break;
+      case '\t':
+        cell += "\\t";
+        break;
+      case '\n':
+        cell += "\\n";
+        break;
+      case '\r':
+        cell += "\\r";
+        break;
+      default:
+        cell += c;
+    }
+  }
+  return cell;
+}
+
+std::string formatHelp(const std::vector<std::string>& keys) {
+  std::string text =
+      "\n"
+      "--format tsv prints a header line of field names (unless --no-header) and\n"
+      "a line a record, tab-separated; --format json prints one JSON object a\n"
+      "line. The fields:";
+  // Wrapped as the text above is, within 75 columns.
+  std::size_t column = text.size() - text.rfind('\n') - 1;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string word = keys[i] + (i + 1 < keys.size() ? "," : ".");
+    if (column + 1 + word.size() > 75) {
+      text += "\n";
+      column = 0;
+    } else {
+      text += " ";
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  return text + "\n";
+}
+
 const OptionSpec& formatOption() { return kFormatOption; }
 const OptionSpec& noHeaderOption() { return kNoHeaderOption; }
 
 OutputOptions outputOptions(const Invocation& invocation) {
   OutputOptions options;
-  const auto format = invocation.values.find("--format");
+  const auto format = invocation.values.find(kFormatOption.name);
   if (format != invocation.values.end()) {
     if (format->second == "tsv") {
       options.format = OutputFormat::kTsv;
@@ -117,7 +144,7 @@ OutputOptions outputOptions(const Invocation& invocation) {
       throw UsageError("bad format '" + format->second + "': give table, tsv or json");
     }
   }
-  if (invocation.flags.count("--no-header") != 0) {
+  if (invocation.flags.count(kNoHeaderOption.name) != 0) {
     if (options.format != OutputFormat::kTsv) {
       throw UsageError("--no-header goes with --format tsv only");
     }
@@ -149,6 +176,15 @@ Record& Record::addFlag(const char* key, bool value) {
 Record& Record::addNothing(const char* key) {
   fields_.push_back({key, Kind::kNothing, 0, std::string(), false});
   return *this;
+}
+
+std::vector<std::string> Record::keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(fields_.size());
+  for (const Field& field : fields_) {
+    keys.push_back(field.key);
+  }
+  return keys;
 }
 
 const Record::Field& Record::at(const char* key) const {

@@ -26,9 +26,16 @@ OutputOptions outputOptions(const Invocation& invocation);
 // The options that choose it, for the command table.
 const OptionSpec& formatOption();
 const OptionSpec& noHeaderOption();
+// The paragraph of a command's help on them, naming the fields `keys`.
+std::string formatHelp(const std::vector<std::string>& keys);
+
+// `bytes` with backslash, tab, line feed and carriage return as \\, \t, \n
+// and \r: as a TSV cell has them, so that a name of any bytes stays on its
+// line.
+std::string escapedText(const std::string& bytes);
 
 // One record: fields in the order they print. Keys are literals in lower
-// case with underscores; the README lists them.
+// case with underscores.
 class Record {
  public:
   enum class Kind { kNumber, kText, kName, kFlag, kNothing };
@@ -53,6 +60,8 @@ class Record {
   void reserve(std::size_t count) { fields_.reserve(count); }
 
   const std::vector<Field>& fields() const { return fields_; }
+  // The fields' keys, in order.
+  std::vector<std::string> keys() const;
   // The field of `key`; throws std::logic_error when there is none.
   const Field& at(const char* key) const;
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/memory_bytes.h"
 
 namespace zeb_tool {
 
@@ -16,26 +17,6 @@ bool isSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
 }
-
-// A picture already in memory, as a source.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
-  std::size_t read(unsigned char* data, std::size_t size) override {
-    const std::size_t count = std::min(size, bytes_.size() - position_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, data);
-    position_ += count;
-    return count;
-  }
-  std::int64_t remaining() const override {
-    return static_cast<std::int64_t>(bytes_.size() - position_);
-  }
-  std::string name() const override { return "the picture"; }
-
- private:
-  const std::vector<unsigned char>& bytes_;
-  std::size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -240,7 +221,7 @@ std::size_t NetpbmReader::read(unsigned char* data, std::size_t size) {
 
 bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
                  std::string& error) {
-  MemorySource source(bytes);
+  MemorySource source(bytes, "the picture");
   NetpbmReader reader(source, std::string());
   if (!reader.readHeader(error)) {
     return false;
@@ -264,13 +245,6 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
 std::string netpbmHeader(int width, int height, int channels) {
   return std::string(channels == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
          std::to_string(height) + "\n255\n";
-}
-
-std::vector<unsigned char> formatNetpbm(const Picture& picture) {
-  const std::string header = netpbmHeader(picture.width, picture.height, picture.channels);
-  std::vector<unsigned char> bytes(header.begin(), header.end());
-  bytes.insert(bytes.end(), picture.samples.begin(), picture.samples.end());
-  return bytes;
 }
 
 }  // namespace zeb_tool

@@ -83,9 +83,6 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
 // maximum value 255; the raster follows it as it is.
 std::string netpbmHeader(int width, int height, int channels);
 
-// A binary PGM or PPM of the whole picture.
-std::vector<unsigned char> formatNetpbm(const Picture& picture);
-
 }  // namespace zeb_tool
 
 #endif  // HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_H_

@@ -37,6 +37,8 @@ bool available(PictureFormat format) {
   return true;
 }
 
+}  // namespace
+
 std::string lowerExtension(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
   const std::size_t separator = path.find_last_of("/\\");
@@ -49,8 +51,6 @@ std::string lowerExtension(const std::string& path) {
   }
   return extension;
 }
-
-}  // namespace
 
 const char* formatName(PictureFormat format) {
   switch (format) {
@@ -74,6 +74,17 @@ std::string lackedFormats() {
   }
   return kHavePng ? "this build of zeb lacks TIFF (it was built without libtiff)"
                   : "this build of zeb lacks PNG (it was built without libpng)";
+}
+
+std::string builtFormats() {
+  std::string text = formatName(PictureFormat::kNetpbm);
+  if (kHavePng) {
+    text += std::string(", ") + formatName(PictureFormat::kPng);
+  }
+  if (kHaveTiff) {
+    text += std::string(", ") + formatName(PictureFormat::kTiff);
+  }
+  return text;
 }
 
 PictureFormat pictureFormatOf(const std::string& path) {

@@ -12,6 +12,10 @@ namespace zeb_tool {
 
 enum class PictureFormat { kNetpbm, kPng, kTiff };
 
+// The extension of the file `path` names, without its dot, in lower case;
+// empty when it has none.
+std::string lowerExtension(const std::string& path);
+
 // "PGM/PPM", "PNG", "TIFF".
 const char* formatName(PictureFormat format);
 
@@ -20,6 +24,9 @@ const char* formatName(PictureFormat format);
 // extension (a device, say) are Netpbm, as before there were others. Throws
 // PictureError for another extension, and for a format this build lacks.
 PictureFormat pictureFormatOf(const std::string& path);
+
+// The formats this build has, as "PGM/PPM, PNG, TIFF".
+std::string builtFormats();
 
 // Empty when this build has every format; otherwise one sentence naming
 // the formats it lacks and why.

@@ -1,63 +1,15 @@
 #include "platform/host_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #include "base/errors.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "platform/c_stream.h"
 
 namespace zeb_tool {
 
 bool isStandardStreamPath(const std::string& path) { return path.empty() || path == "-"; }
-
-void setBinary(std::FILE* stream) {
-#if defined(_WIN32)
-  // Text mode would turn each 0x0A into 0x0D 0x0A and stop reading at 0x1A.
-  _setmode(_fileno(stream), _O_BINARY);
-#else
-  (void)stream;
-#endif
-}
-
-namespace {
-
-// The size of what is left of `stream` when it is a regular file; -1 for a
-// pipe, a terminal or a device, whose end is known only when it comes.
-std::int64_t regularFileRest(std::FILE* stream) {
-#if defined(_WIN32)
-  struct _stat64 status;
-  if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
-    return -1;
-  }
-  const std::int64_t position = _ftelli64(stream);
-#else
-  struct stat status;
-  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return -1;
-  }
-  const std::int64_t position = ftello(stream);
-#endif
-  return position < 0 || position > status.st_size ? -1 : status.st_size - position;
-}
-
-bool isRegularFile(std::FILE* stream) {
-#if defined(_WIN32)
-  struct _stat64 status;
-  return _fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
-#else
-  struct stat status;
-  return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-#endif
-}
-
-}  // namespace
 
 std::size_t readFully(ByteSource& source, unsigned char* data, std::size_t size) {
   std::size_t done = 0;
@@ -165,12 +117,6 @@ void HostOutput::finish() {
 
 void HostOutput::fail() {
   throw CommandFailed("cannot write " + name_ + ": " + std::strerror(errno));
-}
-
-void writeHostFile(const std::string& path, const std::vector<unsigned char>& data) {
-  HostOutput output(path);
-  output.write(data.data(), data.size());
-  output.finish();
 }
 
 }  // namespace zeb_tool

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "base/byte_stream.h"
+#include "platform/c_stream.h"  // setBinary, for the files of pictures/ too
 
 namespace zeb_tool {
 
 // Whether `path` names standard input or output: empty, or "-".
 bool isStandardStreamPath(const std::string& path);
-
-// Puts a standard stream in binary mode where the C library has a text mode.
-void setBinary(std::FILE* stream);
 
 // A file, or standard input when `path` is empty or "-", read in pieces.
 class HostInput : public ByteSource {
@@ -61,10 +59,6 @@ class HostOutput : public ByteSink {
   std::string name_;
   bool finished_ = false;
 };
-
-// Replaces the file, or writes to standard output when `path` is empty or
-// "-". Throws CommandFailed when it cannot be written.
-void writeHostFile(const std::string& path, const std::vector<unsigned char>& data);
 
 }  // namespace zeb_tool
 

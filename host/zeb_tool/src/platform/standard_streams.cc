@@ -6,12 +6,7 @@
 #include <iostream>
 #include <streambuf>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/c_stream.h"
 
 namespace zeb_tool {
 
@@ -75,28 +70,10 @@ RecordingBuffer& recordingBuffer() {
 
 void guardStandardStreams() {
   std::cout.rdbuf(&recordingBuffer());
-#if !defined(_WIN32)
-  // Open for the other direction: every read or write on it fails with
-  // EBADF, as on the closed descriptor.
-  const int standIn[] = {O_WRONLY, O_RDONLY, O_RDONLY};
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int opened = open("/dev/null", standIn[fd]);
-      if (opened != fd && opened >= 0) {
-        close(opened);  // the lowest free number was not this one after all
-      }
-    }
-  }
-#endif
+  standInForClosedStandardStreams();
 }
 
-bool standardOutputIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(STDOUT_FILENO) != 0;
-#endif
-}
+bool standardOutputIsTerminal() { return isTerminal(stdout); }
 
 std::string standardOutputFailure() {
   std::cout.flush();

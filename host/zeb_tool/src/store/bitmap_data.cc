@@ -15,7 +15,6 @@
 namespace zeb_tool {
 
 namespace fs = std::filesystem;
-using kest::tarnix::zeb::IBitmapStorage;
 using kest::tarnix::zeb::IBitmapStream;
 
 namespace {
@@ -254,44 +253,6 @@ void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
     }
   }
   reports.check("closing " + bitmapWords(bitmapId));
-}
-
-void writeBitmapData(IBitmapStorage& storage, int bitmapId,
-                     const std::vector<unsigned char>& data) {
-  ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, false, true);
-  {
-    StreamCloser closer(stream);
-    reports.check("opening bitmap " + std::to_string(bitmapId) + " to write");
-    for (std::size_t done = 0; done < data.size();) {
-      const std::size_t count = std::min(kDataBufferSize, data.size() - done);
-      stream->write(data.data() + done, static_cast<int>(count));
-      reports.check("writing bitmap " + std::to_string(bitmapId));
-      done += count;
-    }
-  }
-  reports.check("closing bitmap " + std::to_string(bitmapId));
-}
-
-std::vector<unsigned char> readBitmapData(IBitmapStorage& storage, int bitmapId) {
-  ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmapId, true, false);
-  std::vector<unsigned char> data;
-  {
-    StreamCloser closer(stream);
-    reports.check("opening bitmap " + std::to_string(bitmapId) + " to read");
-    const int size = stream->size();
-    reports.check("sizing bitmap " + std::to_string(bitmapId));
-    data.resize(static_cast<std::size_t>(size));
-    for (std::size_t done = 0; done < data.size();) {
-      const std::size_t count = std::min(kDataBufferSize, data.size() - done);
-      stream->read(data.data() + done, static_cast<int>(count));
-      reports.check("reading bitmap " + std::to_string(bitmapId));
-      done += count;
-    }
-  }
-  reports.check("closing bitmap " + std::to_string(bitmapId));
-  return data;
 }
 
 }  // namespace zeb_tool

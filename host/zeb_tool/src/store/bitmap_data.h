@@ -66,13 +66,6 @@ void requireCompleteData(const Store& store, const StoredBitmap& bitmap);
 // requireCompleteData first.
 void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink);
 
-// Pixel data of a few bytes (the demo's) through the library's streams. Each opens one stream, closes
-// it on every way out, and throws LibraryReported when the library reported
-// a failure on the way.
-void writeBitmapData(kest::tarnix::zeb::IBitmapStorage& storage, int bitmapId,
-                     const std::vector<unsigned char>& data);
-std::vector<unsigned char> readBitmapData(kest::tarnix::zeb::IBitmapStorage& storage,
-                                          int bitmapId);
 // "3 gray, 640x480".
 std::string describeBitmap(const NameFields& fields);
 // "640x480".

@@ -9,15 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#if !defined(_WIN32)
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "base/errors.h"
 #include "base/reports.h"
+#include "platform/open_folder.h"
 
 namespace zeb_tool {
 
@@ -30,13 +24,9 @@ namespace {
 // How far ahead of the name being read the next one is fetched.
 constexpr std::size_t kNamesAhead = 8;
 
-void prefetch(const char* bytes) {
-#if defined(__GNUC__)
-  __builtin_prefetch(bytes);
-#else
-  static_cast<void>(bytes);
-#endif
-}
+// Both compilers of the project (GCC, and clang for the fuzz targets) have
+// the builtin.
+void prefetch(const char* bytes) { __builtin_prefetch(bytes); }
 
 // Puts `items` in the order `sources` gives, a permutation of their places:
 // afterwards items[i] is what items[sources[i]] was. Moves each item once,
@@ -99,10 +89,9 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   if (fileManager_ == nullptr) {
     throw CommandFailed("cannot open the store: " + openError.message);
   }
-  storage_ = IBitmapStorage::GetStorage(fileManager_);
-#if !defined(_WIN32)
-  folder_ = ::open(fileManager_->directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
+  catcher_ = std::make_shared<NameCatcher>(fileManager_);
+  storage_ = IBitmapStorage::GetStorage(catcher_);
+  folder_ = std::make_unique<OpenFolder>(fileManager_->directory());
   readNames();
   if (recovery == Recovery::kWhenRequired) {
     unrecovered_.assign(bitmaps_.size(), true);
@@ -195,13 +184,7 @@ void Store::readNames() {
   }
 }
 
-Store::~Store() {
-#if !defined(_WIN32)
-  if (folder_ >= 0) {
-    ::close(folder_);
-  }
-#endif
-}
+Store::~Store() = default;
 
 const StoredBitmap* Store::find(int bitmapId) const {
   const auto found = std::lower_bound(
@@ -233,30 +216,13 @@ std::string Store::pathOf(const StoredBitmap& bitmap) const {
 }
 
 std::int64_t Store::fileSize(const StoredBitmap& bitmap, std::error_code& error) const {
-  error.clear();
-#if !defined(_WIN32)
-  if (folder_ >= 0) {
-    // By name in the open folder: a listing of many files builds no path
-    // and has the system walk none.
-    struct stat status;
-    if (::fstatat(folder_, bitmap.fileName.data(), &status, 0) != 0) {
-      error.assign(errno, std::generic_category());
-      return -1;
-    }
-    if (!S_ISREG(status.st_mode)) {
-      error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
-                                                           : std::errc::not_supported);
-      return -1;
-    }
-    return static_cast<std::int64_t>(status.st_size);
-  }
-#endif
-  const std::uintmax_t size = fs::file_size(fs::path(pathOf(bitmap)), error);
-  return error ? -1 : static_cast<std::int64_t>(size);
+  // The names are zero-terminated in names_.
+  return folder_->fileSize(bitmap.fileName.data(), error);
 }
 
 void Store::release() {
   storage_.reset();
+  catcher_.reset();
   fileManager_.reset();
 }
 

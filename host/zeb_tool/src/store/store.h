@@ -12,7 +12,9 @@
 
 #include "kest/iface/filemanageri/ifilemanager.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
+#include "names/name_catcher.h"
 #include "names/name_check.h"
+#include "platform/open_folder.h"
 #include "store/store_lock.h"
 #include "zeb_host/directory_file_manager.h"
 
@@ -64,6 +66,9 @@ class Store {
   // Why the latest call of this thread on the file manager failed, in one
   // line; empty when it did not fail.
   std::string lastFileManagerError() const;
+  // The latest file the storage had the file manager create, by the name
+  // the storage gave it.
+  const CreatedFile& lastCreatedFile() const { return catcher_->lastCreated(); }
   // The full path of a bitmap's file.
   std::string pathOf(const StoredBitmap& bitmap) const;
   // The size of a bitmap's file in bytes, following a link as
@@ -93,14 +98,15 @@ class Store {
   // after them.
   std::unique_ptr<StoreLock> lock_;
   std::shared_ptr<zeb_host::DirectoryFileManager> fileManager_;
+  // In front of fileManager_: what the storage sees.
+  std::shared_ptr<NameCatcher> catcher_;
   std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage_;
   // The names of the bitmaps, back to back, each followed by a zero byte
   // so that it can go to a C function as it is; one block for a store of
   // many.
   std::unique_ptr<char[]> names_;
-  // The store folder, open, to look at its files by name alone; -1 where
-  // that is not done (Windows) or could not be opened.
-  int folder_ = -1;
+  // The store folder, to look at its files by name.
+  std::unique_ptr<OpenFolder> folder_;
   std::vector<StoredBitmap> bitmaps_;
   // Whether the storage still has to be told of bitmaps_[i]; empty when it
   // knows them all.

@@ -1,25 +1,15 @@
 #include "store/store_lock.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "base/errors.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
+#include "platform/lock_file.h"
 
 namespace zeb_tool {
 
@@ -31,52 +21,7 @@ std::string lockPath(const std::string& directory) {
                                      : directory + "/" + kStoreLockName;
 }
 
-#if defined(_WIN32)
-std::string lastSystemError() {
-  return "Windows error " + std::to_string(GetLastError());
-}
-#else
-std::string lastSystemError() { return std::strerror(errno); }
-#endif
-
 }  // namespace
-
-// The open lock file; the lock goes with it.
-class StoreLock::Handle {
- public:
-#if defined(_WIN32)
-  explicit Handle(HANDLE file) : file_(file) {}
-  ~Handle() { CloseHandle(file_); }
-  bool tryLock(Mode mode) {
-    OVERLAPPED where{};
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
-                        (mode == Mode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    return LockFileEx(file_, flags, 0, 1, 0, &where) != 0;
-  }
-  // Whether a failed tryLock failed because another run holds the lock.
-  static bool heldElsewhere() {
-    const DWORD code = GetLastError();
-    return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING;
-  }
-
- private:
-  HANDLE file_;
-#else
-  explicit Handle(int fd) : fd_(fd) {}
-  ~Handle() { ::close(fd_); }
-  bool tryLock(Mode mode) {
-    int result;
-    do {
-      result = ::flock(fd_, (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-  }
-  static bool heldElsewhere() { return errno == EWOULDBLOCK; }
-
- private:
-  int fd_;
-#endif
-};
 
 int lockWaitSeconds() {
   const char* given = std::getenv(kLockWaitVariable);
@@ -96,42 +41,22 @@ int lockWaitSeconds() {
 StoreLock::StoreLock(const std::string& directory, Mode mode) {
   const int waitSeconds = lockWaitSeconds();
   const std::string path = lockPath(directory);
-#if defined(_WIN32)
-  // Every run shares the file; only the lock on its first byte excludes.
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (file == INVALID_HANDLE_VALUE && mode == Mode::kShared) {
-    file = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      return;  // a folder this user cannot write: nobody here changes it
-    }
+  std::string error;
+  file_ = LockFile::open(path, mode == Mode::kShared, error);
+  if (file_ == nullptr && error.empty()) {
+    return;  // a folder this user cannot write: nobody here changes it
   }
-  if (file == INVALID_HANDLE_VALUE) {
+  if (file_ == nullptr) {
     throw CommandFailed("cannot lock the store '" + directory + "': cannot open " + path +
-                        ": " + lastSystemError());
+                        ": " + error);
   }
-  handle_.reset(new Handle(file));
-#else
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && mode == Mode::kShared) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      return;  // a folder this user cannot write: nobody here changes it
-    }
-  }
-  if (fd < 0) {
-    throw CommandFailed("cannot lock the store '" + directory + "': cannot open " + path +
-                        ": " + lastSystemError());
-  }
-  handle_.reset(new Handle(fd));
-#endif
-  if (handle_->tryLock(mode)) {
+  const bool exclusive = mode == Mode::kExclusive;
+  const LockFile::Outcome first = file_->tryLock(exclusive, error);
+  if (first == LockFile::Outcome::kTaken) {
     return;
   }
-  if (!Handle::heldElsewhere()) {
-    throw CommandFailed("cannot lock the store '" + directory + "': " + lastSystemError());
+  if (first == LockFile::Outcome::kFailed) {
+    throw CommandFailed("cannot lock the store '" + directory + "': " + error);
   }
   // Out at once, whatever buffering standard error has: someone may be
   // waiting for this line.
@@ -146,7 +71,7 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (handle_->tryLock(mode)) {
+    if (file_->tryLock(exclusive, error) == LockFile::Outcome::kTaken) {
       return;
     }
   }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/lock_file.h"
+
 namespace zeb_tool {
 
 inline constexpr char kStoreLockName[] = ".zeb-lock";
@@ -34,8 +36,7 @@ class StoreLock {
   StoreLock& operator=(const StoreLock&) = delete;
 
  private:
-  class Handle;
-  std::unique_ptr<Handle> handle_;
+  std::unique_ptr<LockFile> file_;  // nullptr: no lock file, see above
 };
 
 // The wait the environment asks for; throws CommandFailed when it is not a

@@ -1,0 +1,51 @@
+#include "platform/file_identity.h"
+
+#include <filesystem>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace zeb_tool {
+
+namespace fs = std::filesystem;
+
+bool identify(const std::string& path, FileIdentity& identity) {
+  // Backup semantics open folders too; links are followed, as a write is.
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (known) {
+    identity.device = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow;
+    identity.links = information.nNumberOfLinks;
+  }
+  return known;
+}
+
+// The folder a file of this path is created in, as Windows reads the path:
+// "." and ".." are taken away by the letters, trailing dots and spaces go,
+// both separators count.
+std::string parentFolder(const std::string& path) {
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    return fs::path(path).parent_path().string();
+  }
+  std::string text(full, length);
+  while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) {
+    text.pop_back();
+  }
+  const std::size_t last = text.find_last_of("\\/");
+  return last == std::string::npos ? std::string(".") : text.substr(0, last + 1);
+}
+
+}  // namespace zeb_tool

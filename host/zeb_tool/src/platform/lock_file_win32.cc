@@ -1,0 +1,59 @@
+#include "platform/lock_file.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace zeb_tool {
+
+namespace {
+
+std::string lastSystemError() { return "Windows error " + std::to_string(GetLastError()); }
+
+}  // namespace
+
+struct LockFile::Handle {
+  HANDLE file;
+  ~Handle() { CloseHandle(file); }
+};
+
+LockFile::LockFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+LockFile::~LockFile() = default;
+
+std::unique_ptr<LockFile> LockFile::open(const std::string& path, bool readOnlyWillDo,
+                                         std::string& error) {
+  error.clear();
+  // Every run shares the file; only the lock on its first byte excludes.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE && readOnlyWillDo) {
+    file = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return nullptr;
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    error = lastSystemError();
+    return nullptr;
+  }
+  return std::unique_ptr<LockFile>(new LockFile(std::unique_ptr<Handle>(new Handle{file})));
+}
+
+LockFile::Outcome LockFile::tryLock(bool exclusive, std::string& error) {
+  OVERLAPPED where{};
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(handle_->file, flags, 0, 1, 0, &where) != 0) {
+    return Outcome::kTaken;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    return Outcome::kHeldElsewhere;
+  }
+  error = "Windows error " + std::to_string(code);
+  return Outcome::kFailed;
+}
+
+}  // namespace zeb_tool

@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""Runs a table of zeb command lines against the tool and checks each row.
+
+Usage: run_cases.py TABLE ZEB WORK VERSION [EMULATOR...]
+
+TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
+(emptied first), so that a row sees what the rows before it left. A row:
+
+  args            the command line after "zeb" (a list of words)
+  each            optional list of words: the row runs once for each, with
+                  {each} in its other fields replaced by the word
+  stdin           text for standard input (none: standard input is empty)
+  stdin_file      a file of WORK for standard input instead
+  alongside       a shell script run in WORK at the same time as the tool,
+                  its output piped to the tool's standard input
+  stdout_file     a file of WORK that standard output goes to, as it is
+  status          the exit status (default 0)
+  stdout, stderr  the exact text expected
+  stdout_matches, stderr_matches, stderr_not_matches
+                  lists of regular expressions (Python's, searched, "." also
+                  a line end, a "$" at the end of one the end of the text)
+  stdout_json     the objects standard output must hold, one JSON object a
+                  line, read by Python's own parser (json_lines.py)
+  json_any_order  true: those objects in any order
+  stdout_same_as  the args of an earlier row whose standard output this
+                  row's must equal
+  files           files to make before the run: a table of path (in WORK)
+                  to text
+  pattern_files   files to make before the run: a table of path to
+                  {rounds = N, header = "TEXT"}: the text, then the bytes 0,
+                  1, ..., 255 N times over (every byte value, 0x0A, 0x0D and
+                  0x1A among them, which a text-mode stream would change)
+  terminal        true: standard output is a terminal of its own (util-
+                  linux's script makes it), which standard error shares
+  native_only     why the row cannot run under an emulator (Wine), where it
+                  is skipped; a terminal row needs it
+  emulated_only   why the row runs under an emulator (the Windows build)
+                  only
+  absent          files that must not exist after the row ran
+  folders         folders to make before the run
+  remove          files and folders to remove before the run
+  links           symbolic links to make before the run: path to target
+  hard_links      second names of files to make before the run: path to
+                  the file
+  sparse_files    files of holes to make before the run: path to size
+  hex_named_files empty files to make before the run, of names of any bytes:
+                  a table of folder to the names, each in hex
+  unchanged       folders whose files (names, sizes, contents) the row
+                  must leave as they were
+  tree            a table of folder to the listing it must hold after the
+                  row: a line "NAME SIZE SHA256" a file, sorted, the store's
+                  lock file left out; "no store" for a folder not there
+  sizes           a table of file to the bytes it must hold after the row
+  same            pairs of files that must be equal after the row
+  links_after     symbolic links that must be there after the row: path to
+                  target
+  folders_after   folders that must be there after the row
+  file_starts     a table of file to the text it must begin with
+  gone_from_stdout
+                  a regular expression whose first group is a path that
+                  standard output names and that must not exist (a native
+                  path: native rows only)
+
+{version} in any text is VERSION, {work} the path of WORK. Windows line ends count as "\\n".
+"""
+
+import hashlib
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tomllib
+
+import json_lines
+
+
+def substitute(value, words):
+    if isinstance(value, str):
+        for key, word in words.items():
+            value = value.replace("{" + key + "}", word)
+        return value
+    if isinstance(value, list):
+        return [substitute(item, words) for item in value]
+    return value
+
+
+def read_or_none(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def tree(folder):
+    if not os.path.isdir(folder):
+        return "no store"
+    lines = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            relative = os.path.relpath(path, folder).replace(os.sep, "/")
+            if relative == ".zeb-lock":
+                continue
+            with open(path, "rb") as file:
+                data = file.read()
+            lines.append(f"{relative} {len(data)} {hashlib.sha256(data).hexdigest()}\n")
+    return "".join(sorted(lines))
+
+
+def search(pattern, text):
+    # CMake's MATCHES, which the tables were first written for: "." takes a
+    # line end too, and a final "$" is the end of the text.
+    if pattern.endswith("$") and not pattern.endswith("\\$"):
+        pattern = pattern[:-1] + r"\Z"
+    return re.search(pattern, text, re.DOTALL) is not None
+
+
+class Runner:
+    def __init__(self, zeb, work, emulator):
+        self.zeb = zeb
+        self.work = work
+        self.emulator = emulator
+        self.outputs = {}
+        self.failures = []
+
+    def run(self, args, stdin, terminal, stdout_file=None, alongside=None):
+        command = self.emulator + [self.zeb] + args
+        if terminal:
+            line = " ".join(shlex.quote(word) for word in command)
+            command = ["script", "-qec", line, "/dev/null"]
+        if alongside is not None:
+            # The time limit only ends a run whose script never got its turn.
+            script = subprocess.Popen(["sh", "-c", alongside], cwd=self.work,
+                                      stdout=subprocess.PIPE)
+            try:
+                done = subprocess.run(command, cwd=self.work, stdin=script.stdout,
+                                      capture_output=True, timeout=120)
+            finally:
+                script.stdout.close()
+                script.kill()
+                script.wait()
+        else:
+            done = subprocess.run(command, cwd=self.work, input=stdin,
+                                  capture_output=True, timeout=300)
+        self.raw_stdout = done.stdout
+        if stdout_file is not None:
+            with open(os.path.join(self.work, stdout_file), "wb") as file:
+                file.write(done.stdout)
+            out = ""
+        else:
+            out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+        return done.returncode, out, err
+
+    def check(self, case):
+        args = case["args"]
+        shown = "zeb " + " ".join(args)
+        if case.get("terminal") and "native_only" not in case:
+            self.failures.append(f"{shown}: a terminal row must say why it is native only")
+            return
+        if "native_only" in case and self.emulator:
+            print(f"skipped {shown}: {case['native_only']}")
+            return
+        if "emulated_only" in case and not self.emulator:
+            print(f"skipped {shown}: {case['emulated_only']}")
+            return
+        for name in case.get("remove", []):
+            path = os.path.join(self.work, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        for name in case.get("folders", []):
+            os.makedirs(os.path.join(self.work, name), exist_ok=True)
+        for name, target in case.get("links", {}).items():
+            os.symlink(target, os.path.join(self.work, name))
+        for name, target in case.get("hard_links", {}).items():
+            os.link(os.path.join(self.work, target), os.path.join(self.work, name))
+        for folder, names in case.get("hex_named_files", {}).items():
+            for name in names:
+                json_lines.touch(os.path.join(self.work, folder), name)
+        for name, size in case.get("sparse_files", {}).items():
+            with open(os.path.join(self.work, name), "wb") as file:
+                file.truncate(size)
+        for name, text in case.get("files", {}).items():
+            path = os.path.join(self.work, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as file:
+                file.write(text.encode())
+        for name, pattern in case.get("pattern_files", {}).items():
+            with open(os.path.join(self.work, name), "wb") as file:
+                file.write(pattern.get("header", "").encode() +
+                           bytes(range(256)) * pattern["rounds"])
+        before = {name: tree(os.path.join(self.work, name)) for name in case.get("unchanged", [])}
+        stdin = case.get("stdin", "").encode()
+        if "stdin_file" in case:
+            with open(os.path.join(self.work, case["stdin_file"]), "rb") as file:
+                stdin = file.read()
+        status, out, err = self.run(args, stdin, case.get("terminal", False),
+                                    case.get("stdout_file"), case.get("alongside"))
+        self.outputs[tuple(args)] = out
+        problems = []
+        if status != case.get("status", 0):
+            problems.append(f"expected status {case.get('status', 0)}")
+        if "stdout" in case and out != case["stdout"]:
+            problems.append("expected stdout:\n" + case["stdout"])
+        if "stderr" in case and err != case["stderr"]:
+            problems.append("expected stderr:\n" + case["stderr"])
+        for pattern in case.get("stdout_matches", []):
+            if not search(pattern, out):
+                problems.append(f"stdout does not match {pattern!r}")
+        for pattern in case.get("stderr_matches", []):
+            if not search(pattern, err):
+                problems.append(f"stderr does not match {pattern!r}")
+        for pattern in case.get("stderr_not_matches", []):
+            if search(pattern, err):
+                problems.append(f"stderr matches {pattern!r}")
+        if "stdout_json" in case:
+            try:
+                records = json_lines.records_of(self.raw_stdout)
+                expected = list(case["stdout_json"])
+                if case.get("json_any_order"):
+                    records.sort(key=json.dumps)
+                    expected.sort(key=json.dumps)
+                if records != expected:
+                    problems.append("the JSON output is not as expected:\n" +
+                                    "\n".join(json.dumps(r) for r in expected))
+            except ValueError as error:
+                problems.append(f"the output is not JSON lines: {error}")
+        if "stdout_same_as" in case:
+            other = tuple(case["stdout_same_as"])
+            if other not in self.outputs:
+                problems.append(f"no earlier row ran zeb {' '.join(other)}")
+            elif self.outputs[other] != out:
+                problems.append(f"stdout differs from that of zeb {' '.join(other)}:\n"
+                                + self.outputs[other])
+        for name, listing in before.items():
+            after = tree(os.path.join(self.work, name))
+            if after != listing:
+                problems.append(f"{name} changed:\nbefore:\n{listing}\nafter:\n{after}")
+        for name, listing in case.get("tree", {}).items():
+            after = tree(os.path.join(self.work, name))
+            if after != listing:
+                problems.append(f"{name} holds:\n{after}\nexpected:\n{listing}")
+        for name, size in case.get("sizes", {}).items():
+            path = os.path.join(self.work, name)
+            actual = os.path.getsize(path) if os.path.isfile(path) else None
+            if actual != size:
+                problems.append(f"{name} has {actual} bytes, expected {size}")
+        for first, second in case.get("same", []):
+            contents = [read_or_none(os.path.join(self.work, name)) for name in (first, second)]
+            if contents[0] is None or contents[0] != contents[1]:
+                problems.append(f"{first} and {second} differ")
+        for name, target in case.get("links_after", {}).items():
+            path = os.path.join(self.work, name)
+            if not os.path.islink(path) or os.readlink(path) != target:
+                problems.append(f"{name} is not a link to {target}")
+        for name in case.get("folders_after", []):
+            if not os.path.isdir(os.path.join(self.work, name)):
+                problems.append(f"{name} is not a folder")
+        for name, text in case.get("file_starts", {}).items():
+            data = read_or_none(os.path.join(self.work, name))
+            if data is None or not data.startswith(text.encode()):
+                problems.append(f"{name} does not begin with {text!r}")
+        if "gone_from_stdout" in case:
+            match = re.search(case["gone_from_stdout"], out, re.DOTALL)
+            if match is None:
+                problems.append(f"stdout does not match {case['gone_from_stdout']!r}")
+            elif os.path.lexists(match.group(1)):
+                problems.append(f"{match.group(1)} is still there")
+        for name in case.get("absent", []):
+            if os.path.lexists(os.path.join(self.work, name)):
+                problems.append(f"{name} exists")
+        if problems:
+            self.failures.append(f"{shown}\n" + "\n".join(problems) +
+                                 f"\n--- status: {status}\n--- stdout:\n{out}\n--- stderr:\n{err}")
+
+
+def main():
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    table, zeb, work, version = sys.argv[1:5]
+    emulator = [word for word in sys.argv[5:] if word]
+    with open(table, "rb") as file:
+        cases = tomllib.load(file)["case"]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    runner = Runner(zeb, work, emulator)
+    for case in cases:
+        for word in case.get("each", [None]):
+            words = {"version": version, "work": work}
+            if word is not None:
+                words["each"] = word
+            runner.check({key: substitute(value, words)
+                          for key, value in case.items() if key != "each"})
+    for failure in runner.failures:
+        print("FAILED: " + failure, file=sys.stderr)
+    sys.exit(1 if runner.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
