@@ -1,7 +1,8 @@
-// zeb rm of a bitmap that a stream holds open, on both builds: the file
-// manager refuses to delete the file, and the tool says why. The holding
-// stream is the library's own, from a second storage over the same store,
-// as another host would hold it.
+// zeb rm and zeb write of a bitmap that a stream holds open, on both
+// builds: the file manager refuses to delete the file, the write is refused
+// before the file is emptied, and the tool says why. The holding stream is
+// the library's own, from a second storage over the same store, as another
+// host would hold it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,24 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
-#include "cli/cli.h"
-#include "command_list.h"
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
+#include "run_tool.h"
 #include "support/scratch_directory.h"
+#include "support/whole_file.h"
 #include "zeb_host/directory_file_manager.h"
 
 namespace zeb_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-int runTool(const std::vector<std::string>& arguments) {
-  std::string command;
-  const Invocation invocation = parseCommandLine(commands(), arguments, command);
-  return findCommand(commands(), command)->run(invocation);
-}
 
 // A stream open on the bitmap's file, from a second storage over the store
 // (the stream outlives its storage).
@@ -103,6 +97,44 @@ TEST(RemoveHeldTest, ARemovalThatFailsPartWayNamesWhatItRemoved) {
   EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_16_0_0_0.gray"));
   EXPECT_TRUE(fs::exists(fs::path(store) / held));
   EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_18_0_0_0.gray"));
+}
+
+
+// The reader keeps its bytes: the write is refused before anything of the
+// file is emptied, and says that the bitmap is unchanged.
+TEST(RemoveHeldTest, AWriteToABitmapAStreamReadsLeavesItsBytes) {
+  const zeb_test::ScratchDirectory scratch("zeb-tool-write-held");
+  const fs::path store = scratch.path() / "store";
+  fs::create_directory(store);
+  const fs::path oldData = scratch.path() / "old.bin";
+  const fs::path newData = scratch.path() / "new.bin";
+  ASSERT_TRUE(zeb_test::writeWholeFile(oldData, "ABCDEFGHIJKLMNOP"));
+  ASSERT_TRUE(zeb_test::writeWholeFile(newData, "abcdefghijklmnop"));
+  ASSERT_EQ(runTool({"-q", "--store", store.string(), "new", "1", "gray", "4x4"}), kExitOk);
+  ASSERT_EQ(runTool({"-q", "--store", store.string(), "write", "1", oldData.string()}), kExitOk);
+  const std::string name = "zeb_5_4_4_1_0_0_0.gray";
+
+  const std::shared_ptr<zeb_host::DirectoryFileManager> files =
+      zeb_host::DirectoryFileManager::open(store.string());
+  ASSERT_NE(files, nullptr);
+  const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> reader =
+      holdWithAStream(files, name, 1);
+
+  std::string refusal;
+  try {
+    runTool({"-q", "--store", store.string(), "write", "1", newData.string()});
+  } catch (const std::exception& failed) {
+    refusal = failed.what();
+  }
+  const std::string held = zeb_test::readWholeFile(store / name);
+  reader->close();
+  EXPECT_EQ(held, "ABCDEFGHIJKLMNOP");
+  ASSERT_FALSE(refusal.empty()) << "the write was not refused";
+  EXPECT_NE(refusal.find("bitmap 1 is unchanged"), std::string::npos) << refusal;
+
+  EXPECT_EQ(runTool({"-q", "--store", store.string(), "write", "1", newData.string()}), kExitOk)
+      << "once the stream is closed";
+  EXPECT_EQ(zeb_test::readWholeFile(store / name), "abcdefghijklmnop");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/host_files.h"
 #include "platform/standard_streams.h"
 #include "store/bitmap_data.h"
+#include "store/input_guard.h"
 #include "store/output_guard.h"
 #include "store/store.h"
 
@@ -58,6 +59,7 @@ int runWrite(const Invocation& invocation) {
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
   HostInput input(path);
+  requireInputOutsideStore(store, path, input.stream());
   writeBitmapFrom(store, bitmap, input);
   if (!invocation.quiet) {
     std::cout << "wrote " << expectedDataSize(bitmap.fields) << " bytes to bitmap "
@@ -100,6 +102,7 @@ int runImport(const Invocation& invocation) {
   Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
+  requireInputPathOutsideStore(store, path);
   const std::string picture = importPicture(store, bitmap, path, page);
   if (invocation.quiet) {
     return kExitOk;

@@ -6,6 +6,7 @@
 #define HOST_ZEB_TOOL_SRC_PLATFORM_FILE_IDENTITY_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zeb_tool {
@@ -23,6 +24,10 @@ struct FileIdentity {
 // The identity of what `path` names, links followed as a write follows
 // them; false when it cannot be had.
 bool identify(const std::string& path, FileIdentity& identity);
+
+// The identity of the file an open stream reads or writes (a pipe or a
+// terminal too); false when it cannot be had.
+bool identifyOpenFile(std::FILE* stream, FileIdentity& identity);
 
 // The folder a file of this path is created in.
 std::string parentFolder(const std::string& path);

@@ -9,14 +9,33 @@ namespace zeb_tool {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+FileIdentity fromStatus(const struct stat& status) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.index = static_cast<std::uint64_t>(status.st_ino);
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  return identity;
+}
+
+}  // namespace
+
 bool identify(const std::string& path, FileIdentity& identity) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) {
     return false;
   }
-  identity.device = static_cast<std::uint64_t>(status.st_dev);
-  identity.index = static_cast<std::uint64_t>(status.st_ino);
-  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  identity = fromStatus(status);
+  return true;
+}
+
+bool identifyOpenFile(std::FILE* stream, FileIdentity& identity) {
+  struct stat status;
+  if (::fstat(fileno(stream), &status) != 0) {
+    return false;
+  }
+  identity = fromStatus(status);
   return true;
 }
 

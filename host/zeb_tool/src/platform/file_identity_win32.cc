@@ -6,10 +6,27 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <io.h>
 
 namespace zeb_tool {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool fromHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(handle, &information) == 0) {
+    return false;
+  }
+  identity.device = information.dwVolumeSerialNumber;
+  identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                   information.nFileIndexLow;
+  identity.links = information.nNumberOfLinks;
+  return true;
+}
+
+}  // namespace
 
 bool identify(const std::string& path, FileIdentity& identity) {
   // Backup semantics open folders too; links are followed, as a write is.
@@ -19,16 +36,14 @@ bool identify(const std::string& path, FileIdentity& identity) {
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
-  BY_HANDLE_FILE_INFORMATION information;
-  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  const bool known = fromHandle(handle, identity);
   CloseHandle(handle);
-  if (known) {
-    identity.device = information.dwVolumeSerialNumber;
-    identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                     information.nFileIndexLow;
-    identity.links = information.nNumberOfLinks;
-  }
   return known;
+}
+
+bool identifyOpenFile(std::FILE* stream, FileIdentity& identity) {
+  const intptr_t handle = _get_osfhandle(_fileno(stream));
+  return handle != -1 && fromHandle(reinterpret_cast<HANDLE>(handle), identity);
 }
 
 // The folder a file of this path is created in, as Windows reads the path:

@@ -28,6 +28,8 @@ class HostInput : public ByteSource {
   std::size_t read(unsigned char* data, std::size_t size) override;
   std::int64_t remaining() const override;
   std::string name() const override { return name_; }
+  // The open file, for the guards that look at what it is.
+  std::FILE* stream() const { return file_; }
 
  private:
   std::FILE* file_;

@@ -14,13 +14,16 @@ class LockFile {
  public:
   enum class Outcome { kTaken, kHeldElsewhere, kFailed };
 
-  // Opens `path` to lock it, creating it when it is missing. When that
-  // cannot be done and `readOnlyWillDo`, opens it to read if it is there.
-  // nullptr when neither could be done: with `error` saying why, or with it
-  // empty when only reading was asked for and the file cannot be had (a
-  // folder this user cannot write).
-  static std::unique_ptr<LockFile> open(const std::string& path, bool readOnlyWillDo,
-                                        std::string& error);
+  // Opens `path` to lock it, creating it when it is missing, without
+  // following a link and without waiting on a FIFO or a device; it must be
+  // a regular file. When it cannot be opened to write and `readOnlyWillDo`,
+  // opens it to read. Made anew, it takes the group write bit of its folder
+  // `directory`, so that the other writers of a shared store can open it.
+  // nullptr when it cannot be had: with `error` saying why, or with `error`
+  // empty for a reader of a store on a read-only file system, where no lock
+  // file can be made and nothing can change.
+  static std::unique_ptr<LockFile> open(const std::string& directory, const std::string& path,
+                                        bool readOnlyWillDo, std::string& error);
   ~LockFile();
 
   LockFile(const LockFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,21 +18,42 @@ struct LockFile::Handle {
 LockFile::LockFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 LockFile::~LockFile() = default;
 
-std::unique_ptr<LockFile> LockFile::open(const std::string& path, bool readOnlyWillDo,
-                                         std::string& error) {
+std::unique_ptr<LockFile> LockFile::open(const std::string& directory, const std::string& path,
+                                         bool readOnlyWillDo, std::string& error) {
   error.clear();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && readOnlyWillDo) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      return nullptr;
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  bool made = false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+  if (fd >= 0) {
+    made = true;
+  } else if (errno == EEXIST || errno == EROFS) {
+    const int createError = errno;
+    fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && readOnlyWillDo) {
+      fd = ::open(path.c_str(), O_RDONLY | flags);
+    }
+    if (fd < 0 && errno == ENOENT && createError == EROFS && readOnlyWillDo) {
+      return nullptr;  // a read-only file system: no run can change the store
     }
   }
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = errno == ELOOP ? path + " is a symbolic link"
+                           : "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::unique_ptr<LockFile>(new LockFile(std::unique_ptr<Handle>(new Handle{fd})));
+  std::unique_ptr<LockFile> file(new LockFile(std::unique_ptr<Handle>(new Handle{fd})));
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = path + " is not a regular file";
+    return nullptr;
+  }
+  struct stat folder;
+  if (made && ::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0 &&
+      (status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
+    // The umask took the group's bits; a shared store's writers need them.
+    ::fchmod(fd, (status.st_mode & 07777) | S_IRGRP | S_IWGRP);
+  }
+  return file;
 }
 
 LockFile::Outcome LockFile::tryLock(bool exclusive, std::string& error) {

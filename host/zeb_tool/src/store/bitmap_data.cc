@@ -11,6 +11,7 @@
 #include "base/reports.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "names/bitmap_types.h"
+#include "platform/write_order.h"
 
 namespace zeb_tool {
 
@@ -175,6 +176,18 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
                             bytesText(expected) + " in its file");
     }
   };
+  const auto emptyFile = [&]() {
+    std::error_code error;
+    fs::resize_file(fs::path(store.pathOf(bitmap)), 0, error);
+    // A file gone since the store was listed is not made again here: the
+    // storage's opening finds it missing and reports that.
+    if (error && error != std::errc::no_such_file_or_directory) {
+      closer.reset();
+      throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
+                          " before writing it: " + error.message() + "; " +
+                          bitmapWords(bitmapId) + " is unchanged");
+    }
+  };
   // A source that fails once the file is truncated leaves it short too.
   const auto readSource = [&](unsigned char* data, std::size_t size) -> std::size_t {
     try {
@@ -201,17 +214,28 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
       }
     }
     if (!stream) {
-      std::error_code error;
-      fs::resize_file(fs::path(store.pathOf(bitmap)), 0, error);
-      // A file gone since the store was listed is not made again here: the
-      // storage's opening finds it missing and reports that.
-      if (error && error != std::errc::no_such_file_or_directory) {
-        throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
-                            " before writing it: " + error.message());
+      const EmptyingOrder order = emptyingOrder();
+      if (order == EmptyingOrder::kBeforeOpening) {
+        emptyFile();
       }
       stream = store.storage().openBitmap(bitmapId, false, true);
       closer = std::make_unique<StreamCloser>(stream);
-      checkReports("opening " + bitmapWords(bitmapId) + " to write");
+      if (order == EmptyingOrder::kAfterOpening) {
+        try {
+          reports.check("opening " + bitmapWords(bitmapId) + " to write");
+        } catch (const LibraryReported& report) {
+          closer.reset();
+          std::error_code error;
+          if (!fs::exists(fs::path(store.pathOf(bitmap)), error)) {
+            throw;  // no file: the next run does not see the bitmap at all
+          }
+          throw LibraryReported(std::string(report.what()) + "; " + bitmapWords(bitmapId) +
+                                " is unchanged");
+        }
+        emptyFile();
+      } else {
+        checkReports("opening " + bitmapWords(bitmapId) + " to write");
+      }
     }
     if (got != 0) {
       stream->write(buffer.data(), static_cast<int>(got));

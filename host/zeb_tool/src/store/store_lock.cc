@@ -42,13 +42,16 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
   const int waitSeconds = lockWaitSeconds();
   const std::string path = lockPath(directory);
   std::string error;
-  file_ = LockFile::open(path, mode == Mode::kShared, error);
+  file_ = LockFile::open(directory, path, mode == Mode::kShared, error);
+  const auto cannotLock = [&directory](const std::string& why) {
+    return CommandFailed("cannot lock the store '" + directory + "': " + why +
+                         "; nothing was done");
+  };
   if (file_ == nullptr && error.empty()) {
-    return;  // a folder this user cannot write: nobody here changes it
+    return;  // a read-only file system: no run can change the store
   }
   if (file_ == nullptr) {
-    throw CommandFailed("cannot lock the store '" + directory + "': cannot open " + path +
-                        ": " + error);
+    throw cannotLock(error);
   }
   const bool exclusive = mode == Mode::kExclusive;
   const LockFile::Outcome first = file_->tryLock(exclusive, error);
@@ -56,7 +59,7 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
     return;
   }
   if (first == LockFile::Outcome::kFailed) {
-    throw CommandFailed("cannot lock the store '" + directory + "': " + error);
+    throw cannotLock(error);
   }
   // Out at once, whatever buffering standard error has: someone may be
   // waiting for this line.

@@ -26,9 +26,11 @@ class StoreLock {
 
   // Takes the lock of the store folder `directory`, which exists. When
   // another run holds it, says so on standard error and waits; throws
-  // CommandFailed when the wait runs out or the lock file cannot be made.
-  // A store whose folder this user cannot write gets no lock file: a run
-  // that only reads goes on without the lock there.
+  // CommandFailed when the wait runs out or the lock file cannot be made,
+  // opened or locked, or is no regular file (a link, a FIFO, a folder). No
+  // run goes on without the lock, but one that only reads a store on a
+  // read-only file system, where no lock file can be made and no run can
+  // change anything.
   StoreLock(const std::string& directory, Mode mode);
   ~StoreLock();
 

@@ -1,0 +1,77 @@
+#include "store/input_guard.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/errors.h"
+#include "platform/file_identity.h"
+#include "platform/host_files.h"
+
+namespace zeb_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether `source` is one of the files of the store folder `folder`.
+// A named path shows its folder; a file with other names, or a standard
+// input, is looked for among the folder's files, which only a file on the
+// store's own device can be.
+bool isStoreFile(const Store& store, const FileIdentity& folder, const FileIdentity& source,
+                 const std::string& path) {
+  if (source.device != folder.device) {
+    return false;
+  }
+  const bool named = !isStandardStreamPath(path);
+  FileIdentity parent;
+  if (named && identify(parentFolder(path), parent) && parent.sameAs(folder)) {
+    return true;
+  }
+  if (named && source.links < 2) {
+    return false;
+  }
+  std::error_code error;
+  for (fs::directory_iterator entry(fs::path(store.directory()), error), end;
+       !error && entry != end; entry.increment(error)) {
+    FileIdentity file;
+    if (identify(entry->path().string(), file) && file.sameAs(source)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void check(const Store& store, const std::string& path, const FileIdentity& source) {
+  FileIdentity folder;
+  if (!identify(store.directory(), folder)) {
+    return;  // the store was opened a moment ago; nothing to compare with
+  }
+  if (isStoreFile(store, folder, source, path)) {
+    const std::string name = isStandardStreamPath(path) ? "standard input" : "'" + path + "'";
+    throw CommandFailed(name + " is a file of the store '" + store.directory() +
+                        "', which a bitmap's data never comes from; copy it out of the "
+                        "store first (zeb read)");
+  }
+}
+
+}  // namespace
+
+void requireInputOutsideStore(const Store& store, const std::string& path, std::FILE* input) {
+  FileIdentity source;
+  if (identifyOpenFile(input, source)) {
+    check(store, path, source);
+  }
+}
+
+void requireInputPathOutsideStore(const Store& store, const std::string& path) {
+  if (isStandardStreamPath(path)) {
+    requireInputOutsideStore(store, path, stdin);
+    return;
+  }
+  FileIdentity source;
+  if (identify(path, source)) {
+    check(store, path, source);
+  }
+}
+
+}  // namespace zeb_tool
