@@ -29,10 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lockRefusal(const fs::path& store, const std::string& why) {
-  return "cannot lock the store '" + store.string() + "': " + why + "; nothing was done";
-}
-
 TEST(StoreLockTest, AFolderAsTheLockFileIsRefused) {
   const zeb_test::ScratchDirectory scratch("zeb-tool-lock-folder");
   const fs::path store = scratch.path() / "store";
@@ -48,6 +44,10 @@ TEST(StoreLockTest, AFolderAsTheLockFileIsRefused) {
 }
 
 #if !defined(_WIN32)
+
+std::string lockRefusal(const fs::path& store, const std::string& why) {
+  return "cannot lock the store '" + store.string() + "': " + why + "; nothing was done";
+}
 
 TEST(StoreLockTest, ALinkOrAFifoAsTheLockFileIsRefusedAtOnce) {
   const zeb_test::ScratchDirectory scratch("zeb-tool-lock-odd");
