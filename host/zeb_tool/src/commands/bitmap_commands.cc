@@ -71,6 +71,19 @@ int runRemove(const Invocation& invocation) {
   for (const int bitmapId : bitmapIds) {
     bitmaps.push_back(&store.require(bitmapId));
   }
+  // A second file of the id would be the bitmap from the next run on, so
+  // the removal would not remove it.
+  for (const StrayFile& stray : store.strays()) {
+    if (stray.takenId && seen.count(*stray.takenId) != 0) {
+      throw CommandFailed("bitmap " + std::to_string(*stray.takenId) + " is in the store '" +
+                          store.directory() + "' twice, as " +
+                          std::string(store.require(*stray.takenId).fileName) + " and as " +
+                          stray.fileName + ", which would be bitmap " +
+                          std::to_string(*stray.takenId) +
+                          " once the first is removed; nothing was removed: take the "
+                          "second out of the store first (zeb check lists it)");
+    }
+  }
   ReportWatch reports;
   store.storage().removeBitmaps(bitmapIds);
   const std::string fileManagerError = store.lastFileManagerError();

@@ -176,7 +176,7 @@ int runList(const Invocation& invocation) {
     }
     if (!data.complete() && data.state != DataState::kNotWritten) {
       problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
-                         std::string(bitmap.fileName) + "): " + data.problem());
+                         displayedText(std::string(bitmap.fileName)) + "): " + data.problem());
     }
   }
   if (store.bitmaps().empty()) {
@@ -205,7 +205,7 @@ int runInfo(const Invocation& invocation) {
     return kExitOk;
   }
   printDescriptionLines(fields);
-  std::cout << "file        " << bitmap.fileName << "\n";
+  std::cout << "file        " << displayedText(std::string(bitmap.fileName)) << "\n";
   printDataLines(fields, data);
   return kExitOk;
 }
@@ -224,26 +224,35 @@ int runCheck(const Invocation& invocation) {
                                                                                stray.reason);
     records.push_back(std::move(record));
   }
-  // Then each bitmap file that is not whole; one not written yet is what
-  // newBitmap leaves and is not listed.
-  std::size_t broken = 0;
-  for (const StoredBitmap& bitmap : store.bitmaps()) {
-    const DataCheck data = checkData(store, bitmap);
-    if (data.complete() || data.state == DataState::kNotWritten) {
-      continue;
-    }
+  const auto addProblem = [&](const StoredBitmap& bitmap, const std::string& problem) {
     StrayFile entry;
     entry.fileName = bitmap.fileName;
     entry.kind = "file";
-    entry.reason = "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + data.problem();
+    entry.reason = "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + problem;
     Record record;
     record.addName("file", entry.fileName).addText("kind", entry.kind).addText("problem",
                                                                                entry.reason);
     records.push_back(std::move(record));
     strays.push_back(std::move(entry));
-    ++broken;
+  };
+  // Then each bitmap file that is not whole (one not written yet is what
+  // newBitmap leaves and is not listed), and each that has other names.
+  std::size_t broken = 0;
+  std::size_t linked = 0;
+  for (const StoredBitmap& bitmap : store.bitmaps()) {
+    const DataCheck data = checkData(store, bitmap);
+    if (!data.complete() && data.state != DataState::kNotWritten) {
+      addProblem(bitmap, data.problem());
+      ++broken;
+    }
+    const std::uint64_t names = fileNameCount(store, bitmap);
+    if (names > 1) {
+      addProblem(bitmap, "its file has " + std::to_string(names) +
+                             " names (hard links), so a write changes it under each");
+      ++linked;
+    }
   }
-  const std::size_t others = strays.size() - broken;
+  const std::size_t others = strays.size() - broken - linked;
   const std::size_t bitmaps = store.bitmaps().size();
   std::ostringstream summary;
   summary << bitmaps + others << (bitmaps + others == 1 ? " file: " : " files: ") << bitmaps
@@ -253,13 +262,17 @@ int runCheck(const Invocation& invocation) {
     summary << "; " << broken << (broken == 1 ? " bitmap file" : " bitmap files")
             << " not whole";
   }
+  if (linked != 0) {
+    summary << "; " << linked << (linked == 1 ? " bitmap file" : " bitmap files")
+            << " with other names";
+  }
   summary << "\n";
   if (output.format != OutputFormat::kTable) {
     writeRecords(std::cout, output, checkKeys(), records);
     std::cerr << "zeb: note: " << summary.str();
   } else {
     for (const StrayFile& stray : strays) {
-      std::cout << escapedText(stray.fileName) << ": " << escapedText(stray.reason) << "\n";
+      std::cout << displayedText(stray.fileName) << ": " << displayedText(stray.reason) << "\n";
     }
     std::cout << summary.str();
   }

@@ -106,6 +106,22 @@ std::string escapedText(const std::string& bytes) {
   return cell;
 }
 
+std::string displayedText(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : escapedText(bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 std::string formatHelp(const std::vector<std::string>& keys) {
   std::string text =
       "\n"

@@ -34,6 +34,10 @@ std::string formatHelp(const std::vector<std::string>& keys);
 // line.
 std::string escapedText(const std::string& bytes);
 
+// `bytes` for a person's terminal: as escapedText, and every other control
+// byte as \xHH, so that no name can move the cursor, ring or recolour.
+std::string displayedText(const std::string& bytes);
+
 // One record: fields in the order they print. Keys are literals in lower
 // case with underscores.
 class Record {

@@ -11,6 +11,7 @@
 #include "base/reports.h"
 #include "kest/tarnix/zeb/ibitmap_stream.h"
 #include "names/bitmap_types.h"
+#include "platform/file_identity.h"
 #include "platform/write_order.h"
 
 namespace zeb_tool {
@@ -131,8 +132,20 @@ void requireCompleteData(const Store& store, const StoredBitmap& bitmap) {
   }
 }
 
+std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap) {
+  FileIdentity identity;
+  return identify(store.pathOf(bitmap), identity) ? identity.links : 0;
+}
+
 void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source) {
   const int bitmapId = bitmap.fields.bitmapId;
+  const std::uint64_t names = fileNameCount(store, bitmap);
+  if (names > 1) {
+    throw CommandFailed("the file of " + bitmapWords(bitmapId) + ", " +
+                        std::string(bitmap.fileName) + ", has " + std::to_string(names) +
+                        " names (hard links), and a write would change it under each; "
+                        "nothing was done");
+  }
   const std::int64_t expected =
       pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
   const std::int64_t known = source.remaining();

@@ -52,10 +52,15 @@ struct DataCheck {
 
 DataCheck checkData(const Store& store, const StoredBitmap& bitmap);
 
+// How many names (hard links) the bitmap's file has; 0 when that cannot
+// be told. A file with more than one is changed under each by a write.
+std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap);
+
 // Fills the bitmap from `source`, which must bring exactly the bitmap's
 // bytes. Throws CommandFailed with the size message when it brings fewer or
 // more, or cannot be read; when the store was already changed then, the
-// message says so and what the file holds.
+// message says so and what the file holds. A bitmap whose file has other
+// names is refused before anything is written.
 void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source);
 
 // Throws CommandFailed with the size message unless the bitmap's file holds

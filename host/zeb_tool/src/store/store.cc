@@ -133,7 +133,7 @@ void Store::readNames() {
     name.assign(file.name);
     NameVerdict verdict = checkBitmapName(name);
     if (!verdict.accepted) {
-      strays_.push_back({file.fileId, name, std::move(verdict.reason)});
+      strays_.push_back({file.fileId, name, std::move(verdict.reason), "file", std::nullopt});
       continue;
     }
     // The id, made unsigned so that it sorts as the signed id does, above
@@ -162,7 +162,8 @@ void Store::readNames() {
       taken.push_back({bitmap.fileId, std::string(bitmap.fileName),
                        "bitmap id " + std::to_string(bitmap.fields.bitmapId) +
                            " is taken by " + std::string(bitmaps_[kept - 1].fileName) +
-                           " already"});
+                           " already",
+                       "file", bitmap.fields.bitmapId});
       continue;
     }
     if (kept != place) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +34,9 @@ struct StrayFile {
   std::string fileName;
   std::string reason;
   std::string kind = "file";  // or "folder", "link", "other"
+  // The bitmap id of a bitmap file whose id an earlier file took: it is
+  // that bitmap once the earlier file is gone.
+  std::optional<int> takenId;
 };
 
 // Which of the store's bitmaps the storage is told of.

@@ -17,7 +17,7 @@ StrayFile judge(const fs::directory_entry& entry, const std::string& name) {
   std::error_code error;
   const fs::file_type type = entry.symlink_status(error).type();
   const bool bitmapName = checkBitmapName(name).accepted;
-  StrayFile stray{-1, name, std::string(), "other"};
+  StrayFile stray{-1, name, std::string(), "other", std::nullopt};
   if (type == fs::file_type::symlink) {
     stray.kind = "link";
     if (!fs::exists(entry.status(error))) {
