@@ -28,9 +28,10 @@ zeb_require_packages() {
   fi
   echo "== installing: $missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null
+  # Another install that holds dpkg's lock is waited for.
+  apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing >/dev/null
+  apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing >/dev/null
 }
 
 # What building the zeb tool needs: nlohmann-json3-dev writes its JSON
@@ -75,3 +76,7 @@ ZEB_COVERAGE_PACKAGES=(gcovr)
 ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest)
 ZEB_TEST_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
 ZEB_PACKAGE_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
+
+# What scripts/fresh_machine.sh needs: mmdebstrap makes the root, and
+# util-linux's unshare gives it its own mounts.
+ZEB_FRESH_MACHINE_PACKAGES=(mmdebstrap util-linux git)

@@ -5,9 +5,10 @@
 # ends with status 0 and uses no Debian package that it does not install
 # itself: each runs under strace, and scripts/unrequested_packages.py
 # compares every file it ran or opened with the packages it asked
-# scripts/deps.sh for. After each, the Wine processes it left are ended (a
-# server outlives its last program by a minute, and strace waits for every
-# process it follows).
+# scripts/deps.sh for; what apt and dpkg, with their triggers, read while
+# they install those is theirs and left out. After each, the Wine processes
+# it left are ended (a server outlives its last program by a minute, and
+# strace waits for every process it follows).
 
 # The commands: <make target>|<environment, ";" between assignments>
 ZEB_README_COMMANDS=(
@@ -60,9 +61,10 @@ readme_commands_leg() {
     (
       cd "$clone" &&
         env ZEB_DEPS_RECORD="$requested" ZEB_JOBS="$jobs" "${settings[@]}" \
-          strace -f -z -qq --seccomp-bpf -e trace=execve,open,openat -e signal=none \
-          -o "$trace" sh -c 'make "$1"; rc=$?; scripts/stop_wine.sh .; exit $rc' \
-          sh "$target"
+          strace -f -z -q --seccomp-bpf -e trace=execve,open,openat,clone,clone3,fork,vfork \
+            -e signal=none -o "$trace" \
+            sh -c 'make "$1"; rc=$?; scripts/stop_wine.sh .; exit $rc' \
+            sh "$target"
     ) </dev/null >"$log" 2>&1
     rc=$?
     if [ "$rc" -ne 0 ]; then
