@@ -47,11 +47,11 @@ ZEB_TOOL_PACKAGES=(cmake make g++ nlohmann-json3-dev help2man libpng-dev libtiff
 # pictures, and coreutils' ls is the store benchmark's baseline; git and
 # strace are for the run of the README's commands in a fresh clone. clang
 # with libc++ builds the host that proves the C interface serves a host of
-# another compiler and C++ library.
+# another compiler and C++ library. clang-format checks the sources' layout.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
   libtiff-tools imagemagick libvips-tools coreutils git strace
-  clang libc++-dev libc++abi-dev)
+  clang libc++-dev libc++abi-dev clang-format)
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian

@@ -25,9 +25,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_FRESH_MACHINE_PACKAGES[@]}"
 
-jobs=${ZEB_JOBS:-$(nproc)}
+jobs=$(zeb_jobs)
 fresh=${ZEB_FRESH_ROOT:-build/fresh-machine}
 mkdir -p "$(dirname "$fresh")"
 fresh=$(cd "$(dirname "$fresh")" && pwd)/$(basename "$fresh")
