@@ -22,11 +22,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_TEST_PACKAGES[@]}"
 
-# At most 6 compile jobs: the machines are shared.
 cores=$(nproc)
-jobs=${ZEB_JOBS:-$((cores < 6 ? cores : 6))}
+jobs=$(zeb_jobs)
 build_root=${ZEB_BENCH_BUILD_ROOT:-build}
 only=${ZEB_BENCH_ONLY:-}
 out=$build_root/bench
@@ -43,11 +44,8 @@ build() {
   echo "== $preset: configure and build ($*)"
   # The benchmarks and the host side on, whatever an earlier configure of
   # the same preset (make demo) left in its cache.
-  if ! cmake --preset "$preset" -B "$dir" -DZEB_BUILD_BENCHMARKS=ON -DZEB_BUILD_HOST=ON \
-      >"$out/$preset.configure.log" 2>&1; then
-    cat "$out/$preset.configure.log"
-    return 1
-  fi
+  zeb_configure "$out/$preset.configure.log" --preset "$preset" -B "$dir" \
+    -DZEB_BUILD_BENCHMARKS=ON -DZEB_BUILD_HOST=ON || return 1
   cmake --build "$dir" -j "$jobs" --target "$@"
 }
 

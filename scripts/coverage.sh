@@ -19,19 +19,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_TEST_PACKAGES[@]}" "${ZEB_COVERAGE_PACKAGES[@]}"
 
 build=${COVERAGE_BUILD_DIR:-build/linux-coverage}
-jobs=${ZEB_JOBS:-$(nproc)}
+jobs=$(zeb_jobs)
 src=tarnix/zeb/storage/src
 layer=$src/posix
 
 echo "== coverage: configure and build ($build)"
-mkdir -p "$(dirname "$build")"
-if ! cmake --preset linux-coverage -B "$build" >"$build.configure.log" 2>&1; then
-  cat "$build.configure.log"
-  exit 1
-fi
+zeb_configure "$build.configure.log" --preset linux-coverage -B "$build" || exit 1
 # A target that does not build is named and fails the run, but the rest is
 # still measured.
 build_status=0

@@ -31,9 +31,10 @@ zeb_require_packages() {
   fi
   echo "== installing: $missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null
+  # Another install that holds dpkg's lock is waited for.
+  apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing >/dev/null
+  apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing >/dev/null
   zeb_sources_for "$@"
 }
 
@@ -103,11 +104,11 @@ ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 # picture benchmark's (measured by GNU time); git and strace are for the
 # run of the README's commands in a fresh clone. clang with libc++ builds
 # the host that proves the C interface serves a host of another compiler
-# and C++ library.
+# and C++ library. clang-format checks the sources' layout.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
   libtiff-tools imagemagick libvips-tools coreutils git strace time
-  clang libc++-dev libc++abi-dev "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
+  clang libc++-dev libc++abi-dev clang-format "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian
@@ -133,3 +134,7 @@ ZEB_COVERAGE_PACKAGES=(gcovr)
 ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest)
 ZEB_TEST_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
 ZEB_PACKAGE_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
+
+# What scripts/fresh_machine.sh needs: mmdebstrap makes the root, and
+# util-linux's unshare gives it its own mounts.
+ZEB_FRESH_MACHINE_PACKAGES=(mmdebstrap util-linux git)

@@ -20,31 +20,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_FUZZ_PACKAGES[@]}"
 
 seconds=${FUZZ_SECONDS:-60}
 detect_leaks=${FUZZ_DETECT_LEAKS:-1}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-jobs=${ZEB_JOBS:-$(nproc)}
+jobs=$(zeb_jobs)
 read -r -a targets <<<"${FUZZ_TARGETS:-bitmap_name_fuzzer bitmap_name_round_trip_fuzzer report_fuzzer picture_import_fuzzer}"
 
 echo "== fuzz: configure and build (clang, libFuzzer, address,undefined)"
-# The configure log goes beside the build folder, which need not exist yet.
-mkdir -p "$(dirname "$build")"
-# clang links with binutils' ld; naming it keeps CMake from probing whatever
-# other linker the machine has (ld.lld).
-if ! cmake -S . -B "$build" -G "Unix Makefiles" \
-    -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_LINKER="$(command -v ld)" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZEB_SANITIZE=address,undefined \
-    -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-    -DZEB_FUZZ_LIBFUZZER=ON \
-    -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCHMARKS=OFF -DZEB_BUILD_HOST=ON \
-    >"$build.configure.log" 2>&1; then
-  cat "$build.configure.log"
-  exit 1
-fi
+# The preset builds with clang and links with binutils' ld (naming it keeps
+# CMake from probing whatever other linker the machine has, ld.lld). The
+# configure log goes beside the build folder.
+zeb_configure "$build.configure.log" --preset fuzz -B "$build" || exit 1
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" || exit 1
 
 # Names longer than the longest message that is reported whole (8191

@@ -25,6 +25,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_PACKAGE_PACKAGES[@]}"
 
 jobs=${ZEB_JOBS:-$(nproc)}
@@ -66,11 +68,8 @@ make_zip() {
   local dir=$out/windows
   echo "== package windows: configure and build" >&2
   mkdir -p "$dir"
-  if ! cmake -S "$root" -B "$dir" \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >"$dir.configure.log" 2>&1; then
-    cat "$dir.configure.log" >&2
-    return 1
-  fi
+  zeb_configure "$dir.configure.log" -S "$root" -B "$dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" || return 1
   cmake --build "$dir" -j "$jobs" >&2 || return 1
   echo "== package windows: cpack" >&2
   rm -rf "$dir/packages"

@@ -5,9 +5,11 @@
 # ends with status 0 and uses no Debian package that it does not install
 # itself: each runs under strace, and scripts/unrequested_packages.py
 # compares every file it ran or opened with the packages it asked
-# scripts/deps.sh for. After each, the Wine processes it left are ended (a
-# server outlives its last program by a minute, and strace waits for every
-# process it follows).
+# scripts/deps.sh for; what apt and dpkg, with their triggers, read while
+# they install those is theirs and left out. After each, the Wine processes
+# it left are ended (a server outlives its last program by a minute, and
+# strace waits for every process it follows). After `make demo`, the
+# README's next step, installing its build, must work too.
 
 # The commands: <make target>|<environment, ";" between assignments>
 ZEB_README_COMMANDS=(
@@ -18,6 +20,25 @@ ZEB_README_COMMANDS=(
   "bench|ZEB_BENCH_STREAM_ARGS=--size=1M --chunks=64K --page=no --threads=1 --thread-size=1M --thread-chunk=64K --runs=1 --thread-runs=1 --control=no;ZEB_BENCH_REGISTRY_ARGS=--zeb_sizes=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_RECOVERY_ARGS=--zeb_count=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_TOOL_MEMORY_ARGS=--zeb_side=256 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_STORE_COUNTS=100;ZEB_BENCH_PYTHON_ARGS=--size=1M --runs=1;ZEB_BENCH_PICTURE_RUNS=1;ZEB_BENCH_PICTURE_SIDES=64 48"
   "package|"
 )
+
+# The README's step after `make demo`: installing its build, the man page
+# with it (into a folder of the logs instead of ~/.local).
+readme_install_after_demo() {
+  local prefix=$out/demo-prefix
+  if ! (cd "$clone" && cmake --install build/linux-release --prefix "$prefix") \
+      >"$out/demo-install.log" 2>&1; then
+    { echo "--- commands: after make demo, cmake --install build/linux-release failed"
+      tail -n 20 "$out/demo-install.log"; } >>"$failures"
+    return 1
+  fi
+  local file
+  for file in bin/zeb share/man/man1/zeb.1.gz; do
+    if [ ! -f "$prefix/$file" ]; then
+      echo "--- commands: after make demo, cmake --install build/linux-release installed no $file" >>"$failures"
+      return 1
+    fi
+  done
+}
 
 readme_commands_leg() {
   local clone=$root/build/fresh-clone out=$root/build/fresh-clone-logs
@@ -60,9 +81,10 @@ readme_commands_leg() {
     (
       cd "$clone" &&
         env ZEB_DEPS_RECORD="$requested" ZEB_JOBS="$jobs" "${settings[@]}" \
-          strace -f -z -qq --seccomp-bpf -e trace=execve,open,openat -e signal=none \
-          -o "$trace" sh -c 'make "$1"; rc=$?; scripts/stop_wine.sh .; exit $rc' \
-          sh "$target"
+          strace -f -z -q --seccomp-bpf -e trace=execve,open,openat,clone,clone3,fork,vfork \
+            -e signal=none -o "$trace" \
+            sh -c 'make "$1"; rc=$?; scripts/stop_wine.sh .; exit $rc' \
+            sh "$target"
     ) </dev/null >"$log" 2>&1
     rc=$?
     if [ "$rc" -ne 0 ]; then
@@ -76,6 +98,11 @@ readme_commands_leg() {
       echo ": uses packages it does not install ($((SECONDS - start)) s)"
       { echo "--- commands: make $target uses packages it does not install (asked for: $(cat "$requested"))"
         echo "$unrequested"; } >>"$failures"
+      failed=$((failed + 1))
+      continue
+    fi
+    if [ "$target" = demo ] && ! readme_install_after_demo; then
+      echo ": its build does not install ($((SECONDS - start)) s)"
       failed=$((failed + 1))
       continue
     fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything from scratch and runs every test: the Linux build under
+# Checks the layout of the C and C++ files (scripts/format.sh), then builds
+# everything from scratch and runs every test: the Linux build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests
 # under ThreadSanitizer, the Windows build (mingw-w64 DLLs) under Wine, and
 # last the README's other commands, each once and cheaply, in a fresh clone
@@ -7,28 +8,34 @@
 #
 #   ZEB_JOBS   compile jobs and tests run at once (default: the core count)
 #
-# Each leg ends with one line "<leg>: N passed, N failed, N skipped"; a leg
-# that does not build, or runs no test, fails. The summary at the end repeats
-# those lines, and then the output of every failure. Build and test output
-# stays in build/<leg>.build.log and build/<leg>/ctest.log.
+# Each leg ends with one line "<leg>: N passed, N failed, N skipped" (the
+# Windows leg adds how many programs it ran again after Wine ended them with
+# status 1 and no output); a leg that does not build, or runs no test, fails,
+# and so does the Windows leg when one test needed such a second run twice.
+# The summary at the end repeats those lines, and then the output of every
+# failure. Build and test output stays in build/<leg>.build.log and
+# build/<leg>/ctest.log.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=deps.sh
 . scripts/deps.sh
+# shellcheck source=configure.sh
+. scripts/configure.sh
 zeb_require_packages "${ZEB_TEST_PACKAGES[@]}"
 
-jobs=${ZEB_JOBS:-$(nproc)}
+jobs=$(zeb_jobs)
 summary=()
 failure_files=()
 status=0
 mkdir -p build
 
-# leg_result <leg> <passed> <failed> <skipped> [<file with the failures>]:
-# shows the failures' output and ends the leg with its line.
+# leg_result <leg> <passed> <failed> <skipped> [<file with the failures>
+# [<more of the line>]]: shows the failures' output and ends the leg with its
+# line.
 leg_result() {
-  local line="$1: $2 passed, $3 failed, $4 skipped"
+  local line="$1: $2 passed, $3 failed, $4 skipped${6:+, $6}"
   if [ "$3" -ne 0 ]; then
     status=1
     if [ -n "${5:-}" ]; then
@@ -87,7 +94,8 @@ run_leg() {
   local log=build/$preset.build.log junit=$root/build/$preset.junit.xml
   local failures=build/$preset.failures.txt start counts
   echo "== $preset: configure"
-  if ! cmake --preset "$preset" >"$log" 2>&1; then
+  # A failed configure is shown once, with the leg's result.
+  if ! zeb_configure "$log" --preset "$preset" 2>/dev/null; then
     build_failed "$preset" configure "$log"
     return
   fi
@@ -121,19 +129,29 @@ run_leg() {
     </dev/null 2>&1 | tee "$dir/ctest.log" | progress
   rc=${PIPESTATUS[0]}
   echo "   tested in $((SECONDS - start)) s"
+  local again="" twice
   if [ -x "$dir/wine-run" ]; then
     scripts/stop_wine.sh "$dir"
     unset ZEB_WINE_KEEP_SERVER
-    if [ -s "$dir/wine-run-retries.log" ]; then
-      echo "   Wine ended $(wc -l <"$dir/wine-run-retries.log") program(s) with status 1" \
-           "before they wrote anything; each ran once more ($dir/wine-run-retries.log)"
-    fi
+    touch "$dir/wine-run-retries.log"
+    again="$(wc -l <"$dir/wine-run-retries.log") run again"
   fi
   if [ ! -f "$junit" ]; then
     build_failed "$preset" "ctest (no results)" "$dir/ctest.log"
     return
   fi
   read -r -a counts < <(python3 scripts/ctest_results.py "$junit" "$preset" "$failures")
+  if [ -n "$again" ]; then
+    # wine-run notes each second run with its test: one test twice is a
+    # program that dies before its first line, not Wine's rare end.
+    twice=$(cut -f1 "$dir/wine-run-retries.log" | sort | uniq -c | awk '$1 >= 2')
+    if [ -n "$twice" ]; then
+      { echo "--- $preset: a test whose programs Wine ended with status 1 and no output twice or more"
+        echo "    (runs, then the test's command line; every run in $dir/wine-run-retries.log):"
+        echo "$twice"; } >>"$failures"
+      counts[1]=$((counts[1] + $(echo "$twice" | wc -l)))
+    fi
+  fi
   if [ "${counts[0]}" -eq 0 ] && [ "${counts[1]}" -eq 0 ]; then
     echo "--- $preset: no test ran (see $dir/ctest.log)" >>"$failures"
     counts[1]=1
@@ -142,9 +160,23 @@ run_leg() {
     tail -n 20 "$dir/ctest.log" >>"$failures"
     counts[1]=1
   fi
-  leg_result "$preset" "${counts[@]}" "$failures"
+  leg_result "$preset" "${counts[@]}" "$failures" "$again"
 }
 
+# format_leg: the tracked C and C++ files against .clang-format.
+format_leg() {
+  local log=build/format.log failures=build/format.failures.txt good bad
+  echo "== format: the tracked C and C++ files as clang-format writes them"
+  scripts/format.sh >"$log" 2>&1
+  read -r good bad < <(sed -n 's/^format: \([0-9]*\) files as written, \([0-9]*\) to change$/\1 \2/p' "$log")
+  sed '/^format: [0-9]* files as written, [0-9]* to change$/d' "$log" >"$failures"
+  if [ -z "${good:-}" ]; then
+    good=0 bad=1
+  fi
+  leg_result format "$good" "$bad" 0 "$failures"
+}
+
+format_leg
 run_leg linux-asan
 run_leg linux-tsan -R 'ConcurrencyTest\.'
 run_leg windows

@@ -3,9 +3,13 @@
 
     unrequested_packages.py TRACE REQUESTED
 
-TRACE is an strace log (execve, open and openat, successful calls only) of
-the command; REQUESTED holds the packages the command asked scripts/deps.sh
-for, separated by white space. A package counts as installed by the command
+TRACE is an strace log of the command (-f, -q, successful calls only, of
+execve, open, openat and the calls that make processes); REQUESTED holds the
+packages the command asked scripts/deps.sh for, separated by white space.
+What apt and dpkg do while they install those packages is theirs, not the
+command's: every process that runs one of them (INSTALLERS), and every
+process those start (maintainer scripts, triggers such as man-db's, which
+reads every man page on the machine), is left out. A package counts as installed by the command
 when it is one it asked for, or a package of the base system (essential or
 of required priority), or anything these depend on, pre-depend on or
 recommend (deps.sh installs recommendations too). Every file the command
@@ -35,6 +39,13 @@ OPTIONAL = re.compile(
     r"|/etc/ld\.so\.conf\.d/"  # so does ldconfig
     r"|/usr/lib/python3/dist-packages/[^/]*\.pth$")  # Python, at start-up
 
+# Files that a program reads for every package there is, which says nothing
+# of what it uses: each package's entry points, which pytest and other
+# programs look through for plugins. They are charged to no package (and
+# unlike OPTIONAL, do not make their package count as installed).
+SURVEYED = re.compile(
+    r"/usr/lib/python3/dist-packages/[^/]*\.(?:dist|egg)-info/entry_points\.txt$")
+
 # The merged /usr: a package may list a file under either name.
 MERGED = ("/bin/", "/sbin/", "/lib/", "/lib64/")
 
@@ -62,7 +73,9 @@ def installed_packages():
     packages, provided_by = {}, {}
     for line in out.splitlines():
         name, status, essential, priority, needs, provides = line.split("\t")
-        if not status.startswith("ii"):
+        # Installed, also while its triggers wait to run (another install
+        # may be going on).
+        if status[:2] not in ("ii", "it", "iW"):
             continue
         # Every alternative of a "a | b" choice: over-counting only makes
         # the check more lenient, never wrong.
@@ -99,15 +112,82 @@ def owners():
     return owned
 
 
+# The programs that install packages; they and their children are left out.
+INSTALLERS = {"apt", "apt-get", "dpkg"}
+
+# A process-making call that returned the new process's id, whole or as the
+# end of an unfinished one ("<... clone resumed>").
+SPAWN = re.compile(r"^(\d+)\s+(?:(?:clone3?|v?fork)\(|<\.\.\. (?:clone3?|v?fork) resumed>)"
+                   r".*\)\s+= (\d+)$")
+EXIT = re.compile(r"^(\d+)\s+\+\+\+ (?:exited with|killed by) ")
+PID = re.compile(r"^(\d+)\s")
+
+
+class Process:
+    """One process of the trace: a process id between its first line and its
+    end (ids are reused)."""
+
+    def __init__(self):
+        self.parent = None
+        self.installer = False
+        self.paths = set()
+
+    def installs(self):
+        process = self
+        while process is not None:
+            if process.installer:
+                return True
+            process = process.parent
+        return False
+
+
 def used_files(trace):
-    paths = set()
+    """The absolute paths that the command's own processes ran or opened."""
+    current = {}  # id -> the process that has it now
+    ended = {}  # id -> the last process that had it, once it has ended
+    everyone = []
+
+    def process_of(pid):
+        if pid not in current:
+            current[pid] = Process()
+            everyone.append(current[pid])
+        return current[pid]
+
     with open(trace, encoding="utf-8", errors="replace") as log:
         for line in log:
+            line = line.rstrip("\n")
+            spawn = SPAWN.match(line)
+            if spawn:
+                parent, child = process_of(spawn.group(1)), spawn.group(2)
+                # strace may show the child's lines, or even its end (after
+                # vfork), before the call returns in the parent; the child is
+                # then the id's newest process, which has no parent yet.
+                if child in current and current[child].parent is None:
+                    current[child].parent = parent
+                elif child not in current and child in ended and ended[child].parent is None:
+                    ended[child].parent = parent
+                else:
+                    process_of(child).parent = parent
+                continue
+            end = EXIT.match(line)
+            if end:
+                ended[end.group(1)] = process_of(end.group(1))
+                del current[end.group(1)]
+                continue
             match = CALL.match(line)
-            if match:
-                path = match.group(1) or match.group(2)
-                if path.startswith("/") and "\\" not in path:
-                    paths.add(path)
+            if not match:
+                continue
+            process = process_of(PID.match(line).group(1))
+            path = match.group(1) or match.group(2)
+            if line.split(None, 1)[1].startswith("execve(") and \
+                    os.path.basename(path) in INSTALLERS:
+                process.installer = True
+            if path.startswith("/") and "\\" not in path:
+                process.paths.add(path)
+    paths = set()
+    for process in everyone:
+        if not process.installs():
+            paths |= process.paths
     return paths
 
 
@@ -119,7 +199,8 @@ def main():
     roots |= {name for name, (base, _) in packages.items() if base}
     owned = owners()
     used = {path for path in used_files(trace)
-            if not os.path.isdir(path)}  # folders are shared by many packages
+            if not os.path.isdir(path)  # folders are shared by many packages
+            and not SURVEYED.match(canonical(os.path.normpath(path)))}
     for path in used:
         if OPTIONAL.match(canonical(os.path.normpath(path))):
             for name in names(path):
