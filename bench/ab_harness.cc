@@ -130,15 +130,15 @@ MachineInfo machineInfo() {
       ntdll != nullptr ? GetProcAddress(ntdll, "wine_get_version") : nullptr;
   if (proc != nullptr) {
     using WineVersion = const char* (*)();
-    const auto wineVersion = reinterpret_cast<WineVersion>(
-        reinterpret_cast<void (*)()>(proc));
+    const auto wineVersion =
+        reinterpret_cast<WineVersion>(reinterpret_cast<void (*)()>(proc));
     info.platform += std::string(" under Wine ") + wineVersion();
   }
 #else
   struct utsname name;
   if (uname(&name) == 0) {
-    info.platform = std::string(name.sysname) + " " + name.release + " " +
-                    name.machine;
+    info.platform =
+        std::string(name.sysname) + " " + name.release + " " + name.machine;
   } else {
     info.platform = "POSIX";
   }
@@ -146,9 +146,13 @@ MachineInfo machineInfo() {
   return info;
 }
 
-Table::Table(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
+Table::Table(std::vector<std::string> header) {
+  rows_.push_back(std::move(header));
+}
 
-void Table::add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+void Table::add(std::vector<std::string> row) {
+  rows_.push_back(std::move(row));
+}
 
 std::string Table::str() const {
   std::vector<std::size_t> widths;
@@ -169,7 +173,8 @@ std::string Table::str() const {
   };
   line(rows_.front());
   out += "|";
-  for (const std::size_t width : widths) out += std::string(width + 2, '-') + "|";
+  for (const std::size_t width : widths)
+    out += std::string(width + 2, '-') + "|";
   out += "\n";
   for (std::size_t i = 1; i < rows_.size(); ++i) line(rows_[i]);
   return out;

@@ -19,7 +19,7 @@ namespace zeb_bench {
 using TimedPass = std::function<double()>;
 
 struct AbResult {
-  std::vector<double> library;   // seconds per pass, in run order
+  std::vector<double> library;  // seconds per pass, in run order
   std::vector<double> baseline;
   double libraryMedian = 0;
   double baselineMedian = 0;

@@ -46,10 +46,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         failed_ = true;
         continue;
       }
-      const bool median = run.run_type == Run::RT_Aggregate &&
-                          run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration &&
-                          run.repetitions <= 1;
+      const bool median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single =
+          run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       if (!median && !single) continue;
       Figure figure;
       figure.time = run.GetAdjustedRealTime();
@@ -108,8 +108,8 @@ void Figures::add(const std::string& name, std::int64_t arg, Figure figure) {
   figures_[Key{testCase, side, arg}] = std::move(figure);
 }
 
-const Figure* Figures::find(const std::string& testCase, const std::string& side,
-                            std::int64_t arg) const {
+const Figure* Figures::find(const std::string& testCase,
+                            const std::string& side, std::int64_t arg) const {
   const auto found = figures_.find(Key{testCase, side, arg});
   return found == figures_.end() ? nullptr : &found->second;
 }
@@ -150,8 +150,8 @@ BenchmarkMain::BenchmarkMain(int argc, char** argv, int repetitions) {
     const std::string arg = argv[i];
     if (arg.compare(0, 6, "--zeb_") == 0) {
       const std::size_t equals = arg.find('=');
-      flags_[arg.substr(6, equals == std::string::npos ? std::string::npos
-                                                         : equals - 6)] =
+      flags_[arg.substr(
+          6, equals == std::string::npos ? std::string::npos : equals - 6)] =
           equals == std::string::npos ? std::string() : arg.substr(equals + 1);
     } else {
       args_.push_back(arg);
@@ -165,8 +165,8 @@ std::string BenchmarkMain::flag(const std::string& name,
   return found == flags_.end() ? fallback : found->second;
 }
 
-std::vector<std::int64_t> BenchmarkMain::sizes(const std::string& name,
-                                               const std::string& fallback) const {
+std::vector<std::int64_t> BenchmarkMain::sizes(
+    const std::string& name, const std::string& fallback) const {
   std::vector<std::uint64_t> values;
   if (!parseList(flag(name, fallback), values)) {
     std::fprintf(stderr, "bad --zeb_%s list\n", name.c_str());
@@ -200,11 +200,13 @@ int BenchmarkMain::run(const std::string& title,
 void printMachineLine() {
   const MachineInfo machine = machineInfo();
   std::printf("date %s; %u cores; %s; %s\n", machine.date.c_str(),
-              machine.cores, machine.compiler.c_str(), machine.platform.c_str());
+              machine.cores, machine.compiler.c_str(),
+              machine.platform.c_str());
 }
 
 void printRatioTable(const Figures& figures, const std::string& group,
-                     double maxRatio, const std::vector<std::string>& references) {
+                     double maxRatio,
+                     const std::vector<std::string>& references) {
   const std::string goal =
       maxRatio > 0 ? "goal <= " + fixed(maxRatio, 1) + "x" : "goal";
   Table table({"operation", "bitmaps", "library", "baseline", "baseline time",
@@ -217,13 +219,15 @@ void printRatioTable(const Figures& figures, const std::string& group,
       for (const std::string& side : figures.baselines(testCase)) {
         const Figure* baseline = figures.find(testCase, side, arg);
         if (baseline == nullptr) continue;
-        const double ratio = baseline->time > 0 ? library->time / baseline->time : 0;
-        const bool reference =
-            std::find(references.begin(), references.end(), side) != references.end();
+        const double ratio =
+            baseline->time > 0 ? library->time / baseline->time : 0;
+        const bool reference = std::find(references.begin(), references.end(),
+                                         side) != references.end();
         const std::string verdict =
-            maxRatio <= 0 ? "-"
-                          : (reference ? "reference"
-                                       : (ratio <= maxRatio ? "met" : "MISSED"));
+            maxRatio <= 0
+                ? "-"
+                : (reference ? "reference"
+                             : (ratio <= maxRatio ? "met" : "MISSED"));
         table.add({testCase.substr(group.size() + 1),
                    arg > 0 ? formatCount(arg) : "-",
                    formatTime(library->time, library->unit), side,
@@ -237,14 +241,15 @@ void printRatioTable(const Figures& figures, const std::string& group,
 
 void printGrowthTable(const Figures& figures, const std::string& group,
                       double maxOverLog) {
-  Table table({"operation", "side", "bitmaps", "time", "growth",
-               "log growth", "goal: grows with log"});
+  Table table({"operation", "side", "bitmaps", "time", "growth", "log growth",
+               "goal: grows with log"});
   for (const std::string& testCase : figures.cases()) {
     if (!inGroup(testCase, group)) continue;
     const std::vector<std::int64_t> args = figures.args(testCase);
     if (args.size() < 2 || args.front() < 2) continue;
     std::vector<std::string> sides = {"lib"};
-    for (const std::string& side : figures.baselines(testCase)) sides.push_back(side);
+    for (const std::string& side : figures.baselines(testCase))
+      sides.push_back(side);
     for (const std::string& side : sides) {
       const Figure* first = figures.find(testCase, side, args.front());
       if (first == nullptr || first->time <= 0) continue;
@@ -255,8 +260,9 @@ void printGrowthTable(const Figures& figures, const std::string& group,
         const double logGrowth = std::log(static_cast<double>(args[i])) /
                                  std::log(static_cast<double>(args.front()));
         const std::string verdict =
-            side != "lib" ? "-"
-                          : (growth <= maxOverLog * logGrowth ? "met" : "MISSED");
+            side != "lib"
+                ? "-"
+                : (growth <= maxOverLog * logGrowth ? "met" : "MISSED");
         table.add({testCase.substr(group.size() + 1), side,
                    formatCount(args.front()) + " -> " + formatCount(args[i]),
                    formatTime(figure->time, figure->unit), fixed(growth, 2),

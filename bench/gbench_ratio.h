@@ -17,8 +17,8 @@ namespace zeb_bench {
 
 // The median of one benchmark with one argument.
 struct Figure {
-  double time = 0;      // per iteration, in `unit`
-  std::string unit;     // "ns", "us", "ms" or "s"
+  double time = 0;   // per iteration, in `unit`
+  std::string unit;  // "ns", "us", "ms" or "s"
   std::map<std::string, double> counters;
 };
 

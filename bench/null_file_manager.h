@@ -32,7 +32,8 @@ class NullFileManager : public kest::iface::filemanageri::IFilemanager {
   explicit NullFileManager(std::string path = std::string())
       : file_(std::make_shared<NullFile>(std::move(path))) {}
 
-  std::vector<kest::iface::filemanageri::ManagedFileEntry> listFiles() override {
+  std::vector<kest::iface::filemanageri::ManagedFileEntry> listFiles()
+      override {
     return {};
   }
   std::shared_ptr<kest::iface::filemanageri::IManagedFile> getFile(
@@ -48,7 +49,9 @@ class NullFileManager : public kest::iface::filemanageri::IFilemanager {
   bool hasFile(int /*fileId*/) override { return true; }
   std::string getFileName(int /*fileId*/) override { return std::string(); }
   bool deleteFile(int /*fileId*/) override { return true; }
-  bool deleteFiles(const std::vector<int>& /*fileIds*/) override { return true; }
+  bool deleteFiles(const std::vector<int>& /*fileIds*/) override {
+    return true;
+  }
 
  private:
   std::shared_ptr<NullFile> file_;

@@ -21,7 +21,8 @@ RawFile::~RawFile() { close(); }
 
 bool RawFile::fail(const char* what) {
 #if defined(_WIN32)
-  error_ = std::string(what) + " failed, error " + std::to_string(GetLastError());
+  error_ =
+      std::string(what) + " failed, error " + std::to_string(GetLastError());
 #else
   error_ = std::string(what) + " failed: " + std::strerror(errno);
 #endif

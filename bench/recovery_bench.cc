@@ -103,9 +103,9 @@ const Survivors& survivors(std::int64_t count, Order order) {
       entry.opened = true;
       const BitmapNameType& type = nameTypeOf(entry.type);
       char name[256];
-      std::snprintf(name, sizeof name, kNameFormat, type.typeCode, entry.pixelWidth,
-                    entry.pixelHeight, id, entry.resolutionX, entry.resolutionY,
-                    entry.sensitive ? 4 : 0, type.extension);
+      std::snprintf(name, sizeof name, kNameFormat, type.typeCode,
+                    entry.pixelWidth, entry.pixelHeight, id, entry.resolutionX,
+                    entry.resolutionY, entry.sensitive ? 4 : 0, type.extension);
       found.names.emplace_back(name);
       found.entries.push_back(entry);
       found.ids.push_back(id);
@@ -183,7 +183,8 @@ class BareRecovery {
 };
 
 template <typename Recover>
-void recoveryBare(benchmark::State& state, Order order, const Recover& recover) {
+void recoveryBare(benchmark::State& state, Order order,
+                  const Recover& recover) {
   const std::int64_t count = state.range(0);
   const Survivors& files = survivors(count, order);
   for (auto _ : state) {
@@ -204,17 +205,20 @@ void recoveryBare(benchmark::State& state, Order order, const Recover& recover) 
 }
 
 void recoveryScanned(benchmark::State& state, Order order) {
-  recoveryBare(state, order, [](BareRecovery& registry, const Survivors& files,
-                         std::size_t i) {
-    registry.recoverScanned(files.names[i], static_cast<int>(i));
-  });
+  recoveryBare(
+      state, order,
+      [](BareRecovery& registry, const Survivors& files, std::size_t i) {
+        registry.recoverScanned(files.names[i], static_cast<int>(i));
+      });
 }
 
 void recoveryPrepared(benchmark::State& state, Order order) {
-  recoveryBare(state, order, [](BareRecovery& registry, const Survivors& files,
-                         std::size_t i) {
-    registry.recoverPrepared(files.ids[i], files.entries[i], static_cast<int>(i));
-  });
+  recoveryBare(
+      state, order,
+      [](BareRecovery& registry, const Survivors& files, std::size_t i) {
+        registry.recoverPrepared(files.ids[i], files.entries[i],
+                                 static_cast<int>(i));
+      });
 }
 
 double counter(const Figure& figure, const char* name) {
@@ -247,22 +251,24 @@ void printRecoveryTable(const Figures& figures) {
           const double millionSeconds =
               figure->time / 1000.0 * 1e6 / static_cast<double>(count);
           timeGoal = millionSeconds < kMaxSeconds ? "met" : "MISSED";
-          heapGoal = std::max(heap, inUse) <= kMaxBytesPerBitmap ? "met" : "MISSED";
+          heapGoal =
+              std::max(heap, inUse) <= kMaxBytesPerBitmap ? "met" : "MISSED";
         }
-        table.add({order, std::to_string(count), side,
-                   fixed(figure->time, 1) + " ms",
-                   fixed(figure->time > 0 ? library->time / figure->time : 0, 2),
-                   fixed(heap, 1), fixed(inUse, 1),
-                   fixed(counter(*figure, "allocs"), 2), timeGoal, heapGoal});
+        table.add(
+            {order, std::to_string(count), side, fixed(figure->time, 1) + " ms",
+             fixed(figure->time > 0 ? library->time / figure->time : 0, 2),
+             fixed(heap, 1), fixed(inUse, 1),
+             fixed(counter(*figure, "allocs"), 2), timeGoal, heapGoal});
       }
     }
   }
   std::printf("## Recovery into an empty storage (median)\n\n%s\n",
               table.str().c_str());
-  std::printf("ratio: library time / that side's time. heap B: bytes handed "
-              "out by operator new\n(usable size); malloc B: the allocator's "
-              "in-use bytes (mallinfo2), headers included.\nThe time goal is "
-              "taken per million bitmaps.\n");
+  std::printf(
+      "ratio: library time / that side's time. heap B: bytes handed "
+      "out by operator new\n(usable size); malloc B: the allocator's "
+      "in-use bytes (mallinfo2), headers included.\nThe time goal is "
+      "taken per million bitmaps.\n");
 }
 
 }  // namespace
@@ -274,8 +280,9 @@ int main(int argc, char** argv) {
   using zeb_bench::Order;
   for (const std::int64_t count : program.sizes("count", "1000000")) {
     for (const Order order : {Order::kShuffled, Order::kAscending}) {
-      const std::string prefix = std::string("Recovery/") +
-                                 (order == Order::kShuffled ? "shuffled" : "ascending");
+      const std::string prefix =
+          std::string("Recovery/") +
+          (order == Order::kShuffled ? "shuffled" : "ascending");
       const struct {
         const char* side;
         void (*function)(benchmark::State&, Order);
@@ -285,8 +292,8 @@ int main(int argc, char** argv) {
           {"/map_insert", zeb_bench::recoveryPrepared},
       };
       for (const auto& side : sides) {
-        benchmark::RegisterBenchmark((prefix + side.side).c_str(), side.function,
-                                     order)
+        benchmark::RegisterBenchmark((prefix + side.side).c_str(),
+                                     side.function, order)
             ->Arg(count)
             ->Iterations(1)
             ->UseManualTime()

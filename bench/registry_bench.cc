@@ -85,8 +85,9 @@ std::string nameOf(int bitmapId) {
   const BitmapNameType& type =
       nameTypeOf(typeFor(static_cast<std::size_t>(bitmapId)));
   char name[256];
-  std::snprintf(name, sizeof name, kNameFormat, type.typeCode, 4960, 7016, bitmapId,
-                600, 600, (bitmapId & 8) != 0 ? 4 : 0, type.extension);
+  std::snprintf(name, sizeof name, kNameFormat, type.typeCode, 4960, 7016,
+                bitmapId, 600, 600, (bitmapId & 8) != 0 ? 4 : 0,
+                type.extension);
   return name;
 }
 
@@ -119,8 +120,8 @@ LibraryRegistry& libraryRegistry(std::int64_t bitmaps) {
   static std::map<std::int64_t, LibraryRegistry> registries;
   LibraryRegistry& registry = registries[bitmaps];
   if (registry.storage == nullptr) {
-    registry.storage =
-        IBitmapStorage::GetStorage(std::make_shared<NullFileManager>(storedPath()));
+    registry.storage = IBitmapStorage::GetStorage(
+        std::make_shared<NullFileManager>(storedPath()));
     BitmapInfo info;
     for (std::int64_t i = 0; i < bitmaps; ++i) {
       describe(info, static_cast<int>(2 * i));
@@ -162,8 +163,8 @@ class BareRegistry {
     const std::string fileName(buffer, static_cast<std::size_t>(length));
     int fileId = 0;
     fileManager_->createFile(0, fileName, fileId);
-    map_[bitmapId].fileId = fileId;    // 4
-    map_[bitmapId].fileOpen = false;   // 5
+    map_[bitmapId].fileId = fileId;   // 4
+    map_[bitmapId].fileOpen = false;  // 5
   }
 
   void getBitmapInfo(BitmapInfo& info) {
@@ -218,7 +219,8 @@ BareRegistry& bareRegistry(std::int64_t bitmaps) {
   static std::map<std::int64_t, std::unique_ptr<BareRegistry>> registries;
   std::unique_ptr<BareRegistry>& registry = registries[bitmaps];
   if (registry == nullptr) {
-    registry = std::make_unique<BareRegistry>(std::make_shared<NullFileManager>());
+    registry =
+        std::make_unique<BareRegistry>(std::make_shared<NullFileManager>());
     BitmapInfo info;
     for (std::int64_t i = 0; i < bitmaps; ++i) {
       describe(info, static_cast<int>(2 * i));
@@ -272,14 +274,15 @@ void openCloseLayer(benchmark::State& state) {
   const std::vector<int> ids = registeredIds(state.range(0));
   std::size_t i = 0;
   for (auto _ : state) {
-    HANDLE handle = registry.openStored(ids[i++ % kIdSetSize],
-                                        [](const std::string& path) {
-      return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
-                         nullptr);
-    });
-    if (handle == INVALID_HANDLE_VALUE) state.SkipWithError("CreateFileA failed");
+    HANDLE handle =
+        registry.openStored(ids[i++ % kIdSetSize], [](const std::string& path) {
+          return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                             nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
+                             nullptr);
+        });
+    if (handle == INVALID_HANDLE_VALUE)
+      state.SkipWithError("CreateFileA failed");
     CloseHandle(handle);
   }
 }
@@ -289,10 +292,10 @@ void openCloseRaw(benchmark::State& state) {
   const std::vector<int> ids = registeredIds(state.range(0));
   std::size_t i = 0;
   for (auto _ : state) {
-    const int fd = registry.openStored(ids[i++ % kIdSetSize],
-                                       [](const std::string& path) {
-      return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    });
+    const int fd =
+        registry.openStored(ids[i++ % kIdSetSize], [](const std::string& path) {
+          return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        });
     if (fd < 0) state.SkipWithError("open failed");
     ::close(fd);
   }
@@ -324,7 +327,8 @@ int scanId(const std::string& name) {
 void idFromNameScan(benchmark::State& state) {
   const std::vector<std::string> names = namesOf(registeredIds(state.range(0)));
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(scanId(names[i++ % kIdSetSize]));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scanId(names[i++ % kIdSetSize]));
 }
 
 // --- Names -----------------------------------------------------------------
@@ -356,10 +360,10 @@ void toNameLibrary(benchmark::State& state) {
 int formatName(const BitmapStorageWin32::ItemInfo& entry, int bitmapId,
                char* buffer, std::size_t size) {
   const BitmapNameType& type = nameTypeOf(entry.type);
-  return std::snprintf(buffer, size, kNameFormat, type.typeCode, entry.pixelWidth,
-                       entry.pixelHeight, bitmapId, entry.resolutionX,
-                       entry.resolutionY, entry.sensitive ? 4 : 0,
-                       type.extension);
+  return std::snprintf(buffer, size, kNameFormat, type.typeCode,
+                       entry.pixelWidth, entry.pixelHeight, bitmapId,
+                       entry.resolutionX, entry.resolutionY,
+                       entry.sensitive ? 4 : 0, type.extension);
 }
 
 void toNameSnprintf(benchmark::State& state) {
@@ -416,10 +420,10 @@ void fromNameSscanf(benchmark::State& state) {
   char extension[9];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::sscanf(
-        names[i++ % kIdSetSize].c_str(), kScanFormat, &numbers[0], &numbers[1],
-        &numbers[2], &numbers[3], &numbers[4], &numbers[5], &numbers[6],
-        extension));
+    benchmark::DoNotOptimize(std::sscanf(names[i++ % kIdSetSize].c_str(),
+                                         kScanFormat, &numbers[0], &numbers[1],
+                                         &numbers[2], &numbers[3], &numbers[4],
+                                         &numbers[5], &numbers[6], extension));
     benchmark::ClobberMemory();
   }
 }
@@ -444,7 +448,8 @@ void registerAll(const std::vector<std::int64_t>& sizes) {
   }
   benchmark::RegisterBenchmark("Names/toName/lib", toNameLibrary);
   benchmark::RegisterBenchmark("Names/toName/snprintf", toNameSnprintf);
-  benchmark::RegisterBenchmark("Names/toName/snprintf_string", toNameSnprintfString);
+  benchmark::RegisterBenchmark("Names/toName/snprintf_string",
+                               toNameSnprintfString);
   benchmark::RegisterBenchmark("Names/fromName/lib", fromNameLibrary);
   benchmark::RegisterBenchmark("Names/fromName/sscanf", fromNameSscanf);
 }

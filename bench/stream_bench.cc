@@ -297,11 +297,12 @@ class StreamBench {
     std::printf("date %s; %u cores; %s; %s\n", machine.date.c_str(),
                 machine.cores, machine.compiler.c_str(),
                 machine.platform.c_str());
-    std::printf("rounds of library and raw: %d, on threads %d (alternated, "
-                "medians kept,\nratio = median of the rounds' ratios); files in "
-                "%s\n\n",
-                options_.runs + options_.runs % 2,
-                options_.threadRuns + options_.threadRuns % 2, dir_.c_str());
+    std::printf(
+        "rounds of library and raw: %d, on threads %d (alternated, "
+        "medians kept,\nratio = median of the rounds' ratios); files in "
+        "%s\n\n",
+        options_.runs + options_.runs % 2,
+        options_.threadRuns + options_.threadRuns % 2, dir_.c_str());
     std::fflush(stdout);
 
     fileManager_ = zeb_host::DirectoryFileManager::open(dir_);
@@ -313,8 +314,8 @@ class StreamBench {
     if (!options_.threads.empty()) allMet &= runThreads();
 
     removeFiles();
-    std::printf("\n%s\n", allMet ? "all stream goals met"
-                                 : "some stream goals MISSED");
+    std::printf("\n%s\n",
+                allMet ? "all stream goals met" : "some stream goals MISSED");
     return 0;
   }
 
@@ -328,7 +329,8 @@ class StreamBench {
       // Unique enough for runs that may overlap on one machine.
       const auto stamp = static_cast<long long>(now() * 1e9) ^
                          static_cast<long long>(std::random_device()());
-      owned_ = base / ("zeb_bench_stream_" + std::to_string(stamp & 0xFFFFFFFFFFll));
+      owned_ =
+          base / ("zeb_bench_stream_" + std::to_string(stamp & 0xFFFFFFFFFFll));
       std::filesystem::create_directories(owned_, error);
       if (error) die(owned_.string() + ": " + error.message());
       dir_ = owned_.string();
@@ -376,7 +378,8 @@ class StreamBench {
     const int bitmapId = newBitmap(options_.size, path);
     std::vector<std::uint64_t> chunks = options_.chunks;
     std::size_t pageRow = chunks.size();
-    if (options_.page && options_.size >= kPageBytes) chunks.push_back(kPageBytes);
+    if (options_.page && options_.size >= kPageBytes)
+      chunks.push_back(kPageBytes);
 
     Table table({"direction", "chunk", "calls", "library MiB/s", "raw MiB/s",
                  "ratio", "raw/raw control", "goal >= 0.97"});
@@ -406,13 +409,16 @@ class StreamBench {
           checkRead(transfer, read, written, "the raw calls");
           return seconds;
         };
-        const AbResult result = runAlternated(options_.runs, libraryPass, rawPass);
+        const AbResult result =
+            runAlternated(options_.runs, libraryPass, rawPass);
         const double control =
             options_.control
                 ? runAlternated(options_.runs, rawPass, rawPass).speedRatio
                 : 0;
-        const double library = mibPerSecond(transfer.bytes(), result.libraryMedian);
-        const double raw = mibPerSecond(transfer.bytes(), result.baselineMedian);
+        const double library =
+            mibPerSecond(transfer.bytes(), result.libraryMedian);
+        const double raw =
+            mibPerSecond(transfer.bytes(), result.baselineMedian);
         const double ratio = result.speedRatio;
         const bool met = ratio >= kStreamGoal;
         allMet &= met;
@@ -442,7 +448,8 @@ class StreamBench {
 
   bool runThreads() {
     std::uint64_t most = 0;
-    for (const std::uint64_t count : options_.threads) most = std::max(most, count);
+    for (const std::uint64_t count : options_.threads)
+      most = std::max(most, count);
     std::vector<int> ids;
     std::vector<std::string> paths;
     for (std::uint64_t i = 0; i < most; ++i) {
@@ -491,8 +498,11 @@ class StreamBench {
         };
         const TimedPass rawPass = [&] {
           const double seconds = timedOnThreads(
-              threads, [&](std::size_t t) { rawOpen(files[t], paths[t], transfer); },
-              [&](std::size_t t) { rawMove(files[t], transfer, buffers[t].data()); },
+              threads,
+              [&](std::size_t t) { rawOpen(files[t], paths[t], transfer); },
+              [&](std::size_t t) {
+                rawMove(files[t], transfer, buffers[t].data());
+              },
               [&](std::size_t t) { rawClose(files[t]); });
           check("the raw calls");
           return seconds;
@@ -503,7 +513,8 @@ class StreamBench {
         // difference where there is none, in this run, on this machine.
         const double control =
             options_.control
-                ? runAlternated(options_.threadRuns, rawPass, rawPass).speedRatio
+                ? runAlternated(options_.threadRuns, rawPass, rawPass)
+                      .speedRatio
                 : 0;
         const std::uint64_t bytes = transfer.bytes() * count;
         const double library = mibPerSecond(bytes, result.libraryMedian);
@@ -529,10 +540,11 @@ class StreamBench {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       checkFileSize(paths[i], threadBytes);
     }
-    std::printf("## Threads, each on its own bitmap of %s in chunks of %s\n\n"
-                "%s",
-                formatSize(options_.threadSize).c_str(),
-                formatSize(chunk).c_str(), table.str().c_str());
+    std::printf(
+        "## Threads, each on its own bitmap of %s in chunks of %s\n\n"
+        "%s",
+        formatSize(options_.threadSize).c_str(), formatSize(chunk).c_str(),
+        table.str().c_str());
     std::fflush(stdout);
     return allMet;
   }

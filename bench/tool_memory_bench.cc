@@ -58,21 +58,24 @@ struct ChildRun {
 
 // Runs zeb with `arguments`, standard input from `input` (or /dev/null),
 // standard output to /dev/null.
-ChildRun runZeb(const std::vector<std::string>& arguments, const std::string& input) {
-  std::vector<std::string> all{setting().zeb, "--store", (setting().work / "store").string()};
+ChildRun runZeb(const std::vector<std::string>& arguments,
+                const std::string& input) {
+  std::vector<std::string> all{setting().zeb, "--store",
+                               (setting().work / "store").string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
-                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   ChildRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(),
+                  environ) == 0) {
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) == pid) {
@@ -80,7 +83,9 @@ ChildRun runZeb(const std::vector<std::string>& arguments, const std::string& in
       run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
     }
   }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   posix_spawn_file_actions_destroy(&actions);
   return run;
 }
@@ -90,7 +95,8 @@ std::string sideText() { return std::to_string(setting().side); }
 // One command per benchmark; its output file (if any) goes again after it.
 // `status` is the exit status it must end with (1: a refused picture).
 void toolMemory(benchmark::State& state, std::vector<std::string> arguments,
-                std::string input, std::string output, int status, double dataMiB) {
+                std::string input, std::string output, int status,
+                double dataMiB) {
   ChildRun run;
   for (auto _ : state) {
     run = runZeb(arguments, input);
@@ -106,25 +112,31 @@ void toolMemory(benchmark::State& state, std::vector<std::string> arguments,
 }
 
 void printMemoryTable(const Figures& figures) {
-  std::printf("\n# Peak resident memory of one zeb run, gray bitmaps of %sx%s and "
-              "%lldx1 pixels\n\n",
-              sideText().c_str(), sideText().c_str(), static_cast<long long>(setting().row));
+  std::printf(
+      "\n# Peak resident memory of one zeb run, gray bitmaps of %sx%s and "
+      "%lldx1 pixels\n\n",
+      sideText().c_str(), sideText().c_str(),
+      static_cast<long long>(setting().row));
   std::printf("| command | pixel data | peak resident | goal | met |\n");
   std::printf("|---|---:|---:|---:|---|\n");
   for (const std::string& testCase : figures.cases()) {
     const Figure* figure = figures.find(testCase, "zeb", setting().side);
     if (figure == nullptr) continue;
     const double peak = figure->counters.at("peak_rss_MiB");
-    std::printf("| %s | %.2f MiB | %.1f MiB | %.0f MiB | %s |\n", testCase.c_str(),
-                figure->counters.at("data_MiB"), peak, kGoalMiB,
-                peak <= kGoalMiB ? "yes" : "NO");
+    std::printf("| %s | %.2f MiB | %.1f MiB | %.0f MiB | %s |\n",
+                testCase.c_str(), figure->counters.at("data_MiB"), peak,
+                kGoalMiB, peak <= kGoalMiB ? "yes" : "NO");
   }
   printMachineLine();
 }
 
 // A sparse file: `header`, then `bytes` that read as zeros.
-void makeSparse(const fs::path& path, const std::string& header, std::int64_t bytes) {
-  { std::ofstream file(path, std::ios::binary); file << header; }
+void makeSparse(const fs::path& path, const std::string& header,
+                std::int64_t bytes) {
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << header;
+  }
   fs::resize_file(path, header.size() + static_cast<std::uintmax_t>(bytes));
 }
 
@@ -146,14 +158,20 @@ bool prepare(const std::string& zeb, std::int64_t side, std::int64_t row) {
   { std::ofstream file(raw, std::ios::binary); }
   fs::resize_file(raw, static_cast<std::uintmax_t>(bytes));
   const std::string header = "P5\n" + sideText() + " " + sideText() + "\n255\n";
-  { std::ofstream file(picture, std::ios::binary); file << header; }
+  {
+    std::ofstream file(picture, std::ios::binary);
+    file << header;
+  }
   fs::resize_file(picture, header.size() + static_cast<std::uintmax_t>(bytes));
   makeSparse(value.work / "row.bin", "", value.row);
-  makeSparse(value.work / "row.pgm", "P5\n" + std::to_string(value.row) + " 1\n255\n", value.row);
+  makeSparse(value.work / "row.pgm",
+             "P5\n" + std::to_string(value.row) + " 1\n255\n", value.row);
   const std::string size = sideText() + "x" + sideText();
-  return runZeb({"new", "3", "gray", std::to_string(value.row) + "x1"}, "").status == 0 &&
+  return runZeb({"new", "3", "gray", std::to_string(value.row) + "x1"}, "")
+                 .status == 0 &&
          runZeb({"new", "4", "gray", "16x16"}, "").status == 0 &&
-         runZeb({"write", "3"}, (value.work / "row.bin").string()).status == 0 &&
+         runZeb({"write", "3"}, (value.work / "row.bin").string()).status ==
+             0 &&
          runZeb({"new", "1", "gray", size}, "").status == 0 &&
          runZeb({"new", "2", "gray", size}, "").status == 0 &&
          runZeb({"write", "1"}, raw.string()).status == 0 &&
@@ -167,7 +185,8 @@ int main(int argc, char** argv) {
   using zeb_bench::setting;
   // One run of each command is the figure; repetitions only add time.
   zeb_bench::BenchmarkMain program(argc, argv, 1);
-  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string self =
+      std::filesystem::canonical("/proc/self/exe").string();
   const std::string zeb = self.substr(0, self.find_last_of('/')) + "/zeb";
   const std::int64_t side = std::stoll(program.flag("side", "32768"));
   const std::int64_t row = std::stoll(program.flag("row", "2147483647"));
@@ -177,7 +196,8 @@ int main(int argc, char** argv) {
   }
   const std::string work = setting().work.string();
   const std::string pictures = ZEB_IMPORT_PICTURES;
-  const double squareMiB = static_cast<double>(side) * static_cast<double>(side) / (1 << 20);
+  const double squareMiB =
+      static_cast<double>(side) * static_cast<double>(side) / (1 << 20);
   const double rowMiB = static_cast<double>(row) / (1 << 20);
   const struct {
     const char* name;
@@ -188,21 +208,47 @@ int main(int argc, char** argv) {
     double dataMiB;
   } cases[] = {
       {"write", {"write", "1"}, work + "/in.bin", "", 0, squareMiB},
-      {"read", {"read", "1", work + "/out.bin"}, "", work + "/out.bin", 0, squareMiB},
+      {"read",
+       {"read", "1", work + "/out.bin"},
+       "",
+       work + "/out.bin",
+       0,
+       squareMiB},
       {"import", {"import", "2", work + "/in.pgm"}, "", "", 0, squareMiB},
-      {"export", {"export", "2", work + "/out.pgm"}, "", work + "/out.pgm", 0, squareMiB},
+      {"export",
+       {"export", "2", work + "/out.pgm"},
+       "",
+       work + "/out.pgm",
+       0,
+       squareMiB},
       {"write_row", {"write", "3"}, work + "/row.bin", "", 0, rowMiB},
-      {"read_row", {"read", "3", work + "/out.bin"}, "", work + "/out.bin", 0, rowMiB},
+      {"read_row",
+       {"read", "3", work + "/out.bin"},
+       "",
+       work + "/out.bin",
+       0,
+       rowMiB},
       {"import_row", {"import", "3", work + "/row.pgm"}, "", "", 0, rowMiB},
       // 44 bytes, a tEXt chunk of 2^31-1 bytes declared: refused.
-      {"import_png_text_chunk", {"import", "4", pictures + "/png_huge_tEXt.png"}, "", "", 1, 0},
+      {"import_png_text_chunk",
+       {"import", "4", pictures + "/png_huge_tEXt.png"},
+       "",
+       "",
+       1,
+       0},
       // 1 KiB, a row of 2147483647 pixels declared: refused.
-      {"import_png_row", {"import", "3", pictures + "/png_wide.png"}, "", "", 1, 0},
+      {"import_png_row",
+       {"import", "3", pictures + "/png_wide.png"},
+       "",
+       "",
+       1,
+       0},
   };
   for (const auto& each : cases) {
-    benchmark::RegisterBenchmark((std::string("ToolMemory/") + each.name + "/zeb").c_str(),
-                                 zeb_bench::toolMemory, each.arguments, each.input,
-                                 each.output, each.status, each.dataMiB)
+    benchmark::RegisterBenchmark(
+        (std::string("ToolMemory/") + each.name + "/zeb").c_str(),
+        zeb_bench::toolMemory, each.arguments, each.input, each.output,
+        each.status, each.dataMiB)
         ->Arg(side)
         ->Iterations(1)
         ->UseManualTime()

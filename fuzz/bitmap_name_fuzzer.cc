@@ -84,12 +84,11 @@ void checkFromName(const std::string& name,
   expectDescription(entry, *model);
   // Written back, an accepted name comes out in its canonical form.
   const zeb_fuzz::ModelType* row = zeb_fuzz::modelTypeOfCode(model->typeCode);
-  ZEB_FUZZ_EXPECT_EQ(
-      entry.toName(bitmapId),
-      zeb_fuzz::modelName(model->typeCode, model->pixelWidth,
-                          model->pixelHeight, model->bitmapId,
-                          model->resolutionX, model->resolutionY, model->flags,
-                          row->extension));
+  ZEB_FUZZ_EXPECT_EQ(entry.toName(bitmapId),
+                     zeb_fuzz::modelName(model->typeCode, model->pixelWidth,
+                                         model->pixelHeight, model->bitmapId,
+                                         model->resolutionX, model->resolutionY,
+                                         model->flags, row->extension));
 }
 
 void checkIdFromName(const std::string& name,
@@ -115,7 +114,8 @@ void checkRecovered(const std::string& name,
   }
   zeb_fuzz::checkReports({});
   ZEB_FUZZ_EXPECT_EQ(BitmapStorageWin32Peer::ids(storage).size(), 1u);
-  const ItemInfo* entry = BitmapStorageWin32Peer::entry(storage, model->bitmapId);
+  const ItemInfo* entry =
+      BitmapStorageWin32Peer::entry(storage, model->bitmapId);
   ZEB_FUZZ_CHECK(entry != nullptr);
   ZEB_FUZZ_EXPECT_EQ(entry->fileId, kFileId);
   ZEB_FUZZ_CHECK(!entry->fileOpen);

@@ -13,8 +13,8 @@ namespace {
 // either side then shows as a disagreement instead of being shared. A type
 // added to the library's table is added here by hand.
 constexpr ModelType kTypes[] = {
-    {0, 1, "ras"},  {1, 3, "mll"},    {2, 4, "mkro"}, {3, 5, "gray"},
-    {4, 6, "rgb"},  {5, 7, "c_cmyk"}, {6, 8, "mkro"}, {7, 9, "ycc"},
+    {0, 1, "ras"}, {1, 3, "mll"},    {2, 4, "mkro"}, {3, 5, "gray"},
+    {4, 6, "rgb"}, {5, 7, "c_cmyk"}, {6, 8, "mkro"}, {7, 9, "ycc"},
 };
 
 // One "%d" conversion: strtoll reads what "%d" reads (white space, a sign,
@@ -23,7 +23,8 @@ bool readNumber(const char*& cursor, int& value) {
   char* end = nullptr;
   errno = 0;
   const long long read = std::strtoll(cursor, &end, 10);
-  if (end == cursor || errno == ERANGE || read < INT32_MIN || read > INT32_MAX) {
+  if (end == cursor || errno == ERANGE || read < INT32_MIN ||
+      read > INT32_MAX) {
     return false;
   }
   value = static_cast<int>(read);
@@ -70,9 +71,8 @@ std::optional<ModelName> modelParse(const std::string& name) {
   }
   cursor += 4;
   ModelName read;
-  int* const numbers[] = {&read.typeCode,    &read.pixelWidth,
-                          &read.pixelHeight, &read.bitmapId,
-                          &read.resolutionX, &read.resolutionY,
+  int* const numbers[] = {&read.typeCode, &read.pixelWidth,  &read.pixelHeight,
+                          &read.bitmapId, &read.resolutionX, &read.resolutionY,
                           &read.flags};
   bool first = true;
   for (int* number : numbers) {
@@ -100,8 +100,8 @@ std::optional<ModelName> modelParse(const std::string& name) {
 }
 
 std::string modelName(int typeCode, int pixelWidth, int pixelHeight,
-                      int bitmapId, int resolutionX, int resolutionY,
-                      int flags, const std::string& extension) {
+                      int bitmapId, int resolutionX, int resolutionY, int flags,
+                      const std::string& extension) {
   std::string name = "zeb_";
   for (const int number : {typeCode, pixelWidth, pixelHeight, bitmapId,
                            resolutionX, resolutionY}) {

@@ -47,8 +47,8 @@ std::optional<ModelName> modelParse(const std::string& name);
 
 // The canonical name of a description, as "%d" writes each number.
 std::string modelName(int typeCode, int pixelWidth, int pixelHeight,
-                      int bitmapId, int resolutionX, int resolutionY,
-                      int flags, const std::string& extension);
+                      int bitmapId, int resolutionX, int resolutionY, int flags,
+                      const std::string& extension);
 
 }  // namespace zeb_fuzz
 

@@ -22,7 +22,6 @@ using kest::tarnix::zeb::BitmapStorageWin32;
 using kest::tarnix::zeb::IBitmapStorage;
 using ItemInfo = BitmapStorageWin32::ItemInfo;
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -44,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   zeb_test::clearRecordedCalls();
   const std::string name = written.toName(bitmapId);
   const zeb_fuzz::ModelType* row = zeb_fuzz::modelTypeOf(type);
-  const std::string prefix = zeb_fuzz::modelName(
-      row != nullptr ? row->typeCode : 0, written.pixelWidth,
-      written.pixelHeight, bitmapId, written.resolutionX, written.resolutionY,
-      flags, "");
+  const std::string prefix =
+      zeb_fuzz::modelName(row != nullptr ? row->typeCode : 0,
+                          written.pixelWidth, written.pixelHeight, bitmapId,
+                          written.resolutionX, written.resolutionY, flags, "");
 
   ItemInfo read;
   read.fileId = 5;

@@ -25,8 +25,8 @@ void fail(const char* file, int line, const std::string& what) {
   // A long input is shown by its head; the whole of it is in the finding.
   const std::string head = input.substr(0, 512);
   std::fprintf(stderr, "input (%lu bytes): \"%s\"%s\n",
-               static_cast<unsigned long>(input.size()),
-               escaped(head).c_str(), head.size() < input.size() ? "..." : "");
+               static_cast<unsigned long>(input.size()), escaped(head).c_str(),
+               head.size() < input.size() ? "..." : "");
   std::fflush(stderr);
   std::abort();
 }

@@ -38,9 +38,9 @@ class InputReader {
   }
   int nextInt() {
     const std::uint32_t value = nextUint(4);
-    return value <= 0x7FFFFFFFu
-               ? static_cast<int>(value)
-               : -static_cast<int>(~value) - 1;  // two's complement, no overflow
+    return value <= 0x7FFFFFFFu ? static_cast<int>(value)
+                                : -static_cast<int>(~value) -
+                                      1;  // two's complement, no overflow
   }
   std::string rest() {
     const std::size_t start = offset_ < size_ ? offset_ : size_;
@@ -65,14 +65,14 @@ void setCurrentInput(const std::uint8_t* data, std::size_t size);
 using zeb_test::escaped;
 
 // Checks a value against the value expected; shows both when they differ.
-#define ZEB_FUZZ_EXPECT_EQ(actual, expected)                                \
-  do {                                                                      \
-    if (!((actual) == (expected))) {                                        \
-      ::zeb_fuzz::fail(__FILE__, __LINE__,                                  \
-                       std::string(#actual " == " #expected ": got ") +     \
-                           ::zeb_fuzz::show(actual) + ", expected " +       \
-                           ::zeb_fuzz::show(expected));                     \
-    }                                                                       \
+#define ZEB_FUZZ_EXPECT_EQ(actual, expected)                            \
+  do {                                                                  \
+    if (!((actual) == (expected))) {                                    \
+      ::zeb_fuzz::fail(__FILE__, __LINE__,                              \
+                       std::string(#actual " == " #expected ": got ") + \
+                           ::zeb_fuzz::show(actual) + ", expected " +   \
+                           ::zeb_fuzz::show(expected));                 \
+    }                                                                   \
   } while (0)
 
 #define ZEB_FUZZ_CHECK(condition)                                  \

@@ -34,8 +34,9 @@ using zeb_tool::PictureColour;
 
 const fs::path& scratch() {
   static const fs::path path = [] {
-    const fs::path made = fs::temp_directory_path() /
-                          ("zeb-picture-fuzz-" + std::to_string(std::random_device{}()));
+    const fs::path made =
+        fs::temp_directory_path() /
+        ("zeb-picture-fuzz-" + std::to_string(std::random_device{}()));
     fs::create_directories(made);
     return made;
   }();
@@ -44,7 +45,8 @@ const fs::path& scratch() {
 
 std::string extensionOf(const std::uint8_t* data, std::size_t size) {
   if (size >= 4 && std::memcmp(data, "\x89PNG", 4) == 0) return ".png";
-  if (size >= 2 && (std::memcmp(data, "II", 2) == 0 || std::memcmp(data, "MM", 2) == 0)) {
+  if (size >= 2 &&
+      (std::memcmp(data, "II", 2) == 0 || std::memcmp(data, "MM", 2) == 0)) {
     return ".tif";
   }
   return ".pgm";
@@ -52,10 +54,14 @@ std::string extensionOf(const std::uint8_t* data, std::size_t size) {
 
 zebi::BitmapType typeOf(PictureColour colour) {
   switch (colour) {
-    case PictureColour::kRgb: return zebi::kBitmapTypeRgb;
-    case PictureColour::kYcbcr: return zebi::kBitmapTypeYcc;
-    case PictureColour::kCmyk: return zebi::kBitmapTypeCmyk;
-    case PictureColour::kGray: break;
+    case PictureColour::kRgb:
+      return zebi::kBitmapTypeRgb;
+    case PictureColour::kYcbcr:
+      return zebi::kBitmapTypeYcc;
+    case PictureColour::kCmyk:
+      return zebi::kBitmapTypeCmyk;
+    case PictureColour::kGray:
+      break;
   }
   return zebi::kBitmapTypeGray;
 }
@@ -73,11 +79,14 @@ void require(bool condition, const char* what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = (scratch() / ("picture" + extensionOf(data, size))).string();
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string path =
+      (scratch() / ("picture" + extensionOf(data, size))).string();
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    file.write(reinterpret_cast<const char*>(data),
+               static_cast<std::streamsize>(size));
     require(file.good(), "the picture is written to the scratch folder");
   }
   zeb_tool::PictureFormat format;
@@ -88,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The second page when there are several, so that choosing one is
   // fuzzed too; the one page otherwise.
-  const int page = format == zeb_tool::PictureFormat::kTiff && size % 2 == 1 ? 2 : 0;
+  const int page =
+      format == zeb_tool::PictureFormat::kTiff && size % 2 == 1 ? 2 : 0;
   zeb_tool::PictureShape shape;
   try {
     shape = zeb_tool::openPictureReader(format, path, page)->shape();

@@ -25,7 +25,8 @@ std::vector<fs::path> inputsOf(const fs::path& path) {
   std::vector<fs::path> inputs;
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(path, error)) {
       if (entry.is_regular_file(error)) inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());

@@ -21,8 +21,8 @@ namespace {
 
 using kest::iface::zebi::BitmapType;
 using kest::tarnix::zeb::formatMessage;
-using kest::tarnix::zeb::ReportSite;
 using kest::tarnix::zeb::reportFatal;
+using kest::tarnix::zeb::ReportSite;
 
 // The messages without placeholders.
 constexpr const char* kPlainMessages[] = {
@@ -35,14 +35,16 @@ constexpr const char* kPlainMessages[] = {
     "Could not close file",
     "File stream not yet opened.",
 };
-constexpr std::size_t kPlainCount = sizeof kPlainMessages / sizeof kPlainMessages[0];
+constexpr std::size_t kPlainCount =
+    sizeof kPlainMessages / sizeof kPlainMessages[0];
 
 // What "%s" makes of a string: its characters up to the first zero byte.
 std::string asC(const std::string& text) { return std::string(text.c_str()); }
 
 std::string expectedMessage(const std::string& formatted) {
-  return formatted.size() <= zeb_fuzz::kLongestMessage ? formatted
-                                                       : zeb_fuzz::kFallbackText;
+  return formatted.size() <= zeb_fuzz::kLongestMessage
+             ? formatted
+             : zeb_fuzz::kFallbackText;
 }
 
 // `text` repeated to `length` characters; unchanged for length 0.
@@ -77,7 +79,8 @@ class ReportCheck {
     ZEB_FUZZ_EXPECT_EQ(formatMessage(std::string(format), values...), expected);
     zeb_test::clearRecordedCalls();
     reportFatal(site_, format, values...);
-    zeb_fuzz::checkReports({{expected, site_.file, site_.line, site_.function}});
+    zeb_fuzz::checkReports(
+        {{expected, site_.file, site_.line, site_.function}});
     zeb_test::clearRecordedCalls();
   }
 
@@ -136,12 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                    "Could not read from file [size=%d] Errorcode: %d", a, b);
       break;
     case 5:
-      report.check(
-          "Could not write to file [size=" + std::to_string(a) +
-              ", written=" + std::to_string(b) + "] result=" +
-              std::to_string(c) + " Errorcode: " + std::to_string(d),
-          "Could not write to file [size=%d, written=%d] result=%d Errorcode: %d",
-          a, b, c, d);
+      report.check("Could not write to file [size=" + std::to_string(a) +
+                       ", written=" + std::to_string(b) + "] result=" +
+                       std::to_string(c) + " Errorcode: " + std::to_string(d),
+                   "Could not write to file [size=%d, written=%d] result=%d "
+                   "Errorcode: %d",
+                   a, b, c, d);
       break;
     case 6:
       report.check("Unsupported bitmap type [type=" + std::to_string(a) + "]",

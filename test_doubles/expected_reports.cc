@@ -31,7 +31,9 @@ std::string unsupportedTypeMessage(int type) {
   return "Unsupported bitmap type [type=" + std::to_string(type) + "]";
 }
 
-std::string show(const std::string& text) { return "\"" + escaped(text) + "\""; }
+std::string show(const std::string& text) {
+  return "\"" + escaped(text) + "\"";
+}
 std::string show(int value) { return std::to_string(value); }
 std::string show(bool value) { return value ? "true" : "false"; }
 
@@ -100,9 +102,8 @@ ExpectedReport attributesFailed() {
 }
 
 ExpectedReport unsupportedSize() {
-  return streamReport(
-      "Unsupported file size (does not fit in a single dword).", 45,
-      "sizeUnopened");
+  return streamReport("Unsupported file size (does not fit in a single dword).",
+                      45, "sizeUnopened");
 }
 
 ExpectedReport seekFailed() {

@@ -40,8 +40,10 @@ void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
     void* block = nullptr;
     if (alignment == 0) {
       block = std::malloc(size == 0 ? 1 : size);
-    } else if (posix_memalign(&block, alignment < sizeof(void*) ? sizeof(void*) : alignment,
-                              size == 0 ? 1 : size) != 0) {
+    } else if (posix_memalign(
+                   &block,
+                   alignment < sizeof(void*) ? sizeof(void*) : alignment,
+                   size == 0 ? 1 : size) != 0) {
       block = nullptr;
     }
     if (block != nullptr) {
@@ -114,16 +116,24 @@ void* operator new[](std::size_t size, std::align_val_t alignment,
 
 void operator delete(void* block) noexcept { release(block); }
 void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  release(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  release(block);
+}
 void operator delete(void* block, std::size_t) noexcept { release(block); }
 void operator delete[](void* block, std::size_t) noexcept { release(block); }
 void operator delete(void* block, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete[](void* block, std::align_val_t) noexcept {
   release(block);
 }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete(void* block, std::align_val_t,
+                     const std::nothrow_t&) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::align_val_t,
+                       const std::nothrow_t&) noexcept {
   release(block);
 }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {

@@ -19,12 +19,15 @@ int main(int argc, char** argv) {
   const fs::path folder = argc > 1 ? argv[1] : "example-store";
   fs::create_directories(folder);
   zeb_host::FileManagerError error;
-  auto fileManager = zeb_host::DirectoryFileManager::open(folder.string(), &error);
+  auto fileManager =
+      zeb_host::DirectoryFileManager::open(folder.string(), &error);
   if (!fileManager) {
-    std::printf("cannot use %s: %s\n", folder.string().c_str(), error.message.c_str());
+    std::printf("cannot use %s: %s\n", folder.string().c_str(),
+                error.message.c_str());
     return 1;
   }
-  std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
+  std::shared_ptr<IBitmapStorage> storage =
+      IBitmapStorage::GetStorage(fileManager);
 
   // Register a gray bitmap of 4 x 2 pixels under id 7: the storage has the
   // file manager create its file, named after the description.
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
   info.setResolutionY(300);
   storage->newBitmap(info);
 
-  const std::vector<unsigned char> pixels = {0, 36, 73, 109, 146, 182, 219, 255};
+  const std::vector<unsigned char> pixels = {0,   36,  73,  109,
+                                             146, 182, 219, 255};
   std::shared_ptr<IBitmapStream> out = storage->openBitmap(7, false, true);
   out->write(pixels.data(), static_cast<int>(pixels.size()));
   out->close();
@@ -53,8 +57,10 @@ int main(int argc, char** argv) {
 
   // The storage reports failures to the diagnostics library, never to us.
   const bool ok = back == pixels && vam_qor_report_count() == 0 &&
-                  fileManager->listFiles().empty() && !fs::exists(folder / name);
-  std::printf("bitmap 7 in %s: wrote %zu bytes, read back %zu, %s\n", name.c_str(),
-              pixels.size(), back.size(), ok ? "the same; removed" : "FAILED");
+                  fileManager->listFiles().empty() &&
+                  !fs::exists(folder / name);
+  std::printf("bitmap 7 in %s: wrote %zu bytes, read back %zu, %s\n",
+              name.c_str(), pixels.size(), back.size(),
+              ok ? "the same; removed" : "FAILED");
   return ok ? 0 : 1;
 }

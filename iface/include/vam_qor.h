@@ -47,8 +47,7 @@ VAM_QOR_API void vam_qor_add_observer(vam_qor_observer observer, void* user);
 
 /* Removes the pair again; after it returns the observer is not called by
    reports that start later. Unknown pairs are ignored. */
-VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer,
-                                         void* user);
+VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer, void* user);
 
 #ifdef __cplusplus
 }

@@ -70,26 +70,86 @@ BitmapInfo::BitmapInfo()
       size_(0),
       sizeCompressed_(0) {}
 
-int BitmapInfo::getBitmapId() const { record("getBitmapId"); return bitmapId_; }
-void BitmapInfo::setBitmapId(int v) { record("setBitmapId", v); bitmapId_ = v; }
-BitmapType BitmapInfo::getType() const { record("getType"); return type_; }
-void BitmapInfo::setType(BitmapType v) { record("setType", v); type_ = v; }
-int BitmapInfo::getPixelWidth() const { record("getPixelWidth"); return pixelWidth_; }
-void BitmapInfo::setPixelWidth(int v) { record("setPixelWidth", v); pixelWidth_ = v; }
-int BitmapInfo::getPixelHeight() const { record("getPixelHeight"); return pixelHeight_; }
-void BitmapInfo::setPixelHeight(int v) { record("setPixelHeight", v); pixelHeight_ = v; }
-int BitmapInfo::getResolutionX() const { record("getResolutionX"); return resolutionX_; }
-void BitmapInfo::setResolutionX(int v) { record("setResolutionX", v); resolutionX_ = v; }
-int BitmapInfo::getResolutionY() const { record("getResolutionY"); return resolutionY_; }
-void BitmapInfo::setResolutionY(int v) { record("setResolutionY", v); resolutionY_ = v; }
-int BitmapInfo::getExternalId() const { record("getExternalId"); return externalId_; }
-void BitmapInfo::setExternalId(int v) { record("setExternalId", v); externalId_ = v; }
-bool BitmapInfo::getSensitive() const { record("getSensitive"); return sensitive_; }
-void BitmapInfo::setSensitive(bool v) { record("setSensitive", v); sensitive_ = v; }
-int BitmapInfo::getSize() const { record("getSize"); return size_; }
-void BitmapInfo::setSize(int v) { record("setSize", v); size_ = v; }
-int BitmapInfo::getSizeCompressed() const { record("getSizeCompressed"); return sizeCompressed_; }
-void BitmapInfo::setSizeCompressed(int v) { record("setSizeCompressed", v); sizeCompressed_ = v; }
+int BitmapInfo::getBitmapId() const {
+  record("getBitmapId");
+  return bitmapId_;
+}
+void BitmapInfo::setBitmapId(int v) {
+  record("setBitmapId", v);
+  bitmapId_ = v;
+}
+BitmapType BitmapInfo::getType() const {
+  record("getType");
+  return type_;
+}
+void BitmapInfo::setType(BitmapType v) {
+  record("setType", v);
+  type_ = v;
+}
+int BitmapInfo::getPixelWidth() const {
+  record("getPixelWidth");
+  return pixelWidth_;
+}
+void BitmapInfo::setPixelWidth(int v) {
+  record("setPixelWidth", v);
+  pixelWidth_ = v;
+}
+int BitmapInfo::getPixelHeight() const {
+  record("getPixelHeight");
+  return pixelHeight_;
+}
+void BitmapInfo::setPixelHeight(int v) {
+  record("setPixelHeight", v);
+  pixelHeight_ = v;
+}
+int BitmapInfo::getResolutionX() const {
+  record("getResolutionX");
+  return resolutionX_;
+}
+void BitmapInfo::setResolutionX(int v) {
+  record("setResolutionX", v);
+  resolutionX_ = v;
+}
+int BitmapInfo::getResolutionY() const {
+  record("getResolutionY");
+  return resolutionY_;
+}
+void BitmapInfo::setResolutionY(int v) {
+  record("setResolutionY", v);
+  resolutionY_ = v;
+}
+int BitmapInfo::getExternalId() const {
+  record("getExternalId");
+  return externalId_;
+}
+void BitmapInfo::setExternalId(int v) {
+  record("setExternalId", v);
+  externalId_ = v;
+}
+bool BitmapInfo::getSensitive() const {
+  record("getSensitive");
+  return sensitive_;
+}
+void BitmapInfo::setSensitive(bool v) {
+  record("setSensitive", v);
+  sensitive_ = v;
+}
+int BitmapInfo::getSize() const {
+  record("getSize");
+  return size_;
+}
+void BitmapInfo::setSize(int v) {
+  record("setSize", v);
+  size_ = v;
+}
+int BitmapInfo::getSizeCompressed() const {
+  record("getSizeCompressed");
+  return sizeCompressed_;
+}
+void BitmapInfo::setSizeCompressed(int v) {
+  record("setSizeCompressed", v);
+  sizeCompressed_ = v;
+}
 
 }  // namespace zebi
 }  // namespace iface

@@ -87,7 +87,8 @@ std::vector<Report> recordedReports() {
     report.function = call.function;
     report.component = call.component;
     report.logged = true;
-    report.tokenPassedOn = fatalTokens[index] != 0 && fatalTokens[index] == call.token;
+    report.tokenPassedOn =
+        fatalTokens[index] != 0 && fatalTokens[index] == call.token;
   }
   return reports;
 }

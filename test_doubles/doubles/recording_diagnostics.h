@@ -51,7 +51,7 @@ struct Report {
   int line = 0;
   std::string function;
   std::string component;
-  bool logged = false;        // a vam_qor_log call followed
+  bool logged = false;         // a vam_qor_log call followed
   bool tokenPassedOn = false;  // it got the value vam_qor_fatal returned
 };
 

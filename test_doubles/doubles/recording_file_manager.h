@@ -105,7 +105,8 @@ class RecordingFileManager : public IFilemanager {
     }
     return -1;
   }
-  std::shared_ptr<IManagedFile> createFile(int kind, const std::string& fileName,
+  std::shared_ptr<IManagedFile> createFile(int kind,
+                                           const std::string& fileName,
                                            int& fileId) override {
     log_->add("createFile(" + std::to_string(kind) + "," + fileName + ")");
     createdNames.push_back(fileName);

@@ -18,7 +18,8 @@ class BitmapStorageWin32Peer {
 
   // The entry of `bitmapId`, or nullptr; read it only while no other thread
   // uses the storage.
-  static const ItemInfo* entry(const BitmapStorageWin32& storage, int bitmapId) {
+  static const ItemInfo* entry(const BitmapStorageWin32& storage,
+                               int bitmapId) {
     const auto found = storage.registry.find(bitmapId);
     return found == storage.registry.end() ? nullptr : &found->second;
   }
@@ -31,11 +32,13 @@ class BitmapStorageWin32Peer {
 
   // Whether another thread could take the storage lock right now.
   static bool lockIsFree(BitmapStorageWin32& storage) {
-    return std::async(std::launch::async, [&storage] {
-             const bool taken = storage.mutex.try_lock();
-             if (taken) storage.mutex.unlock();
-             return taken;
-           }).get();
+    return std::async(std::launch::async,
+                      [&storage] {
+                        const bool taken = storage.mutex.try_lock();
+                        if (taken) storage.mutex.unlock();
+                        return taken;
+                      })
+        .get();
   }
 
   static long fileManagerUseCount(const BitmapStorageWin32& storage) {

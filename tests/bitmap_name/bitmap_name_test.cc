@@ -236,7 +236,8 @@ const NameCase kNameCases[] = {
     refuse("mkro under a code that is not 4 or 8", "zeb_5_1_1_1_1_1_0.mkro"),
     refuse("capital prefix", "ZEB_1_1_1_1_1_1_0.ras"),
     refuse("one capital in the prefix", "Zeb_1_1_1_1_1_1_0.ras"),
-    refuse("a letter as the prefix's fourth character", "zebX5_1_1_1_1_1_0.gray"),
+    refuse("a letter as the prefix's fourth character",
+           "zebX5_1_1_1_1_1_0.gray"),
     refuse("a dash as the prefix's fourth character", "zeb-5_1_1_1_1_1_0.gray"),
     refuse("capital extension", "zeb_1_1_1_1_1_1_0.RAS"),
     refuse("one capital in the extension", "zeb_5_1_1_1_1_1_0.Gray"),
@@ -327,8 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Its extension is one longer than any of the table's, so the longest such
 // name is one longer than the longest name of a table type.
 TEST_F(BitmapNameTest, NameOfATypeOutsideTheTableReaches75Characters) {
-  const Carried carried{zeb_test::kTypeOutsideTable, INT_MIN, INT_MIN, INT_MIN,
-                        INT_MIN, INT_MIN, true};
+  const Carried carried{zeb_test::kTypeOutsideTable,
+                        INT_MIN,
+                        INT_MIN,
+                        INT_MIN,
+                        INT_MIN,
+                        INT_MIN,
+                        true};
   EXPECT_EQ(itemOf(carried).toName(INT_MIN).size(), 75u);
   zeb_test::clearRecordedCalls();
 }

@@ -69,7 +69,8 @@ class WindowsChild : public ChildProcess {
     while (!lines_.take(line)) {
       char chunk[4096];
       DWORD read = 0;
-      if (!ReadFile(output_, chunk, sizeof chunk, &read, nullptr) || read == 0) {
+      if (!ReadFile(output_, chunk, sizeof chunk, &read, nullptr) ||
+          read == 0) {
         return false;
       }
       lines_.add(chunk, read);
@@ -90,9 +91,10 @@ class WindowsChild : public ChildProcess {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       DWORD written = 0;
-      const DWORD piece = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
-      if (input_ == nullptr || !WriteFile(input_, bytes, piece, &written, nullptr) ||
-          written == 0) {
+      const DWORD piece =
+          static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
+      if (input_ == nullptr ||
+          !WriteFile(input_, bytes, piece, &written, nullptr) || written == 0) {
         return false;
       }
       bytes += written;
@@ -199,11 +201,12 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     return nullptr;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE errorFile = CreateFileA(errorPath.c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE errorFile =
+      CreateFileA(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (errorFile == INVALID_HANDLE_VALUE) {
-    *error = "cannot create " + errorPath + ": " + std::to_string(GetLastError());
+    *error =
+        "cannot create " + errorPath + ": " + std::to_string(GetLastError());
     CloseHandle(readEnd);
     CloseHandle(writeEnd);
     return nullptr;
@@ -221,7 +224,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
   }
   std::string commandLine = quoted(program);
-  for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
+  for (const std::string& argument : arguments)
+    commandLine += " " + quoted(argument);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -229,8 +233,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
   startup.hStdOutput = writeEnd;
   startup.hStdError = errorFile;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      zeb_test::createProcess(program.c_str(), &commandLine[0], TRUE, &startup, &process);
+  const BOOL started = zeb_test::createProcess(program.c_str(), &commandLine[0],
+                                               TRUE, &startup, &process);
   const DWORD startError = GetLastError();
   // The child holds its own copies; the pipe ends when the child does.
   CloseHandle(writeEnd);
@@ -242,7 +246,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     if (inputWrite != nullptr) CloseHandle(inputWrite);
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new WindowsChild(process, readEnd, inputWrite));
+  return std::unique_ptr<ChildProcess>(
+      new WindowsChild(process, readEnd, inputWrite));
 }
 
 std::string programFolder() {
@@ -305,13 +310,15 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     if (inputEnds[1] >= 0) close(inputEnds[1]);
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new PosixChild(pid, pipeEnds[0], inputEnds[1]));
+  return std::unique_ptr<ChildProcess>(
+      new PosixChild(pid, pipeEnds[0], inputEnds[1]));
 }
 
 std::string programFolder() {
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  const std::string folder(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::string folder(path,
+                           length > 0 ? static_cast<std::size_t>(length) : 0);
   return folder.substr(0, folder.find_last_of('/'));
 }
 

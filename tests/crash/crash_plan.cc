@@ -18,7 +18,9 @@ class Numbers {
   explicit Numbers(std::uint64_t seed) : state_(seed) {}
   std::uint64_t next() { return mix(state_++); }
   // Uniform enough in [0, bound) for a test plan.
-  int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
+  int below(int bound) {
+    return static_cast<int>(next() % static_cast<std::uint64_t>(bound));
+  }
   int anyInt() { return static_cast<int>(static_cast<std::int32_t>(next())); }
 
  private:
@@ -64,8 +66,9 @@ std::vector<PlannedBitmap> planFor(std::uint64_t seed) {
 std::vector<unsigned char> contentOf(std::uint64_t seed, int bitmapId,
                                      int size) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  const std::uint64_t base =
-      mix(seed ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bitmapId)) << 20));
+  const std::uint64_t base = mix(
+      seed ^
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bitmapId)) << 20));
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 8 == 0) word = mix(base + i / 8);

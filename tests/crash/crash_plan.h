@@ -34,9 +34,9 @@ std::vector<unsigned char> contentOf(std::uint64_t seed, int bitmapId,
                                      int size);
 
 // The lines the writer prints, each once the step it names has completed.
-std::string registeredLine(int bitmapId);             // newBitmap returned
-std::string wroteLine(int bitmapId, int endOffset);   // a write returned
-std::string closedLine(int bitmapId);                 // close returned
+std::string registeredLine(int bitmapId);            // newBitmap returned
+std::string wroteLine(int bitmapId, int endOffset);  // a write returned
+std::string closedLine(int bitmapId);                // close returned
 inline const char kDoneLine[] = "done";
 
 }  // namespace zeb_crash

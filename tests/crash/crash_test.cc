@@ -52,8 +52,8 @@ std::uint64_t runSeed() {
 
 // What the writer's lines say it completed.
 struct Progress {
-  std::vector<int> registered;       // in the order registered
-  std::map<int, int> writtenBytes;   // bytes of completed writes, by id
+  std::vector<int> registered;      // in the order registered
+  std::map<int, int> writtenBytes;  // bytes of completed writes, by id
   std::set<int> closed;
   bool done = false;
   std::size_t lines = 0;
@@ -124,7 +124,8 @@ class CrashTest : public ::testing::Test {
     const std::shared_ptr<zeb_host::DirectoryFileManager> files =
         zeb_host::DirectoryFileManager::open(store.string(), &error);
     ASSERT_TRUE(files) << error.message;
-    const std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(files);
+    const std::shared_ptr<IBitmapStorage> storage =
+        IBitmapStorage::GetStorage(files);
 
     zeb_test::clearRecordedCalls();
     std::set<int> recovered;
@@ -167,7 +168,8 @@ class CrashTest : public ::testing::Test {
       // The file holds at least every completed write, and nothing but the
       // planned bytes: a write cut short by the kill leaves a prefix.
       const auto written = progress.writtenBytes.find(bitmap.bitmapId);
-      const int completed = written == progress.writtenBytes.end() ? 0 : written->second;
+      const int completed =
+          written == progress.writtenBytes.end() ? 0 : written->second;
       const std::shared_ptr<kest::tarnix::zeb::IBitmapStream> stream =
           storage->openBitmap(bitmap.bitmapId, true, false);
       const int size = stream->size();
@@ -213,12 +215,13 @@ TEST_F(CrashTest, EveryCompletedWriteSurvivesAKilledWriter) {
     const fs::path store = root_.path() / ("store" + std::to_string(round));
     fs::create_directories(store);
     const Progress progress = runAndKill(store, roundSeed, killAfter);
-    std::printf("round %d: kill sent after line %lu of %lu; the writer had "
-                "printed %lu lines%s\n",
-                round, static_cast<unsigned long>(killAfter),
-                static_cast<unsigned long>(lines),
-                static_cast<unsigned long>(progress.lines),
-                progress.done ? " and finished" : "");
+    std::printf(
+        "round %d: kill sent after line %lu of %lu; the writer had "
+        "printed %lu lines%s\n",
+        round, static_cast<unsigned long>(killAfter),
+        static_cast<unsigned long>(lines),
+        static_cast<unsigned long>(progress.lines),
+        progress.done ? " and finished" : "");
     if (!progress.done) ++interrupted;
     expectRecovered(store, roundSeed, progress);
     if (HasFatalFailure()) return;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
 
   for (const zeb_crash::PlannedBitmap& bitmap : zeb_crash::planFor(seed)) {
     storage->newBitmap(zeb_test::bitmapInfo(
-        bitmap.bitmapId, static_cast<kest::iface::zebi::BitmapType>(bitmap.type),
+        bitmap.bitmapId,
+        static_cast<kest::iface::zebi::BitmapType>(bitmap.type),
         bitmap.pixelWidth, bitmap.pixelHeight, bitmap.resolutionX,
         bitmap.resolutionY, bitmap.sensitive));
     printLine(zeb_crash::registeredLine(bitmap.bitmapId));

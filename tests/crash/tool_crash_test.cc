@@ -60,7 +60,8 @@ std::string pattern(std::uint64_t seed) {
   std::string bytes(kBytes, '\0');
   for (std::size_t i = 0; i < bytes.size(); i += 8) {
     const std::uint64_t word = numbers();
-    for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<char>(word >> (8 * j));
+    for (std::size_t j = 0; j < 8; ++j)
+      bytes[i + j] = static_cast<char>(word >> (8 * j));
   }
   return bytes;
 }
@@ -86,25 +87,32 @@ class ToolCrashTest : public ::testing::Test {
     store_ = (root_.path() / "store").string();
   }
 
-  std::unique_ptr<ChildProcess> startZeb(std::vector<std::string> arguments, bool pipeInput) {
+  std::unique_ptr<ChildProcess> startZeb(std::vector<std::string> arguments,
+                                         bool pipeInput) {
     std::string error;
-    std::unique_ptr<ChildProcess> child = zeb().start(std::move(arguments), pipeInput, &error);
+    std::unique_ptr<ChildProcess> child =
+        zeb().start(std::move(arguments), pipeInput, &error);
     EXPECT_TRUE(child) << error;
     return child;
   }
-  ZebRun runZeb(const std::vector<std::string>& arguments, const std::string* input = nullptr) {
+  ZebRun runZeb(const std::vector<std::string>& arguments,
+                const std::string* input = nullptr) {
     return zeb().run(arguments, input);
   }
   ZebRunner zeb() const { return ZebRunner(store_, errorsPath()); }
 
-  std::string errorsPath() const { return (root_.path() / "stderr.txt").string(); }
+  std::string errorsPath() const {
+    return (root_.path() / "stderr.txt").string();
+  }
   std::string filePath(int bitmapId) const {
-    return store_ + kSeparator + "zeb_5_2048_4096_" + std::to_string(bitmapId) + "_0_0_0.gray";
+    return store_ + kSeparator + "zeb_5_2048_4096_" + std::to_string(bitmapId) +
+           "_0_0_0.gray";
   }
 
   // What every reading command says of bitmap `bitmapId` after the kill.
   void expectWholeOrVisiblyIncomplete(int bitmapId, const std::string& old,
-                                      const std::string& fresh, bool mustBeIncomplete) {
+                                      const std::string& fresh,
+                                      bool mustBeIncomplete) {
     const std::string id = std::to_string(bitmapId);
     const std::string out = (root_.path() / "out.bin").string();
     std::error_code ignored;
@@ -113,9 +121,10 @@ class ToolCrashTest : public ::testing::Test {
     const std::string file = zeb_test::readWholeFile(filePath(bitmapId));
     if (read.status == 0) {
       // Killed before it touched the file: the old picture, whole.
-      EXPECT_FALSE(mustBeIncomplete) << "the kill came after zeb had read "
-                                     << kSurelyWriting << " bytes";
-      EXPECT_TRUE(zeb_test::readWholeFile(out) == old) << "read gave other bytes than the old picture";
+      EXPECT_FALSE(mustBeIncomplete)
+          << "the kill came after zeb had read " << kSurelyWriting << " bytes";
+      EXPECT_TRUE(zeb_test::readWholeFile(out) == old)
+          << "read gave other bytes than the old picture";
       EXPECT_TRUE(file == old);
       const ZebRun check = runZeb({"check"});
       EXPECT_EQ(check.status, 0) << check.out;
@@ -123,14 +132,18 @@ class ToolCrashTest : public ::testing::Test {
     }
     // Visibly incomplete: shorter than the bitmap, and what is there is new.
     ASSERT_LT(file.size(), kBytes);
-    EXPECT_TRUE(file == fresh.substr(0, file.size())) << "the file holds bytes never written";
-    const std::string has = "; its file has " + std::to_string(file.size()) + "\n";
-    const std::string takes =
-        "bitmap " + id + " (3 gray, 2048x4096, 1 byte a pixel) takes 8388608 bytes of pixel data";
+    EXPECT_TRUE(file == fresh.substr(0, file.size()))
+        << "the file holds bytes never written";
+    const std::string has =
+        "; its file has " + std::to_string(file.size()) + "\n";
+    const std::string takes = "bitmap " + id +
+                              " (3 gray, 2048x4096, 1 byte a pixel) takes "
+                              "8388608 bytes of pixel data";
     EXPECT_EQ(read.status, 1);
     EXPECT_EQ(read.err, "zeb read: " + takes + has);
     EXPECT_FALSE(fs::exists(out)) << "a refused read left its output";
-    const ZebRun exported = runZeb({"export", id, (root_.path() / "out.pgm").string()});
+    const ZebRun exported =
+        runZeb({"export", id, (root_.path() / "out.pgm").string()});
     EXPECT_EQ(exported.status, 1);
     EXPECT_EQ(exported.err, "zeb export: " + takes + has);
 
@@ -138,10 +151,11 @@ class ToolCrashTest : public ::testing::Test {
     const ZebRun list = runZeb({"ls"});
     EXPECT_EQ(list.status, 0);
     const std::string row = rowOf(list.out, id);
-    const std::string ending =
-        " " + std::to_string(file.size()) + "  " + (empty ? "unwritten" : "incomplete");
-    EXPECT_TRUE(row.size() >= ending.size() &&
-                row.compare(row.size() - ending.size(), ending.size(), ending) == 0)
+    const std::string ending = " " + std::to_string(file.size()) + "  " +
+                               (empty ? "unwritten" : "incomplete");
+    EXPECT_TRUE(
+        row.size() >= ending.size() &&
+        row.compare(row.size() - ending.size(), ending.size(), ending) == 0)
         << list.out;
     const ZebRun info = runZeb({"info", id});
     EXPECT_NE(info.out.find(empty ? "; not written yet\n"
@@ -154,10 +168,11 @@ class ToolCrashTest : public ::testing::Test {
       EXPECT_EQ(check.status, 0) << check.out;
     } else {
       EXPECT_EQ(check.status, 1);
-      EXPECT_NE(check.out.find("zeb_5_2048_4096_" + id + "_0_0_0.gray: bitmap " + id +
-                               ": its file holds " + std::to_string(file.size()) +
-                               " of the 8388608 bytes it takes"),
-                std::string::npos)
+      EXPECT_NE(
+          check.out.find("zeb_5_2048_4096_" + id + "_0_0_0.gray: bitmap " + id +
+                         ": its file holds " + std::to_string(file.size()) +
+                         " of the 8388608 bytes it takes"),
+          std::string::npos)
           << check.out;
     }
   }
@@ -166,10 +181,12 @@ class ToolCrashTest : public ::testing::Test {
   std::string store_;
 };
 
-TEST_F(ToolCrashTest, AKilledWriteOrImportLeavesTheOldBitmapOrAVisiblyIncompleteOne) {
+TEST_F(ToolCrashTest,
+       AKilledWriteOrImportLeavesTheOldBitmapOrAVisiblyIncompleteOne) {
   const std::uint64_t seed = runSeed();
   std::printf("zeb crash test seed %llu (ZEB_CRASH_SEED=%llu replays it)\n",
-              static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+              static_cast<unsigned long long>(seed),
+              static_cast<unsigned long long>(seed));
   RecordProperty("seed", std::to_string(seed));
   std::mt19937_64 numbers(seed);
   const std::string old = pattern(numbers());
@@ -188,30 +205,37 @@ TEST_F(ToolCrashTest, AKilledWriteOrImportLeavesTheOldBitmapOrAVisiblyIncomplete
     }
     const std::string fresh = pattern(numbers());
     // Half the rounds anywhere in the input, half where zeb surely writes.
-    const std::size_t cut = round % 4 < 2
-                                ? static_cast<std::size_t>(numbers() % kBytes)
-                                : kSurelyWriting + 1 +
-                                      static_cast<std::size_t>(numbers() % (kBytes - kSurelyWriting - 1));
+    const std::size_t cut =
+        round % 4 < 2 ? static_cast<std::size_t>(numbers() % kBytes)
+                      : kSurelyWriting + 1 +
+                            static_cast<std::size_t>(
+                                numbers() % (kBytes - kSurelyWriting - 1));
     SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " +
-                 (import ? "import" : "write") + " killed after " + std::to_string(cut) +
-                 " bytes of pixel data");
+                 (import ? "import" : "write") + " killed after " +
+                 std::to_string(cut) + " bytes of pixel data");
     std::unique_ptr<ChildProcess> writer =
         startZeb(import ? std::vector<std::string>{"import", id, "-"}
                         : std::vector<std::string>{"write", id},
                  true);
     ASSERT_TRUE(writer);
     if (import) {
-      ASSERT_TRUE(writer->writeInput(kPictureHeader, sizeof kPictureHeader - 1));
+      ASSERT_TRUE(
+          writer->writeInput(kPictureHeader, sizeof kPictureHeader - 1));
     }
     ASSERT_TRUE(writer->writeInput(fresh.data(), cut)) << zeb().errors();
     writer->kill();
     writer->wait();
-    EXPECT_NE(writer->exitStatus(), 0) << "zeb ended by itself with the input cut short";
+    EXPECT_NE(writer->exitStatus(), 0)
+        << "zeb ended by itself with the input cut short";
     const bool mustBeIncomplete = cut > kSurelyWriting;
     expectWholeOrVisiblyIncomplete(bitmapId, old, fresh, mustBeIncomplete);
-    if (zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes) ++incomplete;
-    std::printf("round %d: %s killed after %zu bytes: %s\n", round, import ? "import" : "write",
-                cut, zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes ? "incomplete" : "old, whole");
+    if (zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes)
+      ++incomplete;
+    std::printf("round %d: %s killed after %zu bytes: %s\n", round,
+                import ? "import" : "write", cut,
+                zeb_test::readWholeFile(filePath(bitmapId)).size() < kBytes
+                    ? "incomplete"
+                    : "old, whole");
     if (HasFatalFailure()) return;
   }
   EXPECT_GE(incomplete, kRounds / 2);

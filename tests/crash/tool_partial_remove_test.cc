@@ -23,29 +23,35 @@ namespace fs = std::filesystem;
 
 TEST(ToolPartialRemoveTest, NamesTheBitmapsItRemovedBeforeItFailed) {
 #if !defined(_WIN32)
-  GTEST_SKIP() << "another program holds the file here without delete sharing, which "
-                  "only Windows has; RemoveHeldTest covers both builds with a stream "
-                  "of the library holding it";
+  GTEST_SKIP()
+      << "another program holds the file here without delete sharing, which "
+         "only Windows has; RemoveHeldTest covers both builds with a stream "
+         "of the library holding it";
 #else
   const zeb_test::ScratchDirectory scratch("zeb-partial-rm");
   const fs::path& root = scratch.path();
-  const ZebRunner zeb((root / "store").string(), (root / "stderr.txt").string());
+  const ZebRunner zeb((root / "store").string(),
+                      (root / "stderr.txt").string());
   for (const char* id : {"1", "2", "3"}) {
     ASSERT_EQ(zeb.run({"new", id, "gray", "2x2"}).status, 0) << zeb.errors();
   }
   const fs::path held = root / "store" / "zeb_5_2_2_2_0_0_0.gray";
   // Another program has bitmap 2's file open and lets nobody delete it.
-  const HANDLE handle = CreateFileA(held.string().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileA(held.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   const ZebRun removal = zeb.run({"rm", "1", "2", "3"});
   CloseHandle(handle);
   EXPECT_NE(removal.status, 0);
   EXPECT_EQ(removal.out, "");
-  EXPECT_EQ(removal.err.find("zeb rm: the store changed all the same: removed bitmaps 1, 3\n"),
-            0u)
+  EXPECT_EQ(
+      removal.err.find(
+          "zeb rm: the store changed all the same: removed bitmaps 1, 3\n"),
+      0u)
       << removal.err;
-  EXPECT_NE(removal.err.find("the file manager did not delete zeb_5_2_2_2_0_0_0.gray: "),
+  EXPECT_NE(removal.err.find(
+                "the file manager did not delete zeb_5_2_2_2_0_0_0.gray: "),
             std::string::npos)
       << removal.err;
   EXPECT_FALSE(fs::exists(root / "store" / "zeb_5_2_2_1_0_0_0.gray"));

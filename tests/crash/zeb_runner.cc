@@ -15,18 +15,20 @@ constexpr char kSeparator[] = "/";
 ZebRunner::ZebRunner(std::string store, std::string errorsPath)
     : store_(std::move(store)), errorsPath_(std::move(errorsPath)) {}
 
-std::unique_ptr<ChildProcess> ZebRunner::start(std::vector<std::string> arguments,
-                                               bool pipeInput, std::string* error) const {
+std::unique_ptr<ChildProcess> ZebRunner::start(
+    std::vector<std::string> arguments, bool pipeInput,
+    std::string* error) const {
   arguments.insert(arguments.begin(), {"--store", store_});
-  return ChildProcess::start(programFolder() + kSeparator + ZEB_TOOL_NAME, arguments,
-                             errorsPath_, error, pipeInput);
+  return ChildProcess::start(programFolder() + kSeparator + ZEB_TOOL_NAME,
+                             arguments, errorsPath_, error, pipeInput);
 }
 
 ZebRun ZebRunner::run(const std::vector<std::string>& arguments,
                       const std::string* input) const {
   ZebRun result;
   std::string error;
-  std::unique_ptr<ChildProcess> child = start(arguments, input != nullptr, &error);
+  std::unique_ptr<ChildProcess> child =
+      start(arguments, input != nullptr, &error);
   if (!child) {
     result.err = error;
     return result;

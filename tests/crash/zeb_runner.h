@@ -24,8 +24,8 @@ class ZebRunner {
 
   // Starts zeb with "--store <store>" and `arguments`; empty on failure,
   // with `error` set.
-  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments, bool pipeInput,
-                                      std::string* error) const;
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments,
+                                      bool pipeInput, std::string* error) const;
   // Runs zeb to its end, with `input` on its standard input when given.
   ZebRun run(const std::vector<std::string>& arguments,
              const std::string* input = nullptr) const;

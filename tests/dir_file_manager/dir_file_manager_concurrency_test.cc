@@ -45,10 +45,13 @@ TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {
       std::vector<int> mine;
       for (int i = 0; i < kFilesEach; ++i) {
         int fileId = -1;
-        const std::string name = "f" + std::to_string(t) + "_" + std::to_string(i);
-        const std::shared_ptr<IManagedFile> file = files_->createFile(0, name, fileId);
+        const std::string name =
+            "f" + std::to_string(t) + "_" + std::to_string(i);
+        const std::shared_ptr<IManagedFile> file =
+            files_->createFile(0, name, fileId);
         std::string path;
-        if (file == nullptr || !file->openFile(kFileModeWrite, path) || path.empty()) {
+        if (file == nullptr || !file->openFile(kFileModeWrite, path) ||
+            path.empty()) {
           ADD_FAILURE() << name << ": " << files_->lastError().message;
           continue;
         }
@@ -58,9 +61,11 @@ TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {
         if (i % 2 == 0) {
           mine.push_back(fileId);
         } else if (i % 4 == 1) {
-          EXPECT_TRUE(files_->deleteFile(fileId)) << files_->lastError().message;
+          EXPECT_TRUE(files_->deleteFile(fileId))
+              << files_->lastError().message;
         } else {
-          EXPECT_TRUE(files_->deleteFiles({fileId})) << files_->lastError().message;
+          EXPECT_TRUE(files_->deleteFiles({fileId}))
+              << files_->lastError().message;
         }
       }
       return mine;
@@ -71,7 +76,8 @@ TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {
   std::set<int> expected;
   for (auto& thread : kept) {
     for (const int fileId : thread.get()) {
-      EXPECT_TRUE(expected.insert(fileId).second) << "id " << fileId << " twice";
+      EXPECT_TRUE(expected.insert(fileId).second)
+          << "id " << fileId << " twice";
     }
   }
   std::set<int> listed;
@@ -80,11 +86,13 @@ TEST_F(DirectoryFileManagerConcurrencyTest, ThreadsCreateOpenAndDeleteAtOnce) {
     EXPECT_TRUE(fs::is_regular_file(store_ / entry.fileName)) << entry.fileName;
   }
   EXPECT_EQ(listed, expected);
-  EXPECT_EQ(std::distance(fs::directory_iterator(store_), fs::directory_iterator()),
-            static_cast<long>(expected.size()));
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(store_), fs::directory_iterator()),
+      static_cast<long>(expected.size()));
 }
 
-TEST_F(DirectoryFileManagerConcurrencyTest, EachThreadSeesTheErrorOfItsOwnLastCall) {
+TEST_F(DirectoryFileManagerConcurrencyTest,
+       EachThreadSeesTheErrorOfItsOwnLastCall) {
   ASSERT_NE(files_, nullptr);
   EXPECT_FALSE(files_->deleteFile(5));
   std::thread([this] {

@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using kest::iface::filemanageri::IManagedFile;
-using kest::iface::filemanageri::ManagedFileEntry;
 using kest::iface::filemanageri::kFileModeRead;
 using kest::iface::filemanageri::kFileModeWrite;
+using kest::iface::filemanageri::ManagedFileEntry;
 using Code = FileManagerErrorCode;
 
 // "1:a 2:b", one comparison for a whole listing.
@@ -51,7 +51,8 @@ std::string onDisk(const fs::path& directory) {
   }
   std::sort(names.begin(), names.end());
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : " ") + name;
   return text;
 }
 
@@ -61,7 +62,8 @@ class DirectoryFileManagerTest : public ::testing::Test {
   ~DirectoryFileManagerTest() override {
     // A test may have taken the store's permissions away.
     std::error_code ignored;
-    fs::permissions(store_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::permissions(store_, fs::perms::owner_all, fs::perm_options::add,
+                    ignored);
   }
 
   void put(const std::string& name, const std::string& contents) {
@@ -119,31 +121,38 @@ TEST_F(DirectoryFileManagerTest, OpenRefusesWhatIsNotAReadableDirectory) {
 // not open the files, so the directory is refused, and isReachableDirectory
 // says so before the folder exists. (On Windows the system itself reads
 // `s.` as `s`, for the manager and the streams alike.)
-TEST_F(DirectoryFileManagerTest, OpenRefusesAFolderWhoseFilesTheStreamsCannotReach) {
+TEST_F(DirectoryFileManagerTest,
+       OpenRefusesAFolderWhoseFilesTheStreamsCannotReach) {
   fs::create_directories(root_ / "a" / "..." / "s");
   fs::create_directory(root_ / "s.");
   const struct {
     std::string directory;
     std::string reason;
   } cases[] = {
-      {(root_ / "s.").string(), "the folder name 's.' ends in '.', which Windows drops"},
-      {(root_ / "a/.../s").string(), "the folder name '...' ends in '.', which Windows drops"},
+      {(root_ / "s.").string(),
+       "the folder name 's.' ends in '.', which Windows drops"},
+      {(root_ / "a/.../s").string(),
+       "the folder name '...' ends in '.', which Windows drops"},
       {(root_ / "a/b\\c").string(),
-       "the folder name 'b\\c' has a character Windows reads otherwise or does not allow"},
+       "the folder name 'b\\c' has a character Windows reads otherwise or does "
+       "not allow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.directory + "'");
     std::string reason;
-    EXPECT_FALSE(DirectoryFileManager::isReachableDirectory(c.directory, &reason));
+    EXPECT_FALSE(
+        DirectoryFileManager::isReachableDirectory(c.directory, &reason));
     EXPECT_EQ(reason, c.reason);
     fs::create_directories(c.directory);
     FileManagerError error;
     EXPECT_EQ(DirectoryFileManager::open(c.directory, &error), nullptr);
     EXPECT_EQ(error.code, Code::kUnreachableDirectory);
-    EXPECT_EQ(error.message, "directory '" + c.directory + "' cannot hold bitmaps: " + c.reason);
+    EXPECT_EQ(error.message, "directory '" + c.directory +
+                                 "' cannot hold bitmaps: " + c.reason);
   }
   std::string reason = "unchanged";
-  EXPECT_TRUE(DirectoryFileManager::isReachableDirectory(store_.string(), &reason));
+  EXPECT_TRUE(
+      DirectoryFileManager::isReachableDirectory(store_.string(), &reason));
   EXPECT_EQ(reason, "");
 }
 
@@ -160,9 +169,11 @@ TEST_F(DirectoryFileManagerTest, OpenReadsThePathAsTheSystemDoes) {
   const std::shared_ptr<DirectoryFileManager> files =
       DirectoryFileManager::open((root_ / "link/../store/.").string(), &error);
   ASSERT_NE(files, nullptr) << error.message;
-  EXPECT_EQ(files->directory(), fs::canonical(root_ / "real" / "store").string());
+  EXPECT_EQ(files->directory(),
+            fs::canonical(root_ / "real" / "store").string());
   EXPECT_EQ(listing(*files), "1:kept");
-  EXPECT_EQ(pathOf(*files->getFile(1)), (fs::canonical(root_ / "real" / "store") / "kept").string());
+  EXPECT_EQ(pathOf(*files->getFile(1)),
+            (fs::canonical(root_ / "real" / "store") / "kept").string());
   int id = 0;
   ASSERT_NE(files->createFile(0, "made", id), nullptr);
   EXPECT_EQ(onDisk(root_ / "real" / "store"), "kept=real made=");
@@ -184,7 +195,8 @@ TEST_F(DirectoryFileManagerTest, OpenRefusesADirectoryItCannotList) {
   FileManagerError error;
   EXPECT_EQ(DirectoryFileManager::open(store_.string(), &error), nullptr);
   EXPECT_EQ(error.code, Code::kDirectoryUnreadable);
-  EXPECT_EQ(error.message.rfind("cannot read directory '" + store_.string() + "': ", 0),
+  EXPECT_EQ(error.message.rfind(
+                "cannot read directory '" + store_.string() + "': ", 0),
             0u)
       << error.message;
   fs::permissions(store_, fs::perms::owner_all);
@@ -204,12 +216,14 @@ TEST_F(DirectoryFileManagerTest, AdoptsTheRegularFilesInNameOrder) {
   ASSERT_NE(files, nullptr);
   EXPECT_EQ(listing(*files), "1:a 2:b 3:zeb_5_640_480_17_600_300_4.gray")
       << "no directory, no link";
-  EXPECT_EQ(listing(*openStore()), listing(*files)) << "the same on every start";
+  EXPECT_EQ(listing(*openStore()), listing(*files))
+      << "the same on every start";
 
   int fileId = 0;
   ASSERT_NE(files->createFile(0, "c", fileId), nullptr);
   EXPECT_EQ(fileId, 4) << "new ids follow the adopted ones";
-  EXPECT_EQ(listing(*openStore()), "1:a 2:b 3:c 4:zeb_5_640_480_17_600_300_4.gray")
+  EXPECT_EQ(listing(*openStore()),
+            "1:a 2:b 3:c 4:zeb_5_640_480_17_600_300_4.gray")
       << "after a restart, ids follow the names again";
 }
 
@@ -218,12 +232,22 @@ TEST_F(DirectoryFileManagerTest, NameOrderIsByteOrderWhateverTheNamesShare) {
   // eighth byte after what all share, names that tie for 32 bytes and more,
   // and a few names that share nothing with the rest.
   const std::vector<std::string> names = {
-      "zeb_5_4_4_10_0_0_0.gray", "zeb_5_4_4_1_0_0_0.gray", "zeb_5_4_4_100_0_0_0.gray",
-      "zeb_5_4_4_1000000001a",   "zeb_5_4_4_1000000001",   "zeb_5_4_4_1000000001b",
-      "zeb_5_4_4_",              "zeb_5_4_4_~",            "zeb_5_4_4_2",
-      ".zeb-lock",               "a",                      "zeb_5_4_4_1000000001a_0_0_0.gray.two",
-      "zeb_5_4_4_1000000001a_0_0_0.gray.one", "zeb_5_4_4_1000000001a_0_0_0.gray",
-      "~a", "z"};
+      "zeb_5_4_4_10_0_0_0.gray",
+      "zeb_5_4_4_1_0_0_0.gray",
+      "zeb_5_4_4_100_0_0_0.gray",
+      "zeb_5_4_4_1000000001a",
+      "zeb_5_4_4_1000000001",
+      "zeb_5_4_4_1000000001b",
+      "zeb_5_4_4_",
+      "zeb_5_4_4_~",
+      "zeb_5_4_4_2",
+      ".zeb-lock",
+      "a",
+      "zeb_5_4_4_1000000001a_0_0_0.gray.two",
+      "zeb_5_4_4_1000000001a_0_0_0.gray.one",
+      "zeb_5_4_4_1000000001a_0_0_0.gray",
+      "~a",
+      "z"};
   for (const std::string& name : names) {
     put(name, "x");
   }
@@ -301,7 +325,8 @@ TEST_F(DirectoryFileManagerTest, OpenFileGivesTheFullPathWhileTheFileExists) {
   const fs::path cwd = fs::current_path();
   fs::current_path(root_);
   FileManagerError error;
-  std::shared_ptr<DirectoryFileManager> files = DirectoryFileManager::open("store", &error);
+  std::shared_ptr<DirectoryFileManager> files =
+      DirectoryFileManager::open("store", &error);
   fs::current_path(cwd);
   ASSERT_NE(files, nullptr) << error.message;
 
@@ -329,7 +354,8 @@ TEST_F(DirectoryFileManagerTest, TheDirectoryIsKeptInItsPlainAbsoluteForm) {
        {store_.string() + sep, store_.string() + sep + ".",
         store_.string() + sep + "sub" + sep + ".."}) {
     SCOPED_TRACE(spelled);
-    std::shared_ptr<DirectoryFileManager> files = DirectoryFileManager::open(spelled);
+    std::shared_ptr<DirectoryFileManager> files =
+        DirectoryFileManager::open(spelled);
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->directory(), plain);
     int fileId = 0;
@@ -418,7 +444,8 @@ TEST_F(DirectoryFileManagerTest, RefusesANameThatIsHeldOrOnDisk) {
     EXPECT_EQ(files->lastError().code, Code::kNameExists);
     EXPECT_EQ(files->lastError().message, c.message);
   }
-  EXPECT_EQ(onDisk(store_), "adopted=old data created= folder/ later=someone else's");
+  EXPECT_EQ(onDisk(store_),
+            "adopted=old data created= folder/ later=someone else's");
   EXPECT_EQ(listing(*files), "1:adopted 2:created");
 }
 
@@ -441,7 +468,8 @@ TEST_F(DirectoryFileManagerTest, DeletesOnlyWhatItHolds) {
   EXPECT_EQ(listing(*files), "2:b");
   EXPECT_EQ(files->getFile(1), nullptr);
   std::string path;
-  EXPECT_FALSE(a->openFile(kFileModeWrite, path)) << "a deleted file does not open";
+  EXPECT_FALSE(a->openFile(kFileModeWrite, path))
+      << "a deleted file does not open";
   EXPECT_FALSE(a->closeFile(kFileModeWrite));
   EXPECT_FALSE(files->deleteFile(1)) << "deleted once";
 
@@ -472,7 +500,8 @@ TEST_F(DirectoryFileManagerTest, KeepsAFileWhoseNameNowNamesADirectory) {
   EXPECT_TRUE(fs::is_directory(store_ / "a"));
 }
 
-TEST_F(DirectoryFileManagerTest, DeleteFilesRefusesTheWholeBatchForAnIdNotHeld) {
+TEST_F(DirectoryFileManagerTest,
+       DeleteFilesRefusesTheWholeBatchForAnIdNotHeld) {
   put("a", "1");
   put("b", "2");
   put("c", "3");
@@ -521,7 +550,8 @@ TEST_F(DirectoryFileManagerTest, KeepsAFileAStreamHoldsOpen) {
     put("b", "2");
     std::shared_ptr<DirectoryFileManager> files = openStore();
     const std::string path = files->directory() +
-                             std::string(1, fs::path::preferred_separator) + "a";
+                             std::string(1, fs::path::preferred_separator) +
+                             "a";
     const HANDLE held =
         CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -532,7 +562,8 @@ TEST_F(DirectoryFileManagerTest, KeepsAFileAStreamHoldsOpen) {
     EXPECT_FALSE(files->deleteFiles({1, 2}));
     const FileManagerError batch = files->lastError();
     CloseHandle(held);
-    const std::string refused = "cannot delete '" + path + "': Sharing violation (32)";
+    const std::string refused =
+        "cannot delete '" + path + "': Sharing violation (32)";
     EXPECT_EQ(single.code, Code::kFileSystem);
     EXPECT_EQ(single.message, refused);
     EXPECT_EQ(batch.code, Code::kFileSystem);

@@ -51,7 +51,9 @@ bool failHere(bool nothrow) {
 // The heap hook asks before every allocation of the program.
 class AllocationFaults : public zeb_test::HeapFaults {
  public:
-  bool allow(bool /*aligned*/, bool nothrow) override { return !failHere(nothrow); }
+  bool allow(bool /*aligned*/, bool nothrow) override {
+    return !failHere(nothrow);
+  }
 };
 
 AllocationFaults g_allocationFaults;
@@ -109,7 +111,8 @@ void PrintTo(const AllocationCase& allocationCase, std::ostream* out) {
 
 void expectEntry(FaultWorld& world, int bitmapId, const Entry& expected) {
   const Entry* entry = entryOf(world, bitmapId);
-  ASSERT_NE(entry, nullptr) << "bitmap " << bitmapId << " is no longer registered";
+  ASSERT_NE(entry, nullptr)
+      << "bitmap " << bitmapId << " is no longer registered";
   EXPECT_EQ(entryText(*entry), entryText(expected));
 }
 
@@ -224,19 +227,20 @@ void streamStillCloses(FaultWorld& world, const Registry& before) {
 // Making a storage.
 std::vector<AllocationCase> lifetimeCases() {
   return {
-    {"GetStorage", nullptr,
-     [](FaultWorld& world) {
-       world.otherStorage = IBitmapStorage::GetStorage(world.sharedFileManager());
-     },
-     [](FaultWorld& world, const Registry&) {
-       EXPECT_EQ(world.otherStorage, nullptr);
-       EXPECT_EQ(world.sharedFileManager().use_count(), 2)
-           << "nothing may keep the file manager";
-     },
-     [](FaultWorld& world, const Registry&) {
-       ASSERT_NE(world.otherStorage, nullptr);
-       EXPECT_EQ(world.sharedFileManager().use_count(), 3);
-     }},
+      {"GetStorage", nullptr,
+       [](FaultWorld& world) {
+         world.otherStorage =
+             IBitmapStorage::GetStorage(world.sharedFileManager());
+       },
+       [](FaultWorld& world, const Registry&) {
+         EXPECT_EQ(world.otherStorage, nullptr);
+         EXPECT_EQ(world.sharedFileManager().use_count(), 2)
+             << "nothing may keep the file manager";
+       },
+       [](FaultWorld& world, const Registry&) {
+         ASSERT_NE(world.otherStorage, nullptr);
+         EXPECT_EQ(world.sharedFileManager().use_count(), 3);
+       }},
   };
 }
 
@@ -260,220 +264,227 @@ Entry recoveredEntry() {
 // Registering bitmaps: anew, again, and from a name found in the store.
 std::vector<AllocationCase> registeringCases() {
   return {
-    {"NewBitmapOfANewId",
-     [](FaultWorld& world) {
-       world.addBitmap(kOther);
-       world.info = describe(kBitmap, 640);
-     },
-     [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
-     [](FaultWorld& world, const Registry& before) {
-       expectEntry(world, kOther, before.at(kOther));
-       const Entry* entry = entryOf(world, kBitmap);
-       if (world.called("createFile(")) {
-         ASSERT_NE(entry, nullptr)
-             << "the entry made before createFile stays registered";
-       }
-       if (entry == nullptr) return;
-       EXPECT_LT(entry->fileId, world.nextFileIdBefore)
-           << "the entry must not hold the new file's id";
-       EXPECT_FALSE(entry->fileOpen);
-       EXPECT_TRUE(entry->filePath.empty());
-       EXPECT_FALSE(entry->opened);
-       if (world.called("createFile(")) expectDescription(*entry, 640);
-     },
-     [](FaultWorld& world, const Registry& before) {
-       expectEntry(world, kOther, before.at(kOther));
-       const Entry* entry = entryOf(world, kBitmap);
-       ASSERT_NE(entry, nullptr);
-       expectDescription(*entry, 640);
-       EXPECT_EQ(entry->fileId, world.nextFileIdBefore);
-       EXPECT_FALSE(entry->fileOpen);
-       EXPECT_EQ(world.fileManager().calls(),
-                 std::vector<std::string>{"createFile(0," + nameOf(kBitmap, 640) + ")"});
-       expectNoReports();
-     }},
+      {"NewBitmapOfANewId",
+       [](FaultWorld& world) {
+         world.addBitmap(kOther);
+         world.info = describe(kBitmap, 640);
+       },
+       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
+       [](FaultWorld& world, const Registry& before) {
+         expectEntry(world, kOther, before.at(kOther));
+         const Entry* entry = entryOf(world, kBitmap);
+         if (world.called("createFile(")) {
+           ASSERT_NE(entry, nullptr)
+               << "the entry made before createFile stays registered";
+         }
+         if (entry == nullptr) return;
+         EXPECT_LT(entry->fileId, world.nextFileIdBefore)
+             << "the entry must not hold the new file's id";
+         EXPECT_FALSE(entry->fileOpen);
+         EXPECT_TRUE(entry->filePath.empty());
+         EXPECT_FALSE(entry->opened);
+         if (world.called("createFile(")) expectDescription(*entry, 640);
+       },
+       [](FaultWorld& world, const Registry& before) {
+         expectEntry(world, kOther, before.at(kOther));
+         const Entry* entry = entryOf(world, kBitmap);
+         ASSERT_NE(entry, nullptr);
+         expectDescription(*entry, 640);
+         EXPECT_EQ(entry->fileId, world.nextFileIdBefore);
+         EXPECT_FALSE(entry->fileOpen);
+         EXPECT_EQ(world.fileManager().calls(),
+                   std::vector<std::string>{"createFile(0," +
+                                            nameOf(kBitmap, 640) + ")"});
+         expectNoReports();
+       }},
 
-    {"NewBitmapOfARegisteredId",
-     [](FaultWorld& world) {
-       addAndStorePath(world);
-       world.info = describe(kBitmap, 640);
-     },
-     [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
-     [](FaultWorld& world, const Registry& before) {
-       const Entry* entry = entryOf(world, kBitmap);
-       ASSERT_NE(entry, nullptr);
-       const Entry& old = before.at(kBitmap);
-       EXPECT_EQ(entry->fileId, old.fileId) << "the new file's id must not be kept";
-       EXPECT_EQ(entry->fileOpen, old.fileOpen);
-       EXPECT_EQ(entry->filePath, old.filePath);
-       EXPECT_EQ(entry->opened, old.opened);
-       if (world.called("createFile(")) expectDescription(*entry, 640);
-     },
-     [](FaultWorld& world, const Registry& before) {
-       Entry expected = before.at(kBitmap);
-       expected.pixelWidth = 640;
-       expected.fileId = world.nextFileIdBefore;
-       expected.fileOpen = false;
-       expectEntry(world, kBitmap, expected);
-       expectReports({newBitmapExists(17)});
-     }},
+      {"NewBitmapOfARegisteredId",
+       [](FaultWorld& world) {
+         addAndStorePath(world);
+         world.info = describe(kBitmap, 640);
+       },
+       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
+       [](FaultWorld& world, const Registry& before) {
+         const Entry* entry = entryOf(world, kBitmap);
+         ASSERT_NE(entry, nullptr);
+         const Entry& old = before.at(kBitmap);
+         EXPECT_EQ(entry->fileId, old.fileId)
+             << "the new file's id must not be kept";
+         EXPECT_EQ(entry->fileOpen, old.fileOpen);
+         EXPECT_EQ(entry->filePath, old.filePath);
+         EXPECT_EQ(entry->opened, old.opened);
+         if (world.called("createFile(")) expectDescription(*entry, 640);
+       },
+       [](FaultWorld& world, const Registry& before) {
+         Entry expected = before.at(kBitmap);
+         expected.pixelWidth = 640;
+         expected.fileId = world.nextFileIdBefore;
+         expected.fileOpen = false;
+         expectEntry(world, kBitmap, expected);
+         expectReports({newBitmapExists(17)});
+       }},
 
-    {"BitmapRecoveredOfANewId",
-     [](FaultWorld& world) {
-       world.addBitmap(kOther);
-       world.text = nameOf(kBitmap, 640);
-     },
-     recoverTheName,
-     nullptr,
-     [](FaultWorld& world, const Registry&) {
-       expectEntry(world, kBitmap, recoveredEntry());
-       EXPECT_TRUE(world.fileManager().calls().empty());
-       expectNoReports();
-     }},
+      {"BitmapRecoveredOfANewId",
+       [](FaultWorld& world) {
+         world.addBitmap(kOther);
+         world.text = nameOf(kBitmap, 640);
+       },
+       recoverTheName, nullptr,
+       [](FaultWorld& world, const Registry&) {
+         expectEntry(world, kBitmap, recoveredEntry());
+         EXPECT_TRUE(world.fileManager().calls().empty());
+         expectNoReports();
+       }},
 
-    {"BitmapRecoveredOfARegisteredId",
-     [](FaultWorld& world) {
-       addAndStorePath(world);
-       world.text = nameOf(kBitmap, 640);
-     },
-     recoverTheName,
-     nullptr,
-     [](FaultWorld& world, const Registry&) {
-       // Replaced whole: the stored path is forgotten.
-       expectEntry(world, kBitmap, recoveredEntry());
-       expectReports({recoveredExists(17)});
-     }},
+      {"BitmapRecoveredOfARegisteredId",
+       [](FaultWorld& world) {
+         addAndStorePath(world);
+         world.text = nameOf(kBitmap, 640);
+       },
+       recoverTheName, nullptr,
+       [](FaultWorld& world, const Registry&) {
+         // Replaced whole: the stored path is forgotten.
+         expectEntry(world, kBitmap, recoveredEntry());
+         expectReports({recoveredExists(17)});
+       }},
 
-    {"BitmapRecoveredOfARefusedName",
-     [](FaultWorld& world) {
-       addBoth(world);
-       world.text = "zeb_3.txt";
-     },
-     recoverTheName,
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       expectRegistry(world.storage(), before);
-     }},
+      {"BitmapRecoveredOfARefusedName",
+       [](FaultWorld& world) {
+         addBoth(world);
+         world.text = "zeb_3.txt";
+       },
+       recoverTheName, nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         expectRegistry(world.storage(), before);
+       }},
   };
 }
 
 // Reading what the registry holds.
 std::vector<AllocationCase> lookupCases() {
   return {
-    {"GetBitmapType", addBoth,
-     [](FaultWorld& world) {
-       world.number = world.storagePtr->getBitmapType(kBitmap);
-     },
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.number, kBitmapTypeGray);
-       expectRegistry(world.storage(), before);
-     }},
+      {"GetBitmapType", addBoth,
+       [](FaultWorld& world) {
+         world.number = world.storagePtr->getBitmapType(kBitmap);
+       },
+       nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.number, kBitmapTypeGray);
+         expectRegistry(world.storage(), before);
+       }},
 
-    {"GetBitmapTypeOfAMissingId", addBoth,
-     [](FaultWorld& world) { world.storagePtr->getBitmapType(kMissing); },
-     nullptr,
-     [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
+      {"GetBitmapTypeOfAMissingId", addBoth,
+       [](FaultWorld& world) { world.storagePtr->getBitmapType(kMissing); },
+       nullptr,
+       [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
 
-    {"GetBitmapInfo",
-     [](FaultWorld& world) {
-       addBoth(world);
-       world.info.setBitmapId(kBitmap);
-     },
-     [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.info.getPixelWidth(), 4);
-       EXPECT_EQ(world.info.getResolutionY(), 150);
-       expectRegistry(world.storage(), before);
-     }},
+      {"GetBitmapInfo",
+       [](FaultWorld& world) {
+         addBoth(world);
+         world.info.setBitmapId(kBitmap);
+       },
+       [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
+       nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.info.getPixelWidth(), 4);
+         EXPECT_EQ(world.info.getResolutionY(), 150);
+         expectRegistry(world.storage(), before);
+       }},
 
-    {"GetBitmapInfoOfAMissingId",
-     [](FaultWorld& world) {
-       addBoth(world);
-       world.info.setBitmapId(kMissing);
-     },
-     [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
-     nullptr,
-     [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
+      {"GetBitmapInfoOfAMissingId",
+       [](FaultWorld& world) {
+         addBoth(world);
+         world.info.setBitmapId(kMissing);
+       },
+       [](FaultWorld& world) { world.storagePtr->getBitmapInfo(world.info); },
+       nullptr,
+       [](FaultWorld&, const Registry&) { expectFindIdReport(kMissing); }},
 
-    {"IdFromName",
-     [](FaultWorld& world) {
-       addBoth(world);
-       world.text = nameOf(kBitmap);
-     },
-     [](FaultWorld& world) { world.number = world.storagePtr->idFromName(world.text); },
-     nullptr,
-     [](FaultWorld& world, const Registry&) { EXPECT_EQ(world.number, kBitmap); }},
+      {"IdFromName",
+       [](FaultWorld& world) {
+         addBoth(world);
+         world.text = nameOf(kBitmap);
+       },
+       [](FaultWorld& world) {
+         world.number = world.storagePtr->idFromName(world.text);
+       },
+       nullptr,
+       [](FaultWorld& world, const Registry&) {
+         EXPECT_EQ(world.number, kBitmap);
+       }},
   };
 }
 
 // Removing bitmaps, one or many.
 std::vector<AllocationCase> removingCases() {
   return {
-    {"RemoveBitmap", addBoth,
-     [](FaultWorld& world) { world.storagePtr->removeBitmap(kBitmap); },
-     // deleteFile comes before the erase: whatever failed, the entry stays.
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(entryOf(world, kBitmap), nullptr);
-       expectEntry(world, kOther, before.at(kOther));
-       EXPECT_EQ(world.fileManager().calls(),
-                 std::vector<std::string>{
-                     "deleteFile(" + std::to_string(before.at(kBitmap).fileId) + ")"});
-     }},
+      {"RemoveBitmap", addBoth,
+       [](FaultWorld& world) { world.storagePtr->removeBitmap(kBitmap); },
+       // deleteFile comes before the erase: whatever failed, the entry stays.
+       nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(entryOf(world, kBitmap), nullptr);
+         expectEntry(world, kOther, before.at(kOther));
+         EXPECT_EQ(world.fileManager().calls(),
+                   std::vector<std::string>{
+                       "deleteFile(" +
+                       std::to_string(before.at(kBitmap).fileId) + ")"});
+       }},
 
-    {"RemoveBitmapOfAMissingId", addBoth,
-     [](FaultWorld& world) { world.storagePtr->removeBitmap(kMissing); },
-     nullptr,
-     [](FaultWorld& world, const Registry&) {
-       expectFindIdReport(kMissing);
-       EXPECT_TRUE(world.fileManager().calls().empty());
-     }},
+      {"RemoveBitmapOfAMissingId", addBoth,
+       [](FaultWorld& world) { world.storagePtr->removeBitmap(kMissing); },
+       nullptr,
+       [](FaultWorld& world, const Registry&) {
+         expectFindIdReport(kMissing);
+         EXPECT_TRUE(world.fileManager().calls().empty());
+       }},
 
-    {"RemoveBitmaps",
-     [](FaultWorld& world) {
-       for (const int id : {kOther, 21, 22, 23}) world.addBitmap(id);
-     },
-     // A missing id between them, and the first one again at the end.
-     [](FaultWorld& world) { world.storagePtr->removeBitmaps({21, kMissing, 22, 23, 21}); },
-     [](FaultWorld& world, const Registry& before) {
-       expectEntry(world, kOther, before.at(kOther));
-       // The entries erased so far stay erased: the listed ids that are gone
-       // are the first ones of the list.
-       bool erasing = true;
-       for (const int id : {21, 22, 23}) {
-         const Entry* entry = entryOf(world, id);
-         if (entry != nullptr) {
-           erasing = false;
-           EXPECT_EQ(entryText(*entry), entryText(before.at(id)));
-         } else {
-           EXPECT_TRUE(erasing) << "bitmap " << id
-                                << " is gone while one listed before it stays";
+      {"RemoveBitmaps",
+       [](FaultWorld& world) {
+         for (const int id : {kOther, 21, 22, 23}) world.addBitmap(id);
+       },
+       // A missing id between them, and the first one again at the end.
+       [](FaultWorld& world) {
+         world.storagePtr->removeBitmaps({21, kMissing, 22, 23, 21});
+       },
+       [](FaultWorld& world, const Registry& before) {
+         expectEntry(world, kOther, before.at(kOther));
+         // The entries erased so far stay erased: the listed ids that are gone
+         // are the first ones of the list.
+         bool erasing = true;
+         for (const int id : {21, 22, 23}) {
+           const Entry* entry = entryOf(world, id);
+           if (entry != nullptr) {
+             erasing = false;
+             EXPECT_EQ(entryText(*entry), entryText(before.at(id)));
+           } else {
+             EXPECT_TRUE(erasing)
+                 << "bitmap " << id
+                 << " is gone while one listed before it stays";
+           }
          }
-       }
-       if (world.called("deleteFiles(")) {
-         EXPECT_TRUE(erasing) << "deleteFiles comes after every erase";
-       }
-     },
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(BitmapStorageWin32Peer::ids(world.storage()),
-                 std::vector<int>{kOther});
-       EXPECT_EQ(world.fileManager().calls(),
-                 std::vector<std::string>{
-                     "deleteFiles(" + std::to_string(before.at(21).fileId) + "," +
-                     std::to_string(before.at(22).fileId) + "," +
-                     std::to_string(before.at(23).fileId) + ")"});
-       expectReports({bitmapNotFound(99), bitmapNotFound(21)});
-     }},
+         if (world.called("deleteFiles(")) {
+           EXPECT_TRUE(erasing) << "deleteFiles comes after every erase";
+         }
+       },
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(BitmapStorageWin32Peer::ids(world.storage()),
+                   std::vector<int>{kOther});
+         EXPECT_EQ(world.fileManager().calls(),
+                   std::vector<std::string>{
+                       "deleteFiles(" + std::to_string(before.at(21).fileId) +
+                       "," + std::to_string(before.at(22).fileId) + "," +
+                       std::to_string(before.at(23).fileId) + ")"});
+         expectReports({bitmapNotFound(99), bitmapNotFound(21)});
+       }},
 
-    {"RemoveBitmapsOfAnEmptyList", addBoth,
-     [](FaultWorld& world) { world.storagePtr->removeBitmaps({}); },
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       expectRegistry(world.storage(), before);
-       EXPECT_EQ(world.fileManager().calls(), std::vector<std::string>{"deleteFiles()"});
-     }},
+      {"RemoveBitmapsOfAnEmptyList", addBoth,
+       [](FaultWorld& world) { world.storagePtr->removeBitmaps({}); }, nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         expectRegistry(world.storage(), before);
+         EXPECT_EQ(world.fileManager().calls(),
+                   std::vector<std::string>{"deleteFiles()"});
+       }},
   };
 }
 
@@ -481,83 +492,79 @@ std::vector<AllocationCase> removingCases() {
 // path.
 std::vector<AllocationCase> openingCases() {
   return {
-    openThroughFileManager("OpenBitmapToWrite", false, true),
+      openThroughFileManager("OpenBitmapToWrite", false, true),
 
-    openThroughFileManager("OpenBitmapToRead", true, false),
+      openThroughFileManager("OpenBitmapToRead", true, false),
 
-    openThroughFileManager("OpenBitmapToReadAndWrite", true, true),
+      openThroughFileManager("OpenBitmapToReadAndWrite", true, true),
 
-    openThroughFileManager("OpenBitmapWithNeitherFlag", false, false),
+      openThroughFileManager("OpenBitmapWithNeitherFlag", false, false),
 
-    {"OpenBitmapOnTheStoredPath", addAndStorePath,
-     [](FaultWorld& world) {
-       world.stream = world.storagePtr->openBitmap(kBitmap, true, false);
-     },
-     streamOpenFailed,
-     [](FaultWorld& world, const Registry& before) {
-       openWorked(world, before, true, false);
-       EXPECT_TRUE(world.fileManager().calls().empty());
-     }},
+      {"OpenBitmapOnTheStoredPath", addAndStorePath,
+       [](FaultWorld& world) {
+         world.stream = world.storagePtr->openBitmap(kBitmap, true, false);
+       },
+       streamOpenFailed,
+       [](FaultWorld& world, const Registry& before) {
+         openWorked(world, before, true, false);
+         EXPECT_TRUE(world.fileManager().calls().empty());
+       }},
 
-    {"OpenBitmapWhenTheFileManagerCannotOpen",
-     addWithAFileThatCannotOpen,
-     [](FaultWorld& world) {
-       world.stream = world.storagePtr->openBitmap(kBitmap, false, true);
-     },
-     streamOpenFailed,
-     [](FaultWorld& world, const Registry& before) {
-       openWorked(world, before, false, true);
-       expectReports(
-           {openBitmapCannotOpen(before.at(kBitmap).fileId, kBitmap)});
-     }},
+      {"OpenBitmapWhenTheFileManagerCannotOpen", addWithAFileThatCannotOpen,
+       [](FaultWorld& world) {
+         world.stream = world.storagePtr->openBitmap(kBitmap, false, true);
+       },
+       streamOpenFailed,
+       [](FaultWorld& world, const Registry& before) {
+         openWorked(world, before, false, true);
+         expectReports(
+             {openBitmapCannotOpen(before.at(kBitmap).fileId, kBitmap)});
+       }},
 
-    {"OpenBitmapOfAMissingId", addBoth,
-     [](FaultWorld& world) {
-       world.stream = world.storagePtr->openBitmap(kMissing, true, false);
-     },
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_NE(world.stream, nullptr);
-       expectRegistry(world.storage(), before);
-       expectFindIdReport(kMissing);
-     }},
+      {"OpenBitmapOfAMissingId", addBoth,
+       [](FaultWorld& world) {
+         world.stream = world.storagePtr->openBitmap(kMissing, true, false);
+       },
+       nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_NE(world.stream, nullptr);
+         expectRegistry(world.storage(), before);
+         expectFindIdReport(kMissing);
+       }},
   };
 }
 
 // Opening and closing a bitmap's file for the host.
 std::vector<AllocationCase> fileCases() {
   return {
-    {"OpenBitmapFile", addBoth,
-     openFileForTheHost,
-     fileOpenFailed,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.text, world.pathOf(kBitmap));
-       Entry expected = before.at(kBitmap);
-       expected.fileOpen = true;
-       expected.filePath = world.pathOf(kBitmap);
-       expectEntry(world, kBitmap, expected);
-     }},
+      {"OpenBitmapFile", addBoth, openFileForTheHost, fileOpenFailed,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.text, world.pathOf(kBitmap));
+         Entry expected = before.at(kBitmap);
+         expected.fileOpen = true;
+         expected.filePath = world.pathOf(kBitmap);
+         expectEntry(world, kBitmap, expected);
+       }},
 
-    {"OpenBitmapFileWhenTheFileManagerCannotOpen",
-     addWithAFileThatCannotOpen,
-     openFileForTheHost,
-     fileOpenFailed,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.text, world.pathOf(kBitmap));
-       expectReports(
-           {openBitmapFileCannotOpen(before.at(kBitmap).fileId, kBitmap)});
-     }},
+      {"OpenBitmapFileWhenTheFileManagerCannotOpen", addWithAFileThatCannotOpen,
+       openFileForTheHost, fileOpenFailed,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.text, world.pathOf(kBitmap));
+         expectReports(
+             {openBitmapFileCannotOpen(before.at(kBitmap).fileId, kBitmap)});
+       }},
 
-    {"CloseBitmapFile", addAndStorePath,
-     [](FaultWorld& world) { world.storagePtr->closeBitmapFile(kBitmap, 2); },
-     nullptr,
-     [](FaultWorld& world, const Registry& before) {
-       Entry expected = before.at(kBitmap);
-       expected.fileOpen = false;
-       expected.filePath.clear();
-       expectEntry(world, kBitmap, expected);
-       EXPECT_TRUE(world.called("closeFile#" + std::to_string(expected.fileId) + "(2)"));
-     }},
+      {"CloseBitmapFile", addAndStorePath,
+       [](FaultWorld& world) { world.storagePtr->closeBitmapFile(kBitmap, 2); },
+       nullptr,
+       [](FaultWorld& world, const Registry& before) {
+         Entry expected = before.at(kBitmap);
+         expected.fileOpen = false;
+         expected.filePath.clear();
+         expectEntry(world, kBitmap, expected);
+         EXPECT_TRUE(world.called("closeFile#" +
+                                  std::to_string(expected.fileId) + "(2)"));
+       }},
   };
 }
 
@@ -576,128 +583,127 @@ AllocationCase streamSize(const char* name, bool read) {
 // Each operation on a stream that openBitmap made.
 std::vector<AllocationCase> streamCases() {
   return {
-    {"StreamWrite", withStream(true, true),
-     [](FaultWorld& world) { world.stream->write("ABCD", 4); },
-     nullptr,
-     [](FaultWorld& world, const Registry&) {
-       world.stream->close();
-       EXPECT_EQ(readWholeFile(world.pathOf(kBitmap)), "ABCD456789abcdef");
-     }},
+      {"StreamWrite", withStream(true, true),
+       [](FaultWorld& world) { world.stream->write("ABCD", 4); }, nullptr,
+       [](FaultWorld& world, const Registry&) {
+         world.stream->close();
+         EXPECT_EQ(readWholeFile(world.pathOf(kBitmap)), "ABCD456789abcdef");
+       }},
 
-    {"StreamWriteThatFails", withStream(true, false),
-     [](FaultWorld& world) { world.stream->write("ABCD", 4); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       const std::vector<Report> reports = recordedReports();
-       ASSERT_EQ(reports.size(), 1u);
-       EXPECT_EQ(reports[0].line, 72);
-       streamStillCloses(world, before);
-     }},
+      {"StreamWriteThatFails", withStream(true, false),
+       [](FaultWorld& world) { world.stream->write("ABCD", 4); },
+       streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         const std::vector<Report> reports = recordedReports();
+         ASSERT_EQ(reports.size(), 1u);
+         EXPECT_EQ(reports[0].line, 72);
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamRead",
-     [](FaultWorld& world) {
-       withStream(true, false)(world);
-       world.text.assign(sizeof kContents - 1, '\0');
-     },
-     [](FaultWorld& world) {
-       world.stream->read(&world.text[0], static_cast<int>(world.text.size()));
-     },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.text, kContents);
-       expectNoReports();
-       streamStillCloses(world, before);
-     }},
+      {"StreamRead",
+       [](FaultWorld& world) {
+         withStream(true, false)(world);
+         world.text.assign(sizeof kContents - 1, '\0');
+       },
+       [](FaultWorld& world) {
+         world.stream->read(&world.text[0],
+                            static_cast<int>(world.text.size()));
+       },
+       streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.text, kContents);
+         expectNoReports();
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamReadPastTheEnd", withStream(true, false),
-     [](FaultWorld& world) {
-       char buffer[64];
-       world.stream->read(buffer, sizeof buffer);
-     },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       const std::vector<Report> reports = recordedReports();
-       ASSERT_EQ(reports.size(), 1u);
-       EXPECT_EQ(reports[0].line, 65);
-       streamStillCloses(world, before);
-     }},
+      {"StreamReadPastTheEnd", withStream(true, false),
+       [](FaultWorld& world) {
+         char buffer[64];
+         world.stream->read(buffer, sizeof buffer);
+       },
+       streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         const std::vector<Report> reports = recordedReports();
+         ASSERT_EQ(reports.size(), 1u);
+         EXPECT_EQ(reports[0].line, 65);
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamSeek", withStream(true, false),
-     [](FaultWorld& world) { world.stream->seek(4); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       expectNoReports();
-       streamStillCloses(world, before);
-     }},
+      {"StreamSeek", withStream(true, false),
+       [](FaultWorld& world) { world.stream->seek(4); }, streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         expectNoReports();
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamSeekToANegativePosition", withStream(true, false),
-     [](FaultWorld& world) { world.stream->seek(-5); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       expectReports({seekFailed(), incorrectPointer()});
-       streamStillCloses(world, before);
-     }},
+      {"StreamSeekToANegativePosition", withStream(true, false),
+       [](FaultWorld& world) { world.stream->seek(-5); }, streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         expectReports({seekFailed(), incorrectPointer()});
+         streamStillCloses(world, before);
+       }},
 
-    streamSize("StreamSizeOfAnOpenHandle", true),
-    streamSize("StreamSizeByName", false),
+      streamSize("StreamSizeOfAnOpenHandle", true),
+      streamSize("StreamSizeByName", false),
 
-    {"StreamSizeByNameOfAMissingFile",
-     [](FaultWorld& world) {
-       withStream(false, false)(world);
-       const std::string moved = world.pathOf(kBitmap) + ".moved";
-       ASSERT_EQ(std::rename(world.pathOf(kBitmap).c_str(), moved.c_str()), 0);
-     },
-     [](FaultWorld& world) { world.number = world.stream->size(); },
-     [](FaultWorld& world, const Registry& before) {
-       expectRegistry(world.storage(), before);
-     },
-     [](FaultWorld& world, const Registry& before) {
-       expectReports({attributesFailed()});
-       expectRegistry(world.storage(), before);
-     }},
+      {"StreamSizeByNameOfAMissingFile",
+       [](FaultWorld& world) {
+         withStream(false, false)(world);
+         const std::string moved = world.pathOf(kBitmap) + ".moved";
+         ASSERT_EQ(std::rename(world.pathOf(kBitmap).c_str(), moved.c_str()),
+                   0);
+       },
+       [](FaultWorld& world) { world.number = world.stream->size(); },
+       [](FaultWorld& world, const Registry& before) {
+         expectRegistry(world.storage(), before);
+       },
+       [](FaultWorld& world, const Registry& before) {
+         expectReports({attributesFailed()});
+         expectRegistry(world.storage(), before);
+       }},
 
-    {"StreamClose", withStream(true, true),
-     [](FaultWorld& world) { world.stream->close(); },
-     // The handle is closed before the file object hears of it.
-     [](FaultWorld& world, const Registry& before) {
-       expectRegistry(world.storage(), before);
-       EXPECT_FALSE(world.stream->isOpen());
-       expectNoHandleOpen(world.pathOf(kBitmap));
-     },
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_FALSE(world.stream->isOpen());
-       EXPECT_TRUE(world.called("closeFile#" +
-                                std::to_string(before.at(kBitmap).fileId) + "(0)"));
-       expectNoHandleOpen(world.pathOf(kBitmap));
-     }},
+      {"StreamClose", withStream(true, true),
+       [](FaultWorld& world) { world.stream->close(); },
+       // The handle is closed before the file object hears of it.
+       [](FaultWorld& world, const Registry& before) {
+         expectRegistry(world.storage(), before);
+         EXPECT_FALSE(world.stream->isOpen());
+         expectNoHandleOpen(world.pathOf(kBitmap));
+       },
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_FALSE(world.stream->isOpen());
+         EXPECT_TRUE(world.called(
+             "closeFile#" + std::to_string(before.at(kBitmap).fileId) + "(0)"));
+         expectNoHandleOpen(world.pathOf(kBitmap));
+       }},
 
-    {"StreamIsOpen", withStream(true, false),
-     [](FaultWorld& world) { world.number = world.stream->isOpen(); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.number, 1);
-       streamStillCloses(world, before);
-     }},
+      {"StreamIsOpen", withStream(true, false),
+       [](FaultWorld& world) { world.number = world.stream->isOpen(); },
+       streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.number, 1);
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamGetFileName", withStream(true, false),
-     [](FaultWorld& world) { world.text = world.stream->getFileName(); },
-     streamStillCloses,
-     [](FaultWorld& world, const Registry& before) {
-       EXPECT_EQ(world.text, world.pathOf(kBitmap));
-       streamStillCloses(world, before);
-     }},
+      {"StreamGetFileName", withStream(true, false),
+       [](FaultWorld& world) { world.text = world.stream->getFileName(); },
+       streamStillCloses,
+       [](FaultWorld& world, const Registry& before) {
+         EXPECT_EQ(world.text, world.pathOf(kBitmap));
+         streamStillCloses(world, before);
+       }},
 
-    {"StreamGetFileNameWhenClosed",
-     [](FaultWorld& world) {
-       withStream(true, false)(world);
-       world.stream->close();
-     },
-     [](FaultWorld& world) { world.text = world.stream->getFileName(); },
-     nullptr,
-     [](FaultWorld& world, const Registry&) {
-       EXPECT_EQ(world.text, "");
-       expectReports({notOpened()});
-     }},
+      {"StreamGetFileNameWhenClosed",
+       [](FaultWorld& world) {
+         withStream(true, false)(world);
+         world.stream->close();
+       },
+       [](FaultWorld& world) { world.text = world.stream->getFileName(); },
+       nullptr,
+       [](FaultWorld& world, const Registry&) {
+         EXPECT_EQ(world.text, "");
+         expectReports({notOpened()});
+       }},
   };
 }
 
@@ -718,9 +724,11 @@ const std::vector<AllocationCase>& cases() {
   return all;
 }
 
-class AllocationFailureTest : public ::testing::TestWithParam<AllocationCase> {};
+class AllocationFailureTest : public ::testing::TestWithParam<AllocationCase> {
+};
 
-TEST_P(AllocationFailureTest, EachFailingAllocationReachesTheCallerAndLeavesAConsistentStorage) {
+TEST_P(AllocationFailureTest,
+       EachFailingAllocationReachesTheCallerAndLeavesAConsistentStorage) {
 #if defined(_WIN32)
   GTEST_SKIP() << "operator new cannot be replaced for libstdc++-6.dll, which "
                   "makes most of the storage's allocations";
@@ -771,7 +779,8 @@ TEST_P(AllocationFailureTest, EachFailingAllocationReachesTheCallerAndLeavesACon
     if (HasFailure()) break;  // one failing point is enough to read
   }
   g_failurePointsTried += points;
-  std::cout << testCase.name << ": " << points << " allocation failure points\n";
+  std::cout << testCase.name << ": " << points
+            << " allocation failure points\n";
 #endif
 }
 

@@ -10,8 +10,8 @@
 namespace zeb_test {
 
 BitmapInfo describe(int bitmapId, int width) {
-  return bitmapInfo(bitmapId, kest::iface::zebi::kBitmapTypeGray, width, 2,
-                    300, 150, false);
+  return bitmapInfo(bitmapId, kest::iface::zebi::kBitmapTypeGray, width, 2, 300,
+                    150, false);
 }
 
 std::string nameOf(int bitmapId, int width) {
@@ -28,9 +28,9 @@ std::string entryText(const Entry& entry) {
   std::ostringstream text;
   text << "fileId=" << entry.fileId << " fileOpen=" << entry.fileOpen
        << " filePath='" << entry.filePath << "' opened=" << entry.opened
-       << " type=" << static_cast<int>(entry.type) << " size="
-       << entry.pixelWidth << "x" << entry.pixelHeight << " resolution="
-       << entry.resolutionX << "/" << entry.resolutionY
+       << " type=" << static_cast<int>(entry.type)
+       << " size=" << entry.pixelWidth << "x" << entry.pixelHeight
+       << " resolution=" << entry.resolutionX << "/" << entry.resolutionY
        << " sensitive=" << entry.sensitive;
   return text.str();
 }
@@ -48,7 +48,8 @@ void expectRegistry(BitmapStorageWin32& storage, const Registry& expected) {
   auto text = [](const Registry& registry) {
     std::string all;
     for (const auto& entry : registry) {
-      all += "\n  " + std::to_string(entry.first) + ": " + entryText(entry.second);
+      all +=
+          "\n  " + std::to_string(entry.first) + ": " + entryText(entry.second);
     }
     return all;
   };
@@ -60,8 +61,7 @@ void expectNoHandleOpen(const std::string& path) {
       CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(handle, INVALID_HANDLE_VALUE)
-      << "a handle on " << path << " was left open; error "
-      << GetLastError();
+      << "a handle on " << path << " was left open; error " << GetLastError();
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
 }
 

@@ -54,7 +54,9 @@ class FaultWorld {
   // real file that holds `contents`. Returns the file id.
   int addBitmap(int bitmapId, const std::string& contents = std::string());
   std::string pathOf(int bitmapId) const { return paths_.at(bitmapId); }
-  int fileIdOf(int bitmapId) { return BitmapStorageWin32Peer::entry(storage(), bitmapId)->fileId; }
+  int fileIdOf(int bitmapId) {
+    return BitmapStorageWin32Peer::entry(storage(), bitmapId)->fileId;
+  }
 
   RecordingFileManager& fileManager() { return *fileManager_; }
   const std::shared_ptr<RecordingFileManager>& sharedFileManager() const {

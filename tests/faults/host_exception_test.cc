@@ -30,7 +30,6 @@ class HostFailure : public std::runtime_error {
       : std::runtime_error("host failed in " + call) {}
 };
 
-
 struct HostCase {
   const char* name;
   std::function<void(FaultWorld&)> setUp;
@@ -41,7 +40,9 @@ struct HostCase {
   std::function<void(FaultWorld&, const Registry&)> after;
 };
 
-void PrintTo(const HostCase& hostCase, std::ostream* out) { *out << hostCase.name; }
+void PrintTo(const HostCase& hostCase, std::ostream* out) {
+  *out << hostCase.name;
+}
 
 // A hook that throws while the world is failing.
 std::function<void()> thrower(FaultWorld& world, const std::string& call) {
@@ -91,7 +92,9 @@ const std::vector<HostCase>& hostCases() {
       {"NewBitmapWhenCreateFileThrows",
        [](FaultWorld& world) { world.addBitmap(kOther); },
        onFileManager(&RecordingFileManager::onCreate, "createFile"),
-       [](FaultWorld& world) { world.storagePtr->newBitmap(describe(kBitmap, 640)); },
+       [](FaultWorld& world) {
+         world.storagePtr->newBitmap(describe(kBitmap, 640));
+       },
        // createFile wrote the new file's id before it threw; the entry made
        // before the call stays, without that id.
        [](FaultWorld& world, const Registry& before) {
@@ -103,12 +106,15 @@ const std::vector<HostCase>& hostCases() {
          EXPECT_FALSE(entry->fileOpen);
          EXPECT_TRUE(entry->filePath.empty());
          EXPECT_FALSE(entry->opened);
-         EXPECT_EQ(entryText(*entryOf(world, kOther)), entryText(before.at(kOther)));
+         EXPECT_EQ(entryText(*entryOf(world, kOther)),
+                   entryText(before.at(kOther)));
        }},
 
       {"NewBitmapOfARegisteredIdWhenCreateFileThrows", addAndStorePath,
        onFileManager(&RecordingFileManager::onCreate, "createFile"),
-       [](FaultWorld& world) { world.storagePtr->newBitmap(describe(kBitmap, 640)); },
+       [](FaultWorld& world) {
+         world.storagePtr->newBitmap(describe(kBitmap, 640));
+       },
        // Refilled from the description, but still with the former file.
        [](FaultWorld& world, const Registry& before) {
          Entry expected = before.at(kBitmap);
@@ -124,7 +130,8 @@ const std::vector<HostCase>& hostCases() {
        [](FaultWorld& world, const Registry& before) {
          EXPECT_EQ(world.fileManager().calls(),
                    std::vector<std::string>{
-                       "deleteFile(" + std::to_string(before.at(kBitmap).fileId) + ")"});
+                       "deleteFile(" +
+                       std::to_string(before.at(kBitmap).fileId) + ")"});
          unchanged(world, before);
        }},
 
@@ -140,12 +147,14 @@ const std::vector<HostCase>& hostCases() {
          };
          return std::string("deleteFiles");
        },
-       [](FaultWorld& world) { world.storagePtr->removeBitmaps({21, 22, 23}); },
+       [](FaultWorld& world) {
+         world.storagePtr->removeBitmaps({21, 22, 23});
+       },
        [](FaultWorld& world, const Registry& before) {
          EXPECT_EQ(world.fileManager().calls(),
                    std::vector<std::string>{
-                       "deleteFiles(" + std::to_string(before.at(21).fileId) + "," +
-                       std::to_string(before.at(22).fileId) + "," +
+                       "deleteFiles(" + std::to_string(before.at(21).fileId) +
+                       "," + std::to_string(before.at(22).fileId) + "," +
                        std::to_string(before.at(23).fileId) + ")"});
          EXPECT_EQ(BitmapStorageWin32Peer::ids(world.storage()),
                    std::vector<int>{kOther});
@@ -167,12 +176,16 @@ const std::vector<HostCase>& hostCases() {
 
       {"OpenBitmapFileWhenGetFileThrows", addBoth,
        onFileManager(&RecordingFileManager::onGetFile, "getFile"),
-       [](FaultWorld& world) { world.text = world.storagePtr->openBitmapFile(kBitmap, 0); },
+       [](FaultWorld& world) {
+         world.text = world.storagePtr->openBitmapFile(kBitmap, 0);
+       },
        unchanged},
 
       {"OpenBitmapFileWhenOpenFileThrows", addBoth,
        onFileObject(&RecordingFile::onOpen, "openFile"),
-       [](FaultWorld& world) { world.text = world.storagePtr->openBitmapFile(kBitmap, 0); },
+       [](FaultWorld& world) {
+         world.text = world.storagePtr->openBitmapFile(kBitmap, 0);
+       },
        unchanged},
 
       {"CloseBitmapFileWhenGetFileThrows", addAndStorePath,
@@ -231,11 +244,11 @@ TEST_P(HostExceptionTest, TheExceptionReachesTheCallerWithTheLockFree) {
   hostCase.after(world, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileManagerCalls, HostExceptionTest, ::testing::ValuesIn(hostCases()),
-    [](const ::testing::TestParamInfo<HostCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(FileManagerCalls, HostExceptionTest,
+                         ::testing::ValuesIn(hostCases()),
+                         [](const ::testing::TestParamInfo<HostCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A description whose every field differs from a new entry's defaults.
 BitmapInfo describeFully(int bitmapId) {
@@ -254,9 +267,9 @@ Entry refilled(Entry entry, int fields) {
   return entry;
 }
 
-// Runs `operation` with the kth BitmapInfo call from its start throwing, for k = 1, 2, ...
-// until it completes; calls `after(k, world, before)` after each throw.
-// Returns how many calls threw.
+// Runs `operation` with the kth BitmapInfo call from its start throwing, for k
+// = 1, 2, ... until it completes; calls `after(k, world, before)` after each
+// throw. Returns how many calls threw.
 int throwAtEachBitmapInfoCall(
     const std::function<void(FaultWorld&)>& setUp,
     const std::function<void(FaultWorld&)>& operation,
@@ -293,7 +306,8 @@ class BitmapInfoExceptionTest : public ::testing::Test {
 };
 
 // getBitmapId, then the six getters of the description.
-TEST_F(BitmapInfoExceptionTest, NewBitmapOfANewIdKeepsTheEntryItMadeBeforeTheThrow) {
+TEST_F(BitmapInfoExceptionTest,
+       NewBitmapOfANewIdKeepsTheEntryItMadeBeforeTheThrow) {
   const int thrown = throwAtEachBitmapInfoCall(
       [](FaultWorld& world) {
         world.addBitmap(kOther);
@@ -301,8 +315,10 @@ TEST_F(BitmapInfoExceptionTest, NewBitmapOfANewIdKeepsTheEntryItMadeBeforeTheThr
       },
       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
       [](int k, FaultWorld& world, const Registry& before) {
-        EXPECT_TRUE(world.fileManager().calls().empty()) << "no file is created";
-        EXPECT_EQ(entryText(*entryOf(world, kOther)), entryText(before.at(kOther)));
+        EXPECT_TRUE(world.fileManager().calls().empty())
+            << "no file is created";
+        EXPECT_EQ(entryText(*entryOf(world, kOther)),
+                  entryText(before.at(kOther)));
         const Entry* entry = entryOf(world, kBitmap);
         if (k == 1) {
           EXPECT_EQ(entry, nullptr) << "the id itself could not be read";
@@ -325,7 +341,8 @@ TEST_F(BitmapInfoExceptionTest, NewBitmapOfARegisteredIdKeepsTheFormerFile) {
       },
       [](FaultWorld& world) { world.storagePtr->newBitmap(world.info); },
       [](int k, FaultWorld& world, const Registry& before) {
-        EXPECT_TRUE(world.fileManager().calls().empty()) << "no file is created";
+        EXPECT_TRUE(world.fileManager().calls().empty())
+            << "no file is created";
         const Entry* entry = entryOf(world, kBitmap);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entryText(*entry),

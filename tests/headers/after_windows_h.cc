@@ -12,8 +12,9 @@
 
 namespace {
 // Uses the declarations, so a macro that rewrote one of them shows here.
-[[maybe_unused]] void useTheInterfaces(kest::tarnix::zeb::IBitmapStorage& storage,
-                                       kest::iface::filemanageri::IManagedFile& file) {
+[[maybe_unused]] void useTheInterfaces(
+    kest::tarnix::zeb::IBitmapStorage& storage,
+    kest::iface::filemanageri::IManagedFile& file) {
   std::string path;
   file.openFile(kest::iface::filemanageri::kFileModeWrite, path);
   file.closeFile(kest::iface::filemanageri::kFileModeRead);

@@ -61,7 +61,8 @@ class StreamCloseConcurrencyTest
 // storage operation on the same bitmap; that can finish only if the close
 // does not hold the storage lock.
 TEST_P(StreamCloseConcurrencyTest, CloseFileRunsWithoutTheStorageLock) {
-  std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, true, false);
   forgetCalls();
 
   std::promise<void> otherDone;
@@ -87,13 +88,15 @@ TEST_P(StreamCloseConcurrencyTest, CloseFileRunsWithoutTheStorageLock) {
   EXPECT_TRUE(otherFinishedInTime)
       << "the other thread's operation waited for the closing stream";
   Calls expected{"closeFile#7(2)"};
-  expected.insert(expected.end(), GetParam().calls.begin(), GetParam().calls.end());
+  expected.insert(expected.end(), GetParam().calls.begin(),
+                  GetParam().calls.end());
   EXPECT_EQ(fileManager->calls(), expected);
   zeb_test::expectNoReports();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OtherOperations, StreamCloseConcurrencyTest, ::testing::ValuesIn(kOtherThreadCases),
+    OtherOperations, StreamCloseConcurrencyTest,
+    ::testing::ValuesIn(kOtherThreadCases),
     [](const ::testing::TestParamInfo<OtherThreadCase>& param) {
       return std::string(param.param.name);
     });
@@ -129,7 +132,8 @@ class OpeningLockConcurrencyTest : public OpeningTestBase {
 };
 
 TEST_F(OpeningLockConcurrencyTest, FileManagerCallsRunUnderTheLock) {
-  std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, true, false);
   EXPECT_EQ(notes(), (Calls{"getFile locked", "openFile locked"}));
   EXPECT_TRUE(BitmapStorageWin32Peer::lockIsFree(*storage));
 
@@ -151,8 +155,9 @@ TEST_F(OpeningLockConcurrencyTest, TheStreamOpensUnderTheLockOnBothRoutes) {
   file()->openPath = pathA + ".missing";
 
   storage->openBitmap(kBitmapId, true, false)->close();
-  EXPECT_EQ(notes(), (Calls{"getFile locked", "openFile locked", "report locked",
-                            "report locked", "closeFile unlocked"}))
+  EXPECT_EQ(notes(),
+            (Calls{"getFile locked", "openFile locked", "report locked",
+                   "report locked", "closeFile unlocked"}))
       << "the file manager's refusal, then the stream's own report";
 
   storage->openBitmap(kBitmapId, false, true)->close();

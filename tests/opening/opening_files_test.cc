@@ -29,8 +29,10 @@ std::string readAll(IBitmapStream& stream, int size) {
 using OpeningFilesTest = OpeningTestBase;
 
 TEST_F(OpeningFilesTest, TwoReadStreamsOnOneBitmapReadAtOnce) {
-  std::shared_ptr<IBitmapStream> first = storage->openBitmap(kBitmapId, true, false);
-  std::shared_ptr<IBitmapStream> second = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> first =
+      storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> second =
+      storage->openBitmap(kBitmapId, true, false);
 
   // Interleaved: each stream keeps its own position.
   EXPECT_EQ(readAll(*first, 3), "pix");
@@ -46,7 +48,7 @@ TEST_F(OpeningFilesTest, TwoReadStreamsOnOneBitmapReadAtOnce) {
 }
 
 struct SharingCase {
-  bool heldWrite;     // the first stream: read only, or write only
+  bool heldWrite;  // the first stream: read only, or write only
   bool secondRead;
   bool secondWrite;
   const char* access;  // in the second stream's report
@@ -74,8 +76,10 @@ TEST_P(OpeningSharingTest, ASecondStreamThatWouldShareWritingIsRefused) {
   ASSERT_NE(refused, nullptr);
   EXPECT_TRUE(refused->isOpen());
   refused->close();
-  EXPECT_EQ(fileManager->calls(),
-            (Calls{"getFile(7)", "openFile#7(" + std::string(c.heldWrite ? "0" : "2") + ")"}));
+  EXPECT_EQ(
+      fileManager->calls(),
+      (Calls{"getFile(7)",
+             "openFile#7(" + std::string(c.heldWrite ? "0" : "2") + ")"}));
 
   // The held stream goes on working, and once it is closed the same open
   // succeeds.
@@ -106,11 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(OpeningFilesTest, AStreamOutlivesItsStorage) {
-  std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, true, true);
+  std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, true, true);
   const std::weak_ptr<BitmapStorageWin32> watched = storage;
   storage.reset();
   ASSERT_TRUE(watched.expired());
-  EXPECT_EQ(fileManager.use_count(), 1) << "the storage let go of the file manager";
+  EXPECT_EQ(fileManager.use_count(), 1)
+      << "the storage let go of the file manager";
 
   stream->write("PIXELS, new", 11);
   stream->seek(0);

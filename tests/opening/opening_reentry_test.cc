@@ -23,8 +23,8 @@ enum class Hook { kGetFile, kOpenFile, kCloseFile };
 
 struct ReentryCase {
   const char* name;
-  Hook hook;        // where the bitmap is removed
-  int operation;    // 0 openBitmap, 1 openBitmapFile, 2 closeBitmapFile
+  Hook hook;      // where the bitmap is removed
+  int operation;  // 0 openBitmap, 1 openBitmapFile, 2 closeBitmapFile
   Calls calls;
 };
 
@@ -33,17 +33,29 @@ std::ostream& operator<<(std::ostream& out, const ReentryCase& c) {
 }
 
 const ReentryCase kReentryCases[] = {
-    {"OpenBitmapRemovedInGetFile", Hook::kGetFile, 0,
+    {"OpenBitmapRemovedInGetFile",
+     Hook::kGetFile,
+     0,
      {"getFile(7)", "deleteFile(7)", "openFile#7(2)"}},
-    {"OpenBitmapRemovedInOpenFile", Hook::kOpenFile, 0,
+    {"OpenBitmapRemovedInOpenFile",
+     Hook::kOpenFile,
+     0,
      {"getFile(7)", "openFile#7(2)", "deleteFile(7)"}},
-    {"OpenBitmapFileRemovedInGetFile", Hook::kGetFile, 1,
+    {"OpenBitmapFileRemovedInGetFile",
+     Hook::kGetFile,
+     1,
      {"getFile(7)", "deleteFile(7)", "openFile#7(2)"}},
-    {"OpenBitmapFileRemovedInOpenFile", Hook::kOpenFile, 1,
+    {"OpenBitmapFileRemovedInOpenFile",
+     Hook::kOpenFile,
+     1,
      {"getFile(7)", "openFile#7(2)", "deleteFile(7)"}},
-    {"CloseBitmapFileRemovedInGetFile", Hook::kGetFile, 2,
+    {"CloseBitmapFileRemovedInGetFile",
+     Hook::kGetFile,
+     2,
      {"getFile(7)", "deleteFile(7)", "closeFile#7(2)"}},
-    {"CloseBitmapFileRemovedInCloseFile", Hook::kCloseFile, 2,
+    {"CloseBitmapFileRemovedInCloseFile",
+     Hook::kCloseFile,
+     2,
      {"getFile(7)", "closeFile#7(2)", "deleteFile(7)"}},
 };
 
@@ -120,14 +132,15 @@ TEST_F(OpeningReentryReportTest, TheStreamsReportMayRemoveTheBitmap) {
     storage->removeBitmap(kBitmapId);
   });
 
-  const std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, true, false);
+  const std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, true, false);
   zeb_test::setFatalHook({});
 
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->getFileName(), missing);
   stream->close();
-  EXPECT_EQ(fileManager->calls(),
-            (Calls{"getFile(7)", "openFile#7(2)", "deleteFile(7)", "closeFile#7(2)"}));
+  EXPECT_EQ(fileManager->calls(), (Calls{"getFile(7)", "openFile#7(2)",
+                                         "deleteFile(7)", "closeFile#7(2)"}));
   EXPECT_TRUE(BitmapStorageWin32Peer::ids(*storage).empty());
   ASSERT_EQ(zeb_test::recordedReports().size(), 1u);
   EXPECT_EQ(zeb_test::recordedReports()[0].line, 112);

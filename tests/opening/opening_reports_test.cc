@@ -82,7 +82,8 @@ TEST_F(OpeningReportsTest, OpenBitmapGoesOnWithTheEmptyPathTheFileLeft) {
 TEST_F(OpeningReportsTest, OpenBitmapGoesOnWithAUsablePathTheFileLeft) {
   file()->openResult = false;
 
-  std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, true, false);
 
   zeb_test::expectReports({cannotOpenInOpenBitmap()});
   EXPECT_EQ(access(), kOpenA);
@@ -94,7 +95,8 @@ TEST_F(OpeningReportsTest, OpenBitmapGoesOnWithAUsablePathTheFileLeft) {
 
   // The path counts as stored: the next open asks the file manager nothing.
   fileManager->clearCalls();
-  std::shared_ptr<IBitmapStream> again = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> again =
+      storage->openBitmap(kBitmapId, true, false);
   EXPECT_EQ(again->getFileName(), pathA);
   again->close();
   EXPECT_TRUE(fileManager->calls().empty());
@@ -129,9 +131,8 @@ TEST_F(OpeningReportsTest, TheReportShowsTheFileIdFirstAndTheBitmapIdSecond) {
   storage->openBitmap(-5, false, false)->close();
   storage->openBitmapFile(-5, 0);
 
-  zeb_test::expectReports(
-      {zeb_test::openBitmapCannotOpen(123456, -5),
-       zeb_test::openBitmapFileCannotOpen(123456, -5)});
+  zeb_test::expectReports({zeb_test::openBitmapCannotOpen(123456, -5),
+                           zeb_test::openBitmapFileCannotOpen(123456, -5)});
 }
 
 // A file manager without a file object for the id: reported as a file that
@@ -139,11 +140,13 @@ TEST_F(OpeningReportsTest, TheReportShowsTheFileIdFirstAndTheBitmapIdSecond) {
 TEST_F(OpeningReportsTest, AFileManagerWithoutTheFileObjectIsAFailedOpen) {
   fileManager->getFileReturnsEmpty = true;
 
-  std::shared_ptr<IBitmapStream> stream = storage->openBitmap(kBitmapId, false, false);
+  std::shared_ptr<IBitmapStream> stream =
+      storage->openBitmap(kBitmapId, false, false);
   zeb_test::expectReports({cannotOpenInOpenBitmap()});
   EXPECT_EQ(access(), "fileOpen=1 path= opened=1");
   stream->close();
-  EXPECT_EQ(fileManager->calls(), Calls{"getFile(7)"}) << "close gives nothing back";
+  EXPECT_EQ(fileManager->calls(), Calls{"getFile(7)"})
+      << "close gives nothing back";
   forgetCalls();
 
   EXPECT_EQ(storage->openBitmapFile(kBitmapId, 0), "");
@@ -180,7 +183,8 @@ TEST_P(OpeningMissingIdTest, ReportsTouchesNoEntryAndAsksNothing) {
 
   switch (GetParam()) {
     case Operation::kOpen: {
-      const std::shared_ptr<IBitmapStream> stream = storage->openBitmap(99, true, true);
+      const std::shared_ptr<IBitmapStream> stream =
+          storage->openBitmap(99, true, true);
       // A fresh stream with no file object that opened nothing.
       ASSERT_NE(stream, nullptr);
       EXPECT_FALSE(stream->isOpen());
@@ -192,13 +196,11 @@ TEST_P(OpeningMissingIdTest, ReportsTouchesNoEntryAndAsksNothing) {
     }
     case Operation::kOpenFile:
       EXPECT_EQ(storage->openBitmapFile(99, 0), "");
-      zeb_test::expectReports(
-          {zeb_test::bitmapNotFound(99)});
+      zeb_test::expectReports({zeb_test::bitmapNotFound(99)});
       break;
     case Operation::kCloseFile:
       storage->closeBitmapFile(99, 0);
-      zeb_test::expectReports(
-          {zeb_test::bitmapNotFound(99)});
+      zeb_test::expectReports({zeb_test::bitmapNotFound(99)});
       break;
   }
   EXPECT_TRUE(fileManager->calls().empty());

@@ -96,7 +96,9 @@ const RouteCase kRouteCases[] = {
      {{Op::kOpenBitmap, kRead, kOpenThrough2, kOpenA},
       {Op::kCloseStream, 0, {"closeFile#7(2)"}, kOpenA},
       {Op::kAnswerB, 0, kNone, kOpenA},
-      {Op::kOpenBitmapFile, 5, {"getFile(7)", "openFile#7(5)"},
+      {Op::kOpenBitmapFile,
+       5,
+       {"getFile(7)", "openFile#7(5)"},
        "fileOpen=1 path=B opened=1"},
       {Op::kOpenBitmap, kReadWrite, kNone, "fileOpen=1 path=B opened=1"},
       {Op::kCloseStream, 0, kNone, "fileOpen=1 path=B opened=1"}}},
@@ -111,9 +113,13 @@ const RouteCase kRouteCases[] = {
       {Op::kOpenBitmap, kRead, kOpenThrough2, kOpenA},
       {Op::kCloseStream, 0, {"closeFile#7(2)"}, kOpenA}}},
     {"OpenBitmapFileAndCloseBitmapFilePassTheModeOnUnchanged",
-     {{Op::kOpenBitmapFile, -1, {"getFile(7)", "openFile#7(-1)"},
+     {{Op::kOpenBitmapFile,
+       -1,
+       {"getFile(7)", "openFile#7(-1)"},
        "fileOpen=1 path=A opened=0"},
-      {Op::kCloseBitmapFile, 12345, {"getFile(7)", "closeFile#7(12345)"},
+      {Op::kCloseBitmapFile,
+       12345,
+       {"getFile(7)", "closeFile#7(12345)"},
        kFresh}}},
 };
 
@@ -141,9 +147,10 @@ TEST_P(OpeningRouteTest, CallsAndEntryAfterEachStep) {
             storage->openBitmap(kBitmapId, read, write);
         ASSERT_NE(stream, nullptr);
         // Opened on the path the entry holds, whichever route it took.
-        EXPECT_EQ(shown(stream->getFileName()),
-                  shown(BitmapStorageWin32Peer::entry(*storage, kBitmapId)
-                            ->filePath));
+        EXPECT_EQ(
+            shown(stream->getFileName()),
+            shown(
+                BitmapStorageWin32Peer::entry(*storage, kBitmapId)->filePath));
         open.push_back(std::move(stream));
         break;
       }
@@ -170,19 +177,21 @@ TEST_P(OpeningRouteTest, CallsAndEntryAfterEachStep) {
   zeb_test::expectNoReports();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, OpeningRouteTest, ::testing::ValuesIn(kRouteCases),
-    [](const ::testing::TestParamInfo<RouteCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Routes, OpeningRouteTest,
+                         ::testing::ValuesIn(kRouteCases),
+                         [](const ::testing::TestParamInfo<RouteCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 using OpeningOwnershipTest = OpeningTestBase;
 
-TEST_F(OpeningOwnershipTest, OnlyTheFileManagerRouteGivesTheStreamTheFileObject) {
+TEST_F(OpeningOwnershipTest,
+       OnlyTheFileManagerRouteGivesTheStreamTheFileObject) {
   const std::shared_ptr<zeb_test::RecordingFile> held = file();
   ASSERT_EQ(held.use_count(), 2) << "the file manager's and this test's";
 
-  std::shared_ptr<IBitmapStream> owner = storage->openBitmap(kBitmapId, true, false);
+  std::shared_ptr<IBitmapStream> owner =
+      storage->openBitmap(kBitmapId, true, false);
   EXPECT_EQ(held.use_count(), 3)
       << "the stream is the storage side's only holder of the file object";
   std::shared_ptr<IBitmapStream> borrower =

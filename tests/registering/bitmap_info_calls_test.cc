@@ -32,8 +32,7 @@ TEST_F(BitmapInfoCallsTest, NewBitmapReadsTheIdThenSixFieldsInOrder) {
   zeb_test::clearRecordedBitmapInfoCalls();
   storage->newBitmap(info);
   EXPECT_EQ(zeb_test::recordedBitmapInfoCalls(), kNewBitmapReads);
-  zeb_test::expectReports(
-      {zeb_test::newBitmapExists(17)});
+  zeb_test::expectReports({zeb_test::newBitmapExists(17)});
 }
 
 TEST_F(BitmapInfoCallsTest,
@@ -73,8 +72,7 @@ TEST_F(BitmapInfoCallsTest, GetBitmapInfoOfAMissingIdOnlyReadsTheId) {
   zeb_test::clearRecordedBitmapInfoCalls();
   storage->getBitmapInfo(info);
   EXPECT_EQ(zeb_test::recordedBitmapInfoCalls(), Calls{"getBitmapId"});
-  zeb_test::expectReports(
-      {zeb_test::bitmapNotFound(4)});
+  zeb_test::expectReports({zeb_test::bitmapNotFound(4)});
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ TEST_F(RecursiveLockTest, CreateFileThatRemovesTheSameBitmapLeavesANewEntry) {
   EXPECT_EQ(
       entry(17),
       "file=2 fileOpen=0 path='' opened=0 type=0 0x0 res=0x0 sensitive=0");
-  zeb_test::expectReports(
-      {zeb_test::newBitmapExists(17)});
+  zeb_test::expectReports({zeb_test::newBitmapExists(17)});
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(RegisteringTest,
 
 // The stored path belonged to the former file: the next openBitmap asks the
 // file manager for the new one and stores its path.
-TEST_F(RegisteringTest, NewBitmapOverAStoredPathSendsTheNextOpenToTheFileManager) {
+TEST_F(RegisteringTest,
+       NewBitmapOverAStoredPathSendsTheNextOpenToTheFileManager) {
   storage->newBitmap(gray17());
   fileManager->file(1)->openPath = "/files/one";
   storage->openBitmap(17, false, false)->close();
@@ -140,7 +141,8 @@ TEST_F(RegisteringTest, NewBitmapOverAStoredPathSendsTheNextOpenToTheFileManager
 }
 
 // 0 is an ordinary id: no operation takes it for "none".
-TEST_F(RegisteringTest, IdZeroIsRegisteredDescribedOpenedAndRemovedLikeAnyOther) {
+TEST_F(RegisteringTest,
+       IdZeroIsRegisteredDescribedOpenedAndRemovedLikeAnyOther) {
   storage->newBitmap(
       bitmapInfo(0, iface::zebi::kBitmapTypeGray, 640, 480, 600, 300, true));
   fileManager->file(1)->openPath = "/files/zero";
@@ -204,9 +206,9 @@ TEST_F(RegisteringTest, BitmapRecoveredInAnyOrderKeepsEachEntryUnderItsId) {
   std::vector<zeb_test::ExpectedReport> reports;
   std::set<int> seen;
   for (const auto& [bitmapId, fileId] : recoveries) {
-    storage->bitmapRecovered(
-        "zeb_5_2_" + std::to_string(fileId) + "_" + std::to_string(bitmapId) + "_0_0_0.gray",
-        fileId);
+    storage->bitmapRecovered("zeb_5_2_" + std::to_string(fileId) + "_" +
+                                 std::to_string(bitmapId) + "_0_0_0.gray",
+                             fileId);
     if (!seen.insert(bitmapId).second) {
       reports.push_back(zeb_test::recoveredExists(bitmapId));
     }
@@ -214,11 +216,12 @@ TEST_F(RegisteringTest, BitmapRecoveredInAnyOrderKeepsEachEntryUnderItsId) {
 
   zeb_test::expectReports(reports);
   EXPECT_EQ(BitmapStorageWin32Peer::ids(*storage), (Ids{-3, 1, 5, 9, 12}));
-  for (const auto& [bitmapId, fileId] : {std::pair<int, int>{-3, -30}, {1, 10}, {5, 51},
-                                         {9, 90}, {12, 121}}) {
+  for (const auto& [bitmapId, fileId] :
+       {std::pair<int, int>{-3, -30}, {1, 10}, {5, 51}, {9, 90}, {12, 121}}) {
     EXPECT_EQ(entry(bitmapId), "file=" + std::to_string(fileId) +
                                    " fileOpen=0 path='' opened=1 type=3 2x" +
-                                   std::to_string(fileId) + " res=0x0 sensitive=0");
+                                   std::to_string(fileId) +
+                                   " res=0x0 sensitive=0");
   }
   EXPECT_TRUE(fileManager->calls().empty());
 }

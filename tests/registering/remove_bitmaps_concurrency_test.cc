@@ -60,8 +60,7 @@ TEST_F(RemoveBitmapsConcurrencyTest, DeleteFilesRunsWithoutTheStorageLock) {
   EXPECT_EQ(listedType, iface::zebi::kBitmapTypeRas);
   EXPECT_EQ(keptType, iface::zebi::kBitmapTypeYcc);
   EXPECT_EQ(fileManager->calls(), std::vector<std::string>{"deleteFiles(1,2)"});
-  zeb_test::expectReports(
-      {zeb_test::bitmapNotFound(3)});
+  zeb_test::expectReports({zeb_test::bitmapNotFound(3)});
 }
 
 }  // namespace

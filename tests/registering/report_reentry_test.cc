@@ -28,8 +28,8 @@ constexpr iface::zebi::BitmapType kUnsupportedType =
     static_cast<iface::zebi::BitmapType>(8);
 
 iface::zebi::BitmapInfo gray17() {
-  return bitmapInfo(kBitmapId, iface::zebi::kBitmapTypeGray, 640, 480, 600,
-                    300, true);
+  return bitmapInfo(kBitmapId, iface::zebi::kBitmapTypeGray, 640, 480, 600, 300,
+                    true);
 }
 
 struct ReentryCase {
@@ -39,8 +39,8 @@ struct ReentryCase {
   std::function<void(BitmapStorageWin32&, zeb_test::RecordingFileManager&)>
       prepare;
   std::function<void(BitmapStorageWin32&)> act;
-  Lines lines;  // of the reports, in order
-  Calls calls;  // on the file manager, from the operation and the hook
+  Lines lines;        // of the reports, in order
+  Calls calls;        // on the file manager, from the operation and the hook
   std::string entry;  // of the bitmap afterwards
 };
 
@@ -61,7 +61,8 @@ void registerUnopenable(BitmapStorageWin32& storage,
 }
 
 const ReentryCase kReentryCases[] = {
-    {"NewBitmapOverARegisteredId", registerGray17,
+    {"NewBitmapOverARegisteredId",
+     registerGray17,
      [](BitmapStorageWin32& storage) {
        storage.newBitmap(bitmapInfo(kBitmapId, iface::zebi::kBitmapTypeRgb, 10,
                                     20, 30, 40, false));
@@ -71,7 +72,8 @@ const ReentryCase kReentryCases[] = {
      "file=2 fileOpen=0 path='' opened=0 type=4 10x20 res=30x40 sensitive=0"},
     // The name is still built from the description given; the entry that
     // the lookups after createFile insert anew holds the new file.
-    {"NewBitmapOfAnUnsupportedType", nullptr,
+    {"NewBitmapOfAnUnsupportedType",
+     nullptr,
      [](BitmapStorageWin32& storage) {
        storage.newBitmap(
            bitmapInfo(kBitmapId, kUnsupportedType, 640, 480, 600, 300, true));
@@ -79,7 +81,8 @@ const ReentryCase kReentryCases[] = {
      {228, 242},
      {"deleteFile(0)", "createFile(0,zeb_0_640_480_17_600_300_4.invalid)"},
      "file=1 fileOpen=0 path='' opened=0 type=0 0x0 res=0x0 sensitive=0"},
-    {"BitmapRecoveredOverARegisteredId", registerGray17,
+    {"BitmapRecoveredOverARegisteredId",
+     registerGray17,
      [](BitmapStorageWin32& storage) {
        storage.bitmapRecovered("zeb_6_10_20_17_30_40_0.rgb", 5);
      },
@@ -87,12 +90,16 @@ const ReentryCase kReentryCases[] = {
      {"deleteFile(1)"},
      "file=5 fileOpen=0 path='' opened=1 type=4 10x20 res=30x40 sensitive=0"},
     // The bitmap listed after the missing id is gone when its turn comes.
-    {"RemoveBitmapsWithAMissingId", registerGray17,
-     [](BitmapStorageWin32& storage) { storage.removeBitmaps({9, kBitmapId}); },
+    {"RemoveBitmapsWithAMissingId",
+     registerGray17,
+     [](BitmapStorageWin32& storage) {
+       storage.removeBitmaps({9, kBitmapId});
+     },
      {366, 366},
      {"deleteFile(1)", "deleteFiles()"},
      "none"},
-    {"OpenBitmapTheFileManagerCannotOpen", registerUnopenable,
+    {"OpenBitmapTheFileManagerCannotOpen",
+     registerUnopenable,
      [](BitmapStorageWin32& storage) {
        const std::shared_ptr<IBitmapStream> stream =
            storage.openBitmap(kBitmapId, false, false);
@@ -102,7 +109,8 @@ const ReentryCase kReentryCases[] = {
      {104},
      {"getFile(1)", "openFile#1(2)", "deleteFile(1)", "closeFile#1(2)"},
      "none"},
-    {"OpenBitmapFileTheFileManagerCannotOpen", registerUnopenable,
+    {"OpenBitmapFileTheFileManagerCannotOpen",
+     registerUnopenable,
      [](BitmapStorageWin32& storage) {
        EXPECT_EQ(storage.openBitmapFile(kBitmapId, 2), "");
      },

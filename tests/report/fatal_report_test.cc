@@ -20,7 +20,8 @@ TEST_F(FatalReportTest, CallsFatalThenLogWithTheFixedConstants) {
   const ReportSite site{"some/source", 42, "kest::tarnix::zeb::Some::where"};
   reportFatal(site, "Bitmap not found [bitmap=%d]", 5);
 
-  const std::vector<zeb_test::DiagnosticsCall> calls = zeb_test::recordedCalls();
+  const std::vector<zeb_test::DiagnosticsCall> calls =
+      zeb_test::recordedCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].kind, zeb_test::DiagnosticsCall::kFatal);
   EXPECT_EQ(calls[0].severity, 1);

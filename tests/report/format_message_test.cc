@@ -21,8 +21,9 @@ const char kFallback[] =
 TEST(FormatMessageTest, FillsPlaceholdersFromEachKindOfValue) {
   EXPECT_EQ(formatMessage(std::string("Bitmap not found [bitmap=%d]"), -17),
             "Bitmap not found [bitmap=-17]");
-  EXPECT_EQ(formatMessage(std::string("[type=%d]"), iface::zebi::kBitmapTypeYcc),
-            "[type=7]");
+  EXPECT_EQ(
+      formatMessage(std::string("[type=%d]"), iface::zebi::kBitmapTypeYcc),
+      "[type=7]");
   EXPECT_EQ(formatMessage(std::string("[name=%s, access=%s, reason=%d]"),
                           std::string("a/b.gray"), "write", 32),
             "[name=a/b.gray, access=write, reason=32]");
@@ -41,7 +42,8 @@ TEST(FormatMessageTest, KeepsAMessageOf8191CharactersWhole) {
 }
 
 TEST(FormatMessageTest, ReplacesAMessageOf8192OrMoreWholeByTheFallback) {
-  for (const std::size_t length : {std::size_t{8192}, std::size_t{8193}, std::size_t{20000}}) {
+  for (const std::size_t length :
+       {std::size_t{8192}, std::size_t{8193}, std::size_t{20000}}) {
     const std::string value(length - 2, 'x');
     EXPECT_EQ(formatMessage(std::string("[%s]"), value), kFallback) << length;
   }
@@ -63,8 +65,9 @@ TEST(FormatMessageTest, AFormattingErrorGivesTheFallback) {
 }
 
 TEST(FormatMessageTest, APercentInsideAValueIsNotInterpreted) {
-  EXPECT_EQ(formatMessage(std::string("[name=%s]"), std::string("C:/%d%s%n.gray")),
-            "[name=C:/%d%s%n.gray]");
+  EXPECT_EQ(
+      formatMessage(std::string("[name=%s]"), std::string("C:/%d%s%n.gray")),
+      "[name=C:/%d%s%n.gray]");
 }
 
 TEST(FormatMessageConcurrencyTest, ConcurrentFirstCallsAllGetTheFallback) {

@@ -23,13 +23,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zeb_test::readWholeFile;
 using kest::iface::filemanageri::ManagedFileEntry;
 using kest::iface::zebi::BitmapInfo;
 using kest::iface::zebi::BitmapType;
 using kest::tarnix::zeb::IBitmapStorage;
 using kest::tarnix::zeb::IBitmapStream;
 using zeb_host::DirectoryFileManager;
+using zeb_test::readWholeFile;
 
 struct Bitmap {
   int id;
@@ -44,8 +44,9 @@ struct Bitmap {
 };
 
 // Bitmap 17 is the one of the road; the others stay behind for the restart.
-const Bitmap kGray17{17, kest::iface::zebi::kBitmapTypeGray, 640, 480, 600, 300,
-                     true, "zeb_5_640_480_17_600_300_4.gray", 1};
+const Bitmap kGray17{
+    17,   kest::iface::zebi::kBitmapTypeGray, 640, 480, 600, 300,
+    true, "zeb_5_640_480_17_600_300_4.gray",  1};
 const Bitmap kSurvivors[] = {
     {3, kest::iface::zebi::kBitmapTypeRgb, 31, 7, 72, 72, false,
      "zeb_6_31_7_3_72_72_0.rgb", 3},
@@ -65,7 +66,8 @@ std::string pixels(const Bitmap& bitmap) {
                        bitmap.bytesPerPixel,
                    '\0');
   for (std::size_t i = 0; i < data.size(); ++i) {
-    data[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(bitmap.id) * 7) % 251);
+    data[i] = static_cast<char>(
+        (i * 31 + static_cast<std::size_t>(bitmap.id) * 7) % 251);
   }
   return data;
 }
@@ -82,7 +84,8 @@ class RoadTest : public ::testing::Test {
 
   void write(IBitmapStorage& storage, const Bitmap& bitmap) {
     const std::string data = pixels(bitmap);
-    const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmap.id, false, true);
+    const std::shared_ptr<IBitmapStream> stream =
+        storage.openBitmap(bitmap.id, false, true);
     ASSERT_NE(stream, nullptr);
     stream->write(data.data(), static_cast<int>(data.size()));
     stream->close();
@@ -90,7 +93,8 @@ class RoadTest : public ::testing::Test {
 
   // Reads the whole bitmap back through a new read stream.
   std::string read(IBitmapStorage& storage, const Bitmap& bitmap) {
-    const std::shared_ptr<IBitmapStream> stream = storage.openBitmap(bitmap.id, true, false);
+    const std::shared_ptr<IBitmapStream> stream =
+        storage.openBitmap(bitmap.id, true, false);
     if (stream == nullptr) return "no stream";
     const int size = stream->size();
     std::string data(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
@@ -176,7 +180,8 @@ TEST_F(RoadTest, OneBitmapFromRegistrationToRemovalAndTheOthersAfterARestart) {
     expectDescribed(*storage, survivor);
     EXPECT_EQ(read(*storage, survivor), pixels(survivor));
   }
-  EXPECT_EQ(vam_qor_report_count(), reportsBefore) << "no report after the restart";
+  EXPECT_EQ(vam_qor_report_count(), reportsBefore)
+      << "no report after the restart";
 
   // And the recovered bitmaps are removed like any other.
   storage->removeBitmaps({kSurvivors[0].id, kSurvivors[1].id});

@@ -20,7 +20,8 @@ class FindIdTest : public ::testing::TestWithParam<int> {
 // Negative ids and 0 are keys like any other; the report names the id.
 TEST_P(FindIdTest, AMissingIdIsReportedWithThatId) {
   auto fileManager = std::make_shared<zeb_test::RecordingFileManager>();
-  std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
+  std::shared_ptr<IBitmapStorage> storage =
+      IBitmapStorage::GetStorage(fileManager);
   const int id = GetParam();
   EXPECT_EQ(storage->getBitmapType(id), iface::zebi::kBitmapTypeRas);
   zeb_test::expectReports({zeb_test::bitmapNotFound(id)});

@@ -31,8 +31,10 @@ class StorageLifetimeTest : public ::testing::Test {
 
 TEST_F(StorageLifetimeTest, TwoStoragesOverOneFileManagerShareNothingElse) {
   auto fileManager = std::make_shared<RecordingFileManager>();
-  std::shared_ptr<IBitmapStorage> first = IBitmapStorage::GetStorage(fileManager);
-  std::shared_ptr<IBitmapStorage> second = IBitmapStorage::GetStorage(fileManager);
+  std::shared_ptr<IBitmapStorage> first =
+      IBitmapStorage::GetStorage(fileManager);
+  std::shared_ptr<IBitmapStorage> second =
+      IBitmapStorage::GetStorage(fileManager);
   ASSERT_NE(first, second);
   EXPECT_EQ(fileManager.use_count(), 3);
   EXPECT_TRUE(fileManager->calls().empty()) << "GetStorage calls nothing";
@@ -49,7 +51,8 @@ TEST_F(StorageLifetimeTest, TwoStoragesOverOneFileManagerShareNothingElse) {
   EXPECT_EQ(fileManager.use_count(), 2);
 }
 
-TEST_F(StorageLifetimeTest, DestructionReleasesTheFileManagerFirstAndCallsNothing) {
+TEST_F(StorageLifetimeTest,
+       DestructionReleasesTheFileManagerFirstAndCallsNothing) {
   auto fileManager = std::make_shared<RecordingFileManager>();
   RecordingFileManager* manager = fileManager.get();
   auto storage = std::make_unique<BitmapStorageWin32>(fileManager);
@@ -74,10 +77,12 @@ TEST_F(StorageLifetimeTest, DestructionReleasesTheFileManagerFirstAndCallsNothin
   EXPECT_EQ(idsWhileFileManagerDies, (std::vector<int>{1, 2}));
 }
 
-TEST_F(StorageLifetimeTest, AStorageOutlivedByTheHostsFileManagerLeavesItUnused) {
+TEST_F(StorageLifetimeTest,
+       AStorageOutlivedByTheHostsFileManagerLeavesItUnused) {
   auto fileManager = std::make_shared<RecordingFileManager>();
   {
-    std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
+    std::shared_ptr<IBitmapStorage> storage =
+        IBitmapStorage::GetStorage(fileManager);
     storage->newBitmap(describe(3));
     fileManager->clearCalls();
   }

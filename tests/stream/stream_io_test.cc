@@ -93,9 +93,8 @@ TEST_P(StreamSeekTest, MovesThePositionOrReports) {
   stream.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, StreamSeekTest, ::testing::ValuesIn(kSeeks),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Positions, StreamSeekTest, ::testing::ValuesIn(kSeeks),
+                         stream_test::CaseName());
 
 // The seek's failure check asks GetLastError only when the position it got
 // is the failure value, so a code an earlier call left there is no report.
@@ -167,9 +166,9 @@ const ShortReadCase kShortReads[] = {
     {"BeyondTheEnd", 20, 1, ""},
 };
 
-class StreamShortReadTest : public StreamIoTest,
-                            public ::testing::WithParamInterface<ShortReadCase> {
-};
+class StreamShortReadTest
+    : public StreamIoTest,
+      public ::testing::WithParamInterface<ShortReadCase> {};
 
 // ReadFile succeeds with fewer bytes and leaves the error code alone, so
 // the report carries whatever code was there before.
@@ -191,9 +190,9 @@ TEST_P(StreamShortReadTest, IsReportedWithTheRequestedSize) {
   stream.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, StreamShortReadTest, ::testing::ValuesIn(kShortReads),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Positions, StreamShortReadTest,
+                         ::testing::ValuesIn(kShortReads),
+                         stream_test::CaseName());
 
 TEST_F(StreamIoTest, TransfersOfZeroBytesAreNoFailure) {
   BitmapStreamWin32 stream;
@@ -269,9 +268,9 @@ TEST_P(StreamNegativeSizeTest, IsRefusedWithoutTouchingBufferOrFile) {
   EXPECT_EQ(stream_test::readWholeFile(path_), kContents);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, StreamNegativeSizeTest, ::testing::ValuesIn(kNegativeSizes),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Sizes, StreamNegativeSizeTest,
+                         ::testing::ValuesIn(kNegativeSizes),
+                         stream_test::CaseName());
 
 TEST_F(StreamIoTest, AWriteOnAReadOnlyStreamIsReported) {
   BitmapStreamWin32 stream;
@@ -390,9 +389,9 @@ TEST_P(StreamWithoutAHandleTest, PassesItsHandleOnAndReportsTheRefusal) {
   EXPECT_EQ(stream_test::readWholeFile(path_), kContents);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, StreamWithoutAHandleTest, ::testing::ValuesIn(kNoHandles),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(States, StreamWithoutAHandleTest,
+                         ::testing::ValuesIn(kNoHandles),
+                         stream_test::CaseName());
 
 }  // namespace
 }  // namespace zeb

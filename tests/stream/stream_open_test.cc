@@ -94,17 +94,17 @@ TEST_P(StreamAccessTest, OpensForTheAccessAskedAndClosesWithItsMode) {
   zeb_test::clearRecordedCalls();
   stream.close();
   zeb_test::expectNoReports();
-  EXPECT_EQ(log_->calls(), std::vector<std::string>{
-                               "closeFile#7(" + std::to_string(access.mode) +
-                               ")"});
+  EXPECT_EQ(log_->calls(),
+            std::vector<std::string>{"closeFile#7(" +
+                                     std::to_string(access.mode) + ")"});
   EXPECT_EQ(file_.use_count(), 1) << "close drops the stream's reference";
   EXPECT_EQ(stream.isOpen(), access.isOpenAfterClose);
   EXPECT_EQ(stream_test::readWholeFile(path), access.contentsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accesses, StreamAccessTest, ::testing::ValuesIn(kAccesses),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Accesses, StreamAccessTest,
+                         ::testing::ValuesIn(kAccesses),
+                         stream_test::CaseName());
 
 struct SharingCase {
   const char* name;
@@ -173,9 +173,9 @@ TEST_P(StreamSharingTest, AdmitsFurtherReadersOnly) {
   retry.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, StreamSharingTest, ::testing::ValuesIn(kSharings),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Orders, StreamSharingTest,
+                         ::testing::ValuesIn(kSharings),
+                         stream_test::CaseName());
 
 struct FailedOpenCase {
   const char* name;
@@ -203,8 +203,8 @@ const FailedOpenCase kFailedOpens[] = {
     {"AFolder", "folder", true, true, false, "read",
      stream_test::kErrorAccessDenied},
     // The path reaches the report as a value, never as its format.
-    {"PercentSignsInThePath", "missing_%d_%s.gray", false, false, true,
-     "write", stream_test::kErrorFileNotFound},
+    {"PercentSignsInThePath", "missing_%d_%s.gray", false, false, true, "write",
+     stream_test::kErrorFileNotFound},
 };
 
 class StreamFailedOpenTest
@@ -226,9 +226,9 @@ TEST_P(StreamFailedOpenTest, IsReportedWithPathAccessAndReason) {
   stream.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, StreamFailedOpenTest, ::testing::ValuesIn(kFailedOpens),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Paths, StreamFailedOpenTest,
+                         ::testing::ValuesIn(kFailedOpens),
+                         stream_test::CaseName());
 
 // A Named stream keeps its name through close, so only the emptied file
 // object can stop a second closeFile.

@@ -45,32 +45,109 @@ void PrintTo(const StateCase& state, std::ostream* out) { *out << state.name; }
 // The large file is 2 GiB: the handle route reports it as too large and
 // the name route does not, which tells the routes apart.
 const StateCase kStates[] = {
-    {"Fresh", Target::kLargeFile, false, Access::kNotOpened, false, 0, "",
-     false, 0, {stream_test::attributesFailed()}},
-    {"Named", Target::kLargeFile, false, Access::kNeither, false, 0, "", true,
-     kLowestInt, {}},
-    // No CreateFileA: a missing file or a writer would make it fail.
-    {"NamedOnAMissingPath", Target::kMissingFile, false, Access::kNeither,
-     false, 0, "", true, 0, {stream_test::attributesFailed()}},
-    {"NamedBesideAWriter", Target::kLargeFile, true, Access::kNeither, false,
-     0, "", true, kLowestInt, {}},
-    {"Open", Target::kLargeFile, false, Access::kRead, false, 0, "", true,
-     kLowestInt, {stream_test::streamTooLarge()}},
-    // The file exists, so only the handle route can fail here.
-    {"OpenFailedOnAHeldFile", Target::kLargeFile, true, Access::kRead, false,
-     stream_test::kErrorSharingViolation, "read", true, 0,
-     {stream_test::sizeOpenedFailed()}},
-    {"OpenFailedOnAMissingPath", Target::kMissingFile, false, Access::kBoth,
-     false, stream_test::kErrorFileNotFound, "write", true, 0,
-     {stream_test::sizeOpenedFailed()}},
-    {"ClosedFromOpen", Target::kLargeFile, false, Access::kBoth, true, 0, "",
-     false, 0, {stream_test::attributesFailed()}},
-    // Closing the invalid-handle value succeeds: no close report.
-    {"ClosedFromOpenFailed", Target::kLargeFile, true, Access::kRead, true,
-     stream_test::kErrorSharingViolation, "read", false, 0,
+    {"Fresh",
+     Target::kLargeFile,
+     false,
+     Access::kNotOpened,
+     false,
+     0,
+     "",
+     false,
+     0,
      {stream_test::attributesFailed()}},
-    {"NamedStaysNamedWhenClosed", Target::kLargeFile, false, Access::kNeither,
-     true, 0, "", true, kLowestInt, {}},
+    {"Named",
+     Target::kLargeFile,
+     false,
+     Access::kNeither,
+     false,
+     0,
+     "",
+     true,
+     kLowestInt,
+     {}},
+    // No CreateFileA: a missing file or a writer would make it fail.
+    {"NamedOnAMissingPath",
+     Target::kMissingFile,
+     false,
+     Access::kNeither,
+     false,
+     0,
+     "",
+     true,
+     0,
+     {stream_test::attributesFailed()}},
+    {"NamedBesideAWriter",
+     Target::kLargeFile,
+     true,
+     Access::kNeither,
+     false,
+     0,
+     "",
+     true,
+     kLowestInt,
+     {}},
+    {"Open",
+     Target::kLargeFile,
+     false,
+     Access::kRead,
+     false,
+     0,
+     "",
+     true,
+     kLowestInt,
+     {stream_test::streamTooLarge()}},
+    // The file exists, so only the handle route can fail here.
+    {"OpenFailedOnAHeldFile",
+     Target::kLargeFile,
+     true,
+     Access::kRead,
+     false,
+     stream_test::kErrorSharingViolation,
+     "read",
+     true,
+     0,
+     {stream_test::sizeOpenedFailed()}},
+    {"OpenFailedOnAMissingPath",
+     Target::kMissingFile,
+     false,
+     Access::kBoth,
+     false,
+     stream_test::kErrorFileNotFound,
+     "write",
+     true,
+     0,
+     {stream_test::sizeOpenedFailed()}},
+    {"ClosedFromOpen",
+     Target::kLargeFile,
+     false,
+     Access::kBoth,
+     true,
+     0,
+     "",
+     false,
+     0,
+     {stream_test::attributesFailed()}},
+    // Closing the invalid-handle value succeeds: no close report.
+    {"ClosedFromOpenFailed",
+     Target::kLargeFile,
+     true,
+     Access::kRead,
+     true,
+     stream_test::kErrorSharingViolation,
+     "read",
+     false,
+     0,
+     {stream_test::attributesFailed()}},
+    {"NamedStaysNamedWhenClosed",
+     Target::kLargeFile,
+     false,
+     Access::kNeither,
+     true,
+     0,
+     "",
+     true,
+     kLowestInt,
+     {}},
 };
 
 class StreamStateTest : public ::testing::TestWithParam<StateCase> {
@@ -84,9 +161,8 @@ TEST_P(StreamStateTest, AnswersIsOpenGetFileNameAndSizeAsItsStateSays) {
   const StateCase& state = GetParam();
   const std::string large =
       stream_test::makeSizedFile(dir_, "large.gray", stream_test::kTwoGiB);
-  const std::string target = state.target == Target::kLargeFile
-                                 ? large
-                                 : dir_.pathOf("missing.gray");
+  const std::string target =
+      state.target == Target::kLargeFile ? large : dir_.pathOf("missing.gray");
   BitmapStreamWin32 writer;
   if (state.heldByWriter) writer.open(target, false, true);
 
@@ -131,9 +207,8 @@ TEST_P(StreamStateTest, AnswersIsOpenGetFileNameAndSizeAsItsStateSays) {
   writer.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, StreamStateTest, ::testing::ValuesIn(kStates),
-    stream_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(States, StreamStateTest, ::testing::ValuesIn(kStates),
+                         stream_test::CaseName());
 
 // A stream whose isOpen always says yes.
 class AlwaysOpenStream : public BitmapStreamWin32 {

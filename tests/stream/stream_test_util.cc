@@ -24,16 +24,16 @@ std::string makeSizedFile(const ScratchDirectory& directory,
                           const std::string& name, std::uint64_t size) {
   const std::string file = directory.pathOf(name);
 #if defined(_WIN32)
-  const HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+  const HANDLE handle =
+      CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   bool resized = handle != INVALID_HANDLE_VALUE;
   if (resized) {
     // Best effort: without it NTFS reserves the space, which costs disk
     // but no time.
     DWORD returned = 0;
-    DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0,
-                    &returned, nullptr);
+    DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
+                    nullptr);
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
     resized = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) &&
@@ -42,8 +42,7 @@ std::string makeSizedFile(const ScratchDirectory& directory,
   }
 #else
   directory.makeFile(name, "");
-  const bool resized =
-      ::truncate(file.c_str(), static_cast<off_t>(size)) == 0;
+  const bool resized = ::truncate(file.c_str(), static_cast<off_t>(size)) == 0;
 #endif
   EXPECT_TRUE(resized) << "could not make " << file << " of " << size
                        << " bytes";

@@ -315,8 +315,7 @@ class StressThread {
     EXPECT_EQ(stream->size(), static_cast<int>(model.bytes.size()));
     if (!model.bytes.empty()) {
       const int from = pick(static_cast<int>(model.bytes.size()));
-      const int length =
-          1 + pick(static_cast<int>(model.bytes.size()) - from);
+      const int length = 1 + pick(static_cast<int>(model.bytes.size()) - from);
       std::string data(static_cast<std::size_t>(length), '\0');
       count("stream read");
       stream->seek(from);
@@ -386,17 +385,19 @@ class StressThread {
   int operations_ = 0;
 };
 
-TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) {
+TEST(StorageStressConcurrencyTest,
+     ThreadsKeepTheirOwnBitmapsAndShareTheOthers) {
   const std::uint32_t seed = stressSeed();
-  std::cout << "stress seed: " << seed << " (replay with ZEB_STRESS_SEED=" << seed
-            << ")" << std::endl;
+  std::cout << "stress seed: " << seed
+            << " (replay with ZEB_STRESS_SEED=" << seed << ")" << std::endl;
   SCOPED_TRACE("ZEB_STRESS_SEED=" + std::to_string(seed));
 
   zeb_test::ScratchDirectory folder{"zeb-stress"};
   std::shared_ptr<zeb_host::DirectoryFileManager> files =
       zeb_host::DirectoryFileManager::open(folder.path().string());
   ASSERT_NE(files, nullptr);
-  const std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(files);
+  const std::shared_ptr<IBitmapStorage> storage =
+      IBitmapStorage::GetStorage(files);
 
   std::vector<Model> shared;
   for (int s = 0; s < kShared; ++s) {
@@ -406,7 +407,8 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
     model.registered = true;
     storage->newBitmap(model.info());
     model.fileId = files->findFile(model.name());
-    model.bytes = "shared bitmap " + std::to_string(model.id) + std::string(50, 'x');
+    model.bytes =
+        "shared bitmap " + std::to_string(model.id) + std::string(50, 'x');
     const std::shared_ptr<IBitmapStream> stream =
         storage->openBitmap(model.id, false, true);
     stream->write(model.bytes.data(), static_cast<int>(model.bytes.size()));
@@ -417,7 +419,8 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
 
   std::vector<std::unique_ptr<StressThread>> workers;
   for (int t = 0; t < kThreads; ++t) {
-    workers.push_back(std::make_unique<StressThread>(t, seed, *storage, *files, shared));
+    workers.push_back(
+        std::make_unique<StressThread>(t, seed, *storage, *files, shared));
   }
   std::vector<std::thread> threads;
   for (const auto& worker : workers) {
@@ -431,7 +434,8 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
   std::vector<int> registeredIds;
   for (const auto& worker : workers) {
     rounds += worker->operations();
-    for (const auto& counted : worker->counts()) counts[counted.first] += counted.second;
+    for (const auto& counted : worker->counts())
+      counts[counted.first] += counted.second;
     expected.insert(expected.end(), worker->expectedReports().begin(),
                     worker->expectedReports().end());
     for (const Model& model : worker->own()) {
@@ -478,14 +482,16 @@ TEST(StorageStressConcurrencyTest, ThreadsKeepTheirOwnBitmapsAndShareTheOthers) 
       EXPECT_EQ(files->findFile(name), -1) << name << " was not deleted";
     }
     if (!model.registered) continue;
-    const BitmapStorageWin32::ItemInfo* entry = BitmapStorageWin32Peer::entry(impl, model.id);
+    const BitmapStorageWin32::ItemInfo* entry =
+        BitmapStorageWin32Peer::entry(impl, model.id);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->fileId, model.fileId);
     EXPECT_EQ(entry->type, model.type);
     EXPECT_EQ(entry->pixelWidth, model.width());
     EXPECT_EQ(entry->sensitive, model.sensitive);
     EXPECT_EQ(files->findFile(model.name()), model.fileId);
-    const std::shared_ptr<IBitmapStream> stream = storage->openBitmap(model.id, true, false);
+    const std::shared_ptr<IBitmapStream> stream =
+        storage->openBitmap(model.id, true, false);
     EXPECT_EQ(readAll(*stream), model.bytes) << "the bytes last written";
     stream->close();
   }

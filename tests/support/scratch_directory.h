@@ -26,8 +26,9 @@ class ScratchDirectory {
     const ::testing::TestInfo* test =
         ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string testName =
-        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
-                        : std::string("none");
+        test != nullptr
+            ? std::string(test->test_suite_name()) + "." + test->name()
+            : std::string("none");
     const std::string stem =
         prefix + "-" + std::to_string(std::hash<std::string>()(testName)) + "-";
     const std::filesystem::path base = std::filesystem::temp_directory_path();

@@ -12,11 +12,12 @@ namespace zeb_test {
 // likely its loader failing to reserve the address space the process needs)
 // and says so with that error; the program has not run, and the next try
 // starts it.
-inline BOOL createProcess(LPCSTR application, LPSTR commandLine, BOOL inheritHandles,
-                          LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+inline BOOL createProcess(LPCSTR application, LPSTR commandLine,
+                          BOOL inheritHandles, LPSTARTUPINFOA startup,
+                          LPPROCESS_INFORMATION process) {
   for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(application, commandLine, nullptr, nullptr, inheritHandles, 0,
-                       nullptr, nullptr, startup, process)) {
+    if (CreateProcessA(application, commandLine, nullptr, nullptr,
+                       inheritHandles, 0, nullptr, nullptr, startup, process)) {
       return TRUE;
     }
     if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {

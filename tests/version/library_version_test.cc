@@ -60,8 +60,8 @@ std::string stringValue(std::vector<char>& resource, const std::string& key) {
   const std::string query = "\\StringFileInfo\\040904B0\\" + key;
   char* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(resource.data(), query.c_str(), reinterpret_cast<void**>(&value),
-                      &length) ||
+  if (!VerQueryValueA(resource.data(), query.c_str(),
+                      reinterpret_cast<void**>(&value), &length) ||
       value == nullptr) {
     return "<no " + key + ">";
   }
@@ -71,25 +71,28 @@ std::string stringValue(std::vector<char>& resource, const std::string& key) {
 
 TEST_P(LibraryVersionTest, DllCarriesAVersionResource) {
 #ifndef _WIN32
-  GTEST_SKIP() << "version resources are a Windows thing; on Linux the soname carries "
-                  "the version (LoadedUnderTheSonameFromTheVersionedFile)";
+  GTEST_SKIP()
+      << "version resources are a Windows thing; on Linux the soname carries "
+         "the version (LoadedUnderTheSonameFromTheVersionedFile)";
 #else
   const std::string file = std::string(GetParam()) + ".dll";
   const std::string path = besideThisProgram(file);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  ASSERT_NE(size, 0u) << path << " has no version resource (error " << GetLastError() << ")";
+  ASSERT_NE(size, 0u) << path << " has no version resource (error "
+                      << GetLastError() << ")";
   std::vector<char> resource(size);
   ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, resource.data()));
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  ASSERT_TRUE(VerQueryValueA(resource.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_TRUE(VerQueryValueA(resource.data(), "\\",
+                             reinterpret_cast<void**>(&fixed), &length));
   ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  for (const auto& [most, least] : {std::pair{fixed->dwFileVersionMS, fixed->dwFileVersionLS},
-                                    std::pair{fixed->dwProductVersionMS,
-                                              fixed->dwProductVersionLS}}) {
+  for (const auto& [most, least] :
+       {std::pair{fixed->dwFileVersionMS, fixed->dwFileVersionLS},
+        std::pair{fixed->dwProductVersionMS, fixed->dwProductVersionLS}}) {
     EXPECT_EQ(HIWORD(most), ZEB_STORAGE_VERSION_MAJOR);
     EXPECT_EQ(LOWORD(most), ZEB_STORAGE_VERSION_MINOR);
     EXPECT_EQ(HIWORD(least), ZEB_STORAGE_VERSION_PATCH);
@@ -101,7 +104,8 @@ TEST_P(LibraryVersionTest, DllCarriesAVersionResource) {
   EXPECT_EQ(stringValue(resource, "FileVersion"), kVersion);
   EXPECT_EQ(stringValue(resource, "ProductVersion"), kVersion);
   EXPECT_EQ(stringValue(resource, "OriginalFilename"), file);
-  EXPECT_EQ(stringValue(resource, "FileDescription").rfind("Zeb.Storage ", 0), 0u);
+  EXPECT_EQ(stringValue(resource, "FileDescription").rfind("Zeb.Storage ", 0),
+            0u);
 #endif
 }
 
@@ -115,7 +119,8 @@ TEST_P(LibraryVersionTest, LoadedUnderTheSonameFromTheVersionedFile) {
   const std::string soname = base + "." + std::to_string(ZEB_TEST_SOVERSION);
   // Only a library already loaded under that name answers.
   void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(handle, nullptr) << "no library loaded as " << soname << ": " << dlerror();
+  ASSERT_NE(handle, nullptr)
+      << "no library loaded as " << soname << ": " << dlerror();
   link_map* map = nullptr;
   ASSERT_EQ(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0) << dlerror();
   char real[PATH_MAX];

@@ -10,7 +10,6 @@
 #include "win32/win32_file.h"
 #include "win32_file_test_util.h"
 
-
 namespace win32_file_test {
 namespace {
 
@@ -206,7 +205,8 @@ TEST_F(Win32FileHandleTest, AClosedHandleAndItsSlotsFreeTagAreRefused) {
   ASSERT_NE(closed, INVALID_HANDLE_VALUE);
   ASSERT_EQ(CloseHandle(closed), TRUE);
   const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(closed);
-  for (const std::uintptr_t moved : {std::uintptr_t{0}, std::uintptr_t{1} << 32}) {
+  for (const std::uintptr_t moved :
+       {std::uintptr_t{0}, std::uintptr_t{1} << 32}) {
     SCOPED_TRACE(testing::Message() << "value + " << moved);
     const HANDLE handle = reinterpret_cast<HANDLE>(value + moved);
     expectEveryCallRefuses(handle);
@@ -241,7 +241,8 @@ TEST_F(Win32FileHandleTest, ValuesNearAnOpenHandleAreRefused) {
 // held inside its call, after it took the slot and before it reads, while
 // another thread closes the handle and opens the next file: the close must
 // wait for the read, so the read still finds the first file.
-TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile) {
+TEST_F(Win32FileHandleConcurrencyTest,
+       AReadRacingACloseNeverReachesTheNextFile) {
   const std::string other = childPath(dir_, "b.bin");
   ASSERT_TRUE(writeWholeFile(other, "bbbb"));
   HeldCall held;
@@ -251,7 +252,8 @@ TEST_F(Win32FileHandleConcurrencyTest, AReadRacingACloseNeverReachesTheNextFile)
   char byte = 0;
   DWORD read = 0;
   BOOL readOk = FALSE;
-  std::thread reader([&] { readOk = ReadFile(handle, &byte, 1, &read, nullptr); });
+  std::thread reader(
+      [&] { readOk = ReadFile(handle, &byte, 1, &read, nullptr); });
   held.waitUntilInside();
   std::atomic<bool> closerDone{false};
   BOOL closed = FALSE;

@@ -55,9 +55,12 @@ TEST_F(Win32FileOpenTest, FailsWithTheErrorWindowsGivesForThePath) {
       {"missing file", childPath(dir_, "absent.bin"), ERROR_FILE_NOT_FOUND},
       {"missing file in subfolder", childPath(dir_, "sub/absent.bin"),
        ERROR_FILE_NOT_FOUND},
-      {"missing folder", childPath(dir_, "absent/data.bin"), ERROR_PATH_NOT_FOUND},
-      {"missing folders", childPath(dir_, "a/b/c/data.bin"), ERROR_PATH_NOT_FOUND},
-      {"file used as folder", childPath(dir_, "data.bin/x"), ERROR_PATH_NOT_FOUND},
+      {"missing folder", childPath(dir_, "absent/data.bin"),
+       ERROR_PATH_NOT_FOUND},
+      {"missing folders", childPath(dir_, "a/b/c/data.bin"),
+       ERROR_PATH_NOT_FOUND},
+      {"file used as folder", childPath(dir_, "data.bin/x"),
+       ERROR_PATH_NOT_FOUND},
       // Windows opens a folder only with FILE_FLAG_BACKUP_SEMANTICS.
       {"folder", childPath(dir_, "sub"), ERROR_ACCESS_DENIED},
   };

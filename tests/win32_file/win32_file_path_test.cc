@@ -70,34 +70,60 @@ TEST_F(Win32FilePathTest, TheTextOfThePathIsReadAsWindowsReadsIt) {
   const Case cases[] = {
       {"empty", "", {ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND}, kWindows},
       {"the file", file_, {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
-      {"'..' after a missing folder", dir + s + "absent" + s + ".." + s + "data.bin",
-       {ERROR_SUCCESS, ERROR_SUCCESS}, kNoPath},
-      {"'..' after the file itself", file_ + s + ".." + s + "data.bin",
-       {ERROR_SUCCESS, ERROR_SUCCESS}, kNoPath},
-      {"'..' after a folder", dir + s + "sub" + s + ".." + s + "data.bin",
-       {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
-      {"'.' and doubled separators", dir + s + "." + s + s + "data.bin",
-       {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
-      {"a trailing dot", file_ + ".", {ERROR_SUCCESS, ERROR_SUCCESS}, kInvalidName},
-      {"trailing dots and blanks", file_ + ". . ", {ERROR_SUCCESS, ERROR_SUCCESS},
+      {"'..' after a missing folder",
+       dir + s + "absent" + s + ".." + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kNoPath},
+      {"'..' after the file itself",
+       file_ + s + ".." + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kNoPath},
+      {"'..' after a folder",
+       dir + s + "sub" + s + ".." + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kWindows},
+      {"'.' and doubled separators",
+       dir + s + "." + s + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kWindows},
+      {"a trailing dot",
+       file_ + ".",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
        kInvalidName},
-      {"a folder with a trailing dot", dir + s + "sub." + s + ".." + s + "data.bin",
-       {ERROR_SUCCESS, ERROR_SUCCESS}, kInvalidName},
-      {"'..' after the file to a missing file", file_ + s + ".." + s + "absent.bin",
-       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kNoPath},
+      {"trailing dots and blanks",
+       file_ + ". . ",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kInvalidName},
+      {"a folder with a trailing dot",
+       dir + s + "sub." + s + ".." + s + "data.bin",
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kInvalidName},
+      {"'..' after the file to a missing file",
+       file_ + s + ".." + s + "absent.bin",
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       kNoPath},
       {"'..' after a folder to a missing file",
        dir + s + "sub" + s + ".." + s + "absent.bin",
-       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
-      {"a trailing separator after the file", file_ + s,
-       {ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND}, kWindows},
-      {"a trailing separator after a folder", dir + s + "sub" + s,
-       {ERROR_ACCESS_DENIED, ERROR_SUCCESS}, kWindows},
-      {"a trailing separator after a missing name", dir + s + "absent" + s,
-       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       kWindows},
+      {"a trailing separator after the file",
+       file_ + s,
+       {ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND},
+       kWindows},
+      {"a trailing separator after a folder",
+       dir + s + "sub" + s,
+       {ERROR_ACCESS_DENIED, ERROR_SUCCESS},
+       kWindows},
+      {"a trailing separator after a missing name",
+       dir + s + "absent" + s,
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       kWindows},
       {"a file as a folder", file_ + s + "x", kNoPath, kWindows},
       // In the working directory: no directory part to look for.
-      {"a missing file without a directory part", "zeb-absent-file.bin",
-       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}, kWindows},
+      {"a missing file without a directory part",
+       "zeb-absent-file.bin",
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       kWindows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.label << ": '" << c.path << "'");
@@ -134,11 +160,11 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
   ASSERT_TRUE(makeDirectory(childPath(dir, "a/.../s")));
   ASSERT_TRUE(makeDirectory(childPath(dir, "b ")));
   std::error_code linked;
-  std::filesystem::create_directory_symlink("real/inner", dir.path() / "link", linked);
+  std::filesystem::create_directory_symlink("real/inner", dir.path() / "link",
+                                            linked);
   ASSERT_FALSE(linked) << linked.message();
-  files.insert(files.end(),
-               {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x", "s/nul", "s/Com1.txt",
-                "b /f"});
+  files.insert(files.end(), {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x",
+                             "s/nul", "s/Com1.txt", "b /f"});
 #endif
   // Where a write went: the fixture's file, or "" for none.
   struct Reached {
@@ -151,37 +177,39 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
     Reached linux;
   };
   const Case cases[] = {
-      // Windows drops the folder's trailing dot; POSIX names `s.`.
-      {"s./f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
-      // Windows refuses the three dots; the layer must not make them "..".
-      {"a/.../s/f", {ERROR_INVALID_NAME, ""}, {ERROR_INVALID_NAME, ""}},
-      // The last name's trailing dot and blank, and a backslash, which
-      // separates only on Windows.
-      {"s/f.", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
-      {"s/f ", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
-      {"s/f\\x", {ERROR_PATH_NOT_FOUND, ""}, {ERROR_INVALID_NAME, ""}},
-      {"s\\f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
-      // A device: Windows writes to it, POSIX to a file of that name.
-      {"s/nul", {ERROR_SUCCESS, ""}, {ERROR_INVALID_NAME, ""}},
-      // Where both read the same.
-      {"s/./f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
-      {"real/../s/f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
-      {"real/inner/../s/f", {ERROR_SUCCESS, "real/s/f"}, {ERROR_SUCCESS, "real/s/f"}},
+    // Windows drops the folder's trailing dot; POSIX names `s.`.
+    {"s./f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+    // Windows refuses the three dots; the layer must not make them "..".
+    {"a/.../s/f", {ERROR_INVALID_NAME, ""}, {ERROR_INVALID_NAME, ""}},
+    // The last name's trailing dot and blank, and a backslash, which
+    // separates only on Windows.
+    {"s/f.", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+    {"s/f ", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+    {"s/f\\x", {ERROR_PATH_NOT_FOUND, ""}, {ERROR_INVALID_NAME, ""}},
+    {"s\\f", {ERROR_SUCCESS, "s/f"}, {ERROR_INVALID_NAME, ""}},
+    // A device: Windows writes to it, POSIX to a file of that name.
+    {"s/nul", {ERROR_SUCCESS, ""}, {ERROR_INVALID_NAME, ""}},
+    // Where both read the same.
+    {"s/./f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
+    {"real/../s/f", {ERROR_SUCCESS, "s/f"}, {ERROR_SUCCESS, "s/f"}},
+    {"real/inner/../s/f",
+     {ERROR_SUCCESS, "real/s/f"},
+     {ERROR_SUCCESS, "real/s/f"}},
 #if !defined(_WIN32)
-      // Windows would take `link` out of the text (`s/f`), POSIX goes to the
-      // parent of the link's target (`real/s/f`).
-      {"link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
-      {"link/inner/../../s/f", {}, {ERROR_INVALID_NAME, ""}},
-      {"s/../link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
-      // A link that no ".." steps back over is followed by both, and a
-      // folder behind it is a folder.
-      {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
-      {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
-      // Windows keeps a folder's trailing blank (only the last name loses
-      // its blanks); Windows cannot make such a folder itself.
-      {"b /f", {}, {ERROR_SUCCESS, "b /f"}},
-      // Windows opens the serial port, which a test machine may not have.
-      {"s/Com1.txt", {}, {ERROR_INVALID_NAME, ""}},
+    // Windows would take `link` out of the text (`s/f`), POSIX goes to the
+    // parent of the link's target (`real/s/f`).
+    {"link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
+    {"link/inner/../../s/f", {}, {ERROR_INVALID_NAME, ""}},
+    {"s/../link/../s/f", {}, {ERROR_INVALID_NAME, ""}},
+    // A link that no ".." steps back over is followed by both, and a
+    // folder behind it is a folder.
+    {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+    {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+    // Windows keeps a folder's trailing blank (only the last name loses
+    // its blanks); Windows cannot make such a folder itself.
+    {"b /f", {}, {ERROR_SUCCESS, "b /f"}},
+    // Windows opens the serial port, which a test machine may not have.
+    {"s/Com1.txt", {}, {ERROR_INVALID_NAME, ""}},
 #endif
   };
   for (const Case& c : cases) {
@@ -197,7 +225,8 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
     const std::string path = dir.path().string() + "/" + c.path;
     SetLastError(ERROR_SUCCESS);
     const HANDLE handle = openLikeStream(path, GENERIC_WRITE);
-    const DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    const DWORD error =
+        handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     EXPECT_EQ(error, expected.error);
     if (handle != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
@@ -235,9 +264,14 @@ TEST(Win32FilePathBytesTest, RelativePathsStartAtTheWorkingFolder) {
     const char* contents;
   };
   const Case cases[] = {
-      {"x.bin", "two"},         {"./x.bin", "two"},         {"sub/../x.bin", "two"},
-      {"../x.bin", "one"},      {"../../x.bin", "top"},     {"sub/../../x.bin", "one"},
-      {"../two/../../x.bin", "top"}, {"sub/x.bin", "sub"},
+      {"x.bin", "two"},
+      {"./x.bin", "two"},
+      {"sub/../x.bin", "two"},
+      {"../x.bin", "one"},
+      {"../../x.bin", "top"},
+      {"sub/../../x.bin", "one"},
+      {"../two/../../x.bin", "top"},
+      {"sub/x.bin", "sub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -245,21 +279,26 @@ TEST(Win32FilePathBytesTest, RelativePathsStartAtTheWorkingFolder) {
     ASSERT_TRUE(handle.valid()) << GetLastError();
     char buffer[8];
     DWORD read = 0;
-    ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof(buffer), &read, nullptr), TRUE);
+    ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof(buffer), &read, nullptr),
+              TRUE);
     EXPECT_EQ(std::string(buffer, read), c.contents);
   }
   // The folder itself: a directory, which opens as none, and whose
   // attributes are those of the working folder by its full path.
   WIN32_FILE_ATTRIBUTE_DATA full{};
-  ASSERT_TRUE(GetFileAttributesExA((dir.path() / "one" / "two").string().c_str(),
-                                   GetFileExInfoStandard, &full));
+  ASSERT_TRUE(
+      GetFileAttributesExA((dir.path() / "one" / "two").string().c_str(),
+                           GetFileExInfoStandard, &full));
   for (const char* folder : {".", "sub/..", "./sub/../."}) {
     SCOPED_TRACE(folder);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    ASSERT_TRUE(GetFileAttributesExA(folder, GetFileExInfoStandard, &data)) << GetLastError();
+    ASSERT_TRUE(GetFileAttributesExA(folder, GetFileExInfoStandard, &data))
+        << GetLastError();
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, full.ftLastWriteTime.dwLowDateTime);
-    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, full.ftLastWriteTime.dwHighDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime,
+              full.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime,
+              full.ftLastWriteTime.dwHighDateTime);
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(ScopedHandle(openLikeStream(folder, GENERIC_READ)).valid());
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -271,7 +310,8 @@ TEST(Win32FilePathBytesTest, RelativePathsStartAtTheWorkingFolder) {
 std::string pathOfLength(const zeb_test::ScratchDirectory& dir,
                          std::size_t length) {
   std::string path = dir.path().string();
-  const std::string separator(1, path.find('\\') != std::string::npos ? '\\' : '/');
+  const std::string separator(
+      1, path.find('\\') != std::string::npos ? '\\' : '/');
   // Folders of 100 characters keep every name well within what file
   // systems allow.
   while (length - path.size() > 120) {

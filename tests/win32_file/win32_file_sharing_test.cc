@@ -209,7 +209,8 @@ int openInForkedChild(HANDLE inherited, const std::string& other) {
       GetLastError() != ERROR_INVALID_HANDLE) {
     return 3;
   }
-  if (CloseHandle(inherited) || GetLastError() != ERROR_INVALID_HANDLE) return 4;
+  if (CloseHandle(inherited) || GetLastError() != ERROR_INVALID_HANDLE)
+    return 4;
   if (!ReadFile(own, buffer, sizeof(buffer), &read, nullptr) ||
       std::string(buffer, read) != "other") {
     return 5;
@@ -269,8 +270,9 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   zeb_test::ScratchDirectory dir{kScratchPrefix};
   const std::string file = childPath(dir, "shared.bin");
   ASSERT_TRUE(writeWholeFile(file, "shared"));
-  void* const shared = ::mmap(nullptr, sizeof(ForkOrder), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* const shared =
+      ::mmap(nullptr, sizeof(ForkOrder), PROT_READ | PROT_WRITE,
+             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(shared, MAP_FAILED);
   g_order = new (shared) ForkOrder;
   int started[2];
@@ -280,7 +282,8 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
-    win32_posix::testSeams().forkWaits.store([] { g_order->parentWaits.store(true); });
+    win32_posix::testSeams().forkWaits.store(
+        [] { g_order->parentWaits.store(true); });
     win32_posix::testSeams().childForked.store([] {
       while (!g_order->parentWaits.load() && !g_order->checked.load()) {
       }
@@ -290,7 +293,8 @@ TEST(Win32FileForkTest, AChildThatOutlivesAWriterKeepsNoLock) {
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
       char done = 0;
-      std::exit(::write(started[1], "s", 1) == 1 && ::read(finish[0], &done, 1) >= 0
+      std::exit(::write(started[1], "s", 1) == 1 &&
+                        ::read(finish[0], &done, 1) >= 0
                     ? 0
                     : 1);
     }

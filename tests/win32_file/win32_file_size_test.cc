@@ -51,11 +51,12 @@ TEST(Win32FileSizeTest, SizesAroundThe31And32BitLimits) {
 
 TEST(Win32FileSizeTest, AFolderIsADirectoryWithoutSize) {
   zeb_test::ScratchDirectory dir{kScratchPrefix};
-  ASSERT_TRUE(writeWholeFile(childPath(dir, "inside.bin"), "keeps it non-empty"));
+  ASSERT_TRUE(
+      writeWholeFile(childPath(dir, "inside.bin"), "keeps it non-empty"));
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  ASSERT_EQ(
-      GetFileAttributesExA(dir.path().string().c_str(), GetFileExInfoStandard, &data),
-      TRUE);
+  ASSERT_EQ(GetFileAttributesExA(dir.path().string().c_str(),
+                                 GetFileExInfoStandard, &data),
+            TRUE);
   EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_EQ(sizeOf(data), 0u);
 }

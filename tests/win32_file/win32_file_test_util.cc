@@ -75,9 +75,7 @@ bool makeDirectory(const std::string& path) {
 
 namespace {
 
-std::string win32Error(DWORD error) {
-  return "error " + std::to_string(error);
-}
+std::string win32Error(DWORD error) { return "error " + std::to_string(error); }
 
 HANDLE openForAttributes(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access,
@@ -144,7 +142,8 @@ int openInChildProcess(const std::string& path, DWORD access,
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!zeb_test::createProcess(nullptr, command.data(), FALSE, &startup, &process)) {
+  if (!zeb_test::createProcess(nullptr, command.data(), FALSE, &startup,
+                               &process)) {
     *why = "CreateProcessA failed: " + win32Error(GetLastError());
     return -1;
   }
@@ -235,10 +234,9 @@ int openInChildProcess(const std::string& path, DWORD access,
     }
   }
   if (!WIFEXITED(status)) {
-    *why = WIFSIGNALED(status)
-               ? "the child was killed by signal " +
-                     std::to_string(WTERMSIG(status))
-               : "the child did not exit";
+    *why = WIFSIGNALED(status) ? "the child was killed by signal " +
+                                     std::to_string(WTERMSIG(status))
+                               : "the child did not exit";
     return -1;
   }
   return WEXITSTATUS(status);

@@ -1,6 +1,6 @@
-// Helpers for the Win32 file tests: paths in a scratch directory, files, and the few
-// things a test must do with the platform's own calls (sparse sizes, file
-// times, child processes, inheritance) because the functions under test
+// Helpers for the Win32 file tests: paths in a scratch directory, files, and
+// the few things a test must do with the platform's own calls (sparse sizes,
+// file times, child processes, inheritance) because the functions under test
 // cannot.
 #ifndef TESTS_WIN32_FILE_WIN32_FILE_TEST_UTIL_H_
 #define TESTS_WIN32_FILE_WIN32_FILE_TEST_UTIL_H_
@@ -73,8 +73,7 @@ std::string thisProgram();
 // worked, else the open's Win32 error (capped at 250), or -1 when the child
 // could not be run or waited for; then `why` says which call failed and
 // with what error.
-int openInChildProcess(const std::string& path, DWORD access,
-                       std::string* why);
+int openInChildProcess(const std::string& path, DWORD access, std::string* why);
 
 // The child's side: handles "--open-child=<path>,<access>" if that is the
 // argument, storing the exit status in `status`.

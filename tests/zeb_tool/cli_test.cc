@@ -20,12 +20,13 @@ Invocation parse(const std::vector<std::string>& arguments) {
 }
 
 TEST(CommandLineTest, OptionsStandBeforeOrAfterTheCommand) {
-  Invocation invocation = parse({"--store", "s", "new", "-5", "gray", "2x2", "--res",
-                                 "1x2", "--sensitive"});
+  Invocation invocation = parse({"--store", "s", "new", "-5", "gray", "2x2",
+                                 "--res", "1x2", "--sensitive"});
   EXPECT_EQ(invocation.store, "s");
   EXPECT_TRUE(invocation.storeGiven);
   EXPECT_EQ(invocation.command, "new");
-  EXPECT_EQ(invocation.operands, (std::vector<std::string>{"-5", "gray", "2x2"}));
+  EXPECT_EQ(invocation.operands,
+            (std::vector<std::string>{"-5", "gray", "2x2"}));
   EXPECT_EQ(invocation.values.at("--res"), "1x2");
   EXPECT_EQ(invocation.flags.count("--sensitive"), 1u);
 
@@ -35,7 +36,8 @@ TEST(CommandLineTest, OptionsStandBeforeOrAfterTheCommand) {
   EXPECT_EQ(invocation.store, "zeb-store");
   EXPECT_FALSE(invocation.storeGiven);
 
-  // After "--" even an option's look is an operand; "-" names a standard stream.
+  // After "--" even an option's look is an operand; "-" names a standard
+  // stream.
   invocation = parse({"parse", "--", "--store"});
   EXPECT_EQ(invocation.operands, (std::vector<std::string>{"--store"}));
   invocation = parse({"read", "1", "-"});
@@ -59,7 +61,8 @@ TEST(CommandLineTest, QuietAndRepeatedFlags) {
   EXPECT_TRUE(together.quiet);
   EXPECT_TRUE(together.version);
   EXPECT_TRUE(parse({"-hq", "ls"}).help);
-  EXPECT_EQ(parse({"parse", "--", "-qV"}).operands, (std::vector<std::string>{"-qV"}));
+  EXPECT_EQ(parse({"parse", "--", "-qV"}).operands,
+            (std::vector<std::string>{"-qV"}));
   EXPECT_TRUE(parse({"rm", "1", "--quiet"}).quiet);
   // A flag twice is still the flag: nothing to choose between.
   EXPECT_TRUE(parse({"-q", "rm", "1", "--quiet"}).quiet);
@@ -83,8 +86,12 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       // An option with a value may be given once: which one would count?
       {{"--store", "a", "ls", "--store", "b"}, "--store is given twice", ""},
       {{"ls", "--store=a", "--store=a"}, "--store is given twice", ""},
-      {{"new", "1", "gray", "1x1", "--res", "1x1", "--res=2x2"}, "--res is given twice", ""},
-      {{"ls", "--format", "tsv", "--format", "json"}, "--format is given twice", ""},
+      {{"new", "1", "gray", "1x1", "--res", "1x1", "--res=2x2"},
+       "--res is given twice",
+       ""},
+      {{"ls", "--format", "tsv", "--format", "json"},
+       "--format is given twice",
+       ""},
       // A value missing at the end is told once the command is known.
       {{"new", "1", "gray", "1x1", "--res"}, "--res needs a value", "new"},
       {{"ls", "--format"}, "--format needs a value", "ls"},
@@ -93,7 +100,9 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       {{"-qx", "ls"}, "unknown option -qx", "ls"},
       {{"ls", "--store"}, "--store needs a directory", ""},
       {{"ls", "--store="}, "--store needs a directory", ""},
-      {{"new", "1", "gray", "1x1", "--sensitive=1"}, "--sensitive takes no value", "new"},
+      {{"new", "1", "gray", "1x1", "--sensitive=1"},
+       "--sensitive takes no value",
+       "new"},
   };
   for (const auto& c : cases) {
     std::string command;
@@ -101,7 +110,8 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       parseCommandLine(commands(), c.arguments, command);
       ADD_FAILURE() << "accepted: " << c.reason;
     } catch (const UsageError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << error.what();
       EXPECT_EQ(command, c.command) << c.reason;
     }
   }
@@ -112,7 +122,8 @@ TEST(CommandLineTest, WholeNumbers) {
   EXPECT_EQ(parseInt("-2147483648", "id"), INT_MIN);
   EXPECT_EQ(parseInt("2147483647", "id"), INT_MAX);
   EXPECT_EQ(parseInt("+7", "id"), 7);
-  for (const char* word : {"", "2147483648", "-2147483649", "1.5", "0x10", " 1", "1 ", "-", "x"}) {
+  for (const char* word :
+       {"", "2147483648", "-2147483649", "1.5", "0x10", " 1", "1 ", "-", "x"}) {
     EXPECT_THROW(parseInt(word, "id"), UsageError) << "'" << word << "'";
   }
   int width = 0;
@@ -133,10 +144,12 @@ TEST(CommandLineTest, EveryCommandHasHelp) {
     SCOPED_TRACE(command.name);
     // name and parse touch no store, so their usage offers no --store.
     const std::string name = command.name;
-    const std::string usage = name == "name" || name == "parse" ? "Usage: zeb " + name + " "
-                                                                : "Usage: zeb [--store DIR] " + name;
+    const std::string usage = name == "name" || name == "parse"
+                                  ? "Usage: zeb " + name + " "
+                                  : "Usage: zeb [--store DIR] " + name;
     EXPECT_EQ(commandHelp(command).rfind(usage, 0), 0u);
-    EXPECT_NE(toolHelp(commands()).find(std::string("\n  ") + command.name), std::string::npos);
+    EXPECT_NE(toolHelp(commands()).find(std::string("\n  ") + command.name),
+              std::string::npos);
   }
 }
 
@@ -148,21 +161,26 @@ TEST(TypeTextsTest, HelpAndErrorsListTheTable) {
   for (int type = 0; type < bitmapTypeCount(); ++type) {
     const BitmapTypeRow* row = bitmapTypeRow(type);
     SCOPED_TRACE(row->extension);
-    EXPECT_NE(typeListText().find("  " + std::to_string(type) + " " + row->extension),
-              std::string::npos);
+    EXPECT_NE(
+        typeListText().find("  " + std::to_string(type) + " " + row->extension),
+        std::string::npos);
     EXPECT_NE(bytesPerPixelText().find(row->extension), std::string::npos);
     EXPECT_EQ(bitmapTypeRowOfCode(row->typeCode), row);
   }
   EXPECT_NE(toolHelp(commands()).find(typeHelpText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand(commands(), "new")).find(typeHelpText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand(commands(), "write")).find(bytesPerPixelText()), std::string::npos);
-  EXPECT_NE(commandHelp(*findCommand(commands(), "demo")).find("bitmaps 1 to " +
-                                                   std::to_string(bitmapTypeCount())),
+  EXPECT_NE(commandHelp(*findCommand(commands(), "new")).find(typeHelpText()),
+            std::string::npos);
+  EXPECT_NE(
+      commandHelp(*findCommand(commands(), "write")).find(bytesPerPixelText()),
+      std::string::npos);
+  EXPECT_NE(commandHelp(*findCommand(commands(), "demo"))
+                .find("bitmaps 1 to " + std::to_string(bitmapTypeCount())),
             std::string::npos);
 
   std::string error;
   parseBitmapType("frob", error);
-  EXPECT_NE(error.find("a number from " + typeRangeText()), std::string::npos) << error;
+  EXPECT_NE(error.find("a number from " + typeRangeText()), std::string::npos)
+      << error;
   const NameVerdict verdict = checkBitmapName("zeb_2_1_1_1_1_1_0.ras");
   EXPECT_NE(verdict.reason.find("(" + typeCodesText() + ")"), std::string::npos)
       << verdict.reason;
@@ -170,7 +188,8 @@ TEST(TypeTextsTest, HelpAndErrorsListTheTable) {
 
 // How the texts read for today's table.
 TEST(TypeTextsTest, TodaysTableReads) {
-  EXPECT_EQ(typeListText(), "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc");
+  EXPECT_EQ(typeListText(),
+            "  0 ras  1 mll  2 mkro  3 gray  4 rgb  5 c_cmyk  6 mkro  7 ycc");
   EXPECT_EQ(typeCodesText(), "1 and 3 to 9");
   EXPECT_EQ(typeHelpText(),
             "TYPE is a number from 0 to 7 or the extension of its files:\n"

@@ -52,18 +52,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Accepted, also in the lenient forms the library reads.
         "zeb_5_640_480_17_600_300_4.gray", "zeb_4_1_1_1_1_1_0.mkro",
         "zeb_8_1_1_1_1_1_0.mkro", "zeb_1_-1_0_-2147483648_2147483647_-5_0.ras",
-        "zeb_3_1_1_1_1_1_4.mll", "zeb_6_1_1_1_1_1_0.rgb", "zeb_7_1_1_1_1_1_0.c_cmyk",
-        "zeb_9_1_1_1_1_1_0.ycc", "zeb_1_1_1_1_1_1_0.ras trailing text",
-        "zeb_ 1_+20_1_1_1_1_0. ras", "zeb_1_1_1_1_1_1_0.ras\tx",
+        "zeb_3_1_1_1_1_1_4.mll", "zeb_6_1_1_1_1_1_0.rgb",
+        "zeb_7_1_1_1_1_1_0.c_cmyk", "zeb_9_1_1_1_1_1_0.ycc",
+        "zeb_1_1_1_1_1_1_0.ras trailing text", "zeb_ 1_+20_1_1_1_1_0. ras",
+        "zeb_1_1_1_1_1_1_0.ras\tx",
         // Refused.
-        "", "zeb_", "notes.txt", "ZEB_5_1_1_1_1_1_0.gray", "zeb_5_1_1_1_1_1_0.GRAY",
-        "dir/zeb_5_1_1_1_1_1_0.gray", "zeb_0_1_1_1_1_1_0.ras", "zeb_2_1_1_1_1_1_0.ras",
-        "zeb_10_1_1_1_1_1_0.ras", "zeb_-1_1_1_1_1_1_0.ras", "zeb_5_1_1_1_1_1_1.gray",
-        "zeb_5_1_1_1_1_1_2.gray", "zeb_5_1_1_1_1_1_5.gray", "zeb_5_1_1_1_1_1_8.gray",
-        "zeb_5_1_1_1_1_1_-4.gray", "zeb_1_1_1_1_1_1_0.gray", "zeb_1_1_1_1_1_1_0.rass",
-        "zeb_7_1_1_1_1_1_0.c_cmykxx", "zeb_5_1_1_1_1_1_0.", "zeb_5_1_1_1_1_1_0. ",
-        "zeb_5_1_1_1_1_1_0", "zeb_5_1_1_1.gray", "zeb_5_1_1_1_1_1_0_0.gray",
-        "zeb_5__1_1_1_1_0.gray", "zeb_5_1_x_1_1_1_0.gray", "zeb_5_1_1_2147483648_1_1_0.gray",
+        "", "zeb_", "notes.txt", "ZEB_5_1_1_1_1_1_0.gray",
+        "zeb_5_1_1_1_1_1_0.GRAY", "dir/zeb_5_1_1_1_1_1_0.gray",
+        "zeb_0_1_1_1_1_1_0.ras", "zeb_2_1_1_1_1_1_0.ras",
+        "zeb_10_1_1_1_1_1_0.ras", "zeb_-1_1_1_1_1_1_0.ras",
+        "zeb_5_1_1_1_1_1_1.gray", "zeb_5_1_1_1_1_1_2.gray",
+        "zeb_5_1_1_1_1_1_5.gray", "zeb_5_1_1_1_1_1_8.gray",
+        "zeb_5_1_1_1_1_1_-4.gray", "zeb_1_1_1_1_1_1_0.gray",
+        "zeb_1_1_1_1_1_1_0.rass", "zeb_7_1_1_1_1_1_0.c_cmykxx",
+        "zeb_5_1_1_1_1_1_0.", "zeb_5_1_1_1_1_1_0. ", "zeb_5_1_1_1_1_1_0",
+        "zeb_5_1_1_1.gray", "zeb_5_1_1_1_1_1_0_0.gray", "zeb_5__1_1_1_1_0.gray",
+        "zeb_5_1_x_1_1_1_0.gray", "zeb_5_1_1_2147483648_1_1_0.gray",
         "zeb_5_1_1_-2147483649_1_1_0.gray", "zeb_5_1_1_1_1_1_0 .gray",
         "zeb_5_1_1_1_1_1_0.gray/x"));
 
@@ -110,9 +114,9 @@ TEST(BitmapTypeTest, WordsAndNumbersNameTheTypes) {
   EXPECT_EQ(parseBitmapType("c_cmyk", error)->type, zebi::kBitmapTypeCmyk);
   EXPECT_EQ(parseBitmapType("ycc", error)->type, zebi::kBitmapTypeYcc);
   const std::string outside = std::to_string(bitmapTypeCount());
-  for (const std::string& word : {std::string("mkro"), outside, std::string("-1"),
-                                  std::string("03"), std::string("GRAY"),
-                                  std::string("cmyk"), std::string()}) {
+  for (const std::string& word :
+       {std::string("mkro"), outside, std::string("-1"), std::string("03"),
+        std::string("GRAY"), std::string("cmyk"), std::string()}) {
     error.clear();
     EXPECT_EQ(parseBitmapType(word, error), nullptr) << word;
     EXPECT_FALSE(error.empty()) << word;
@@ -127,13 +131,16 @@ TEST(BitmapTypeTest, PixelDataSizes) {
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, 3, 5), 60);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeYcc, 3, 5), 45);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeMkroAlt, 3, 5), 15);
-  EXPECT_EQ(pixelDataSize(static_cast<zebi::BitmapType>(bitmapTypeCount()), 1, 1), -1);
+  EXPECT_EQ(
+      pixelDataSize(static_cast<zebi::BitmapType>(bitmapTypeCount()), 1, 1),
+      -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeGray, -1, 1), -1);
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, INT_MAX), INT64_MAX);
   // One byte a pixel never overflows: the count is exact, not saturated.
   EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeGray, INT_MAX, INT_MAX),
             std::int64_t{INT_MAX} * INT_MAX);
-  EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, 2), 4 * 2 * std::int64_t{INT_MAX});
+  EXPECT_EQ(pixelDataSize(zebi::kBitmapTypeCmyk, INT_MAX, 2),
+            4 * 2 * std::int64_t{INT_MAX});
 }
 
 }  // namespace

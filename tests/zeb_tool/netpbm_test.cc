@@ -35,24 +35,32 @@ TEST(NetpbmTest, WrittenPicturesAreReadBack) {
     picture.width = 16;
     picture.height = 16 * channels;
     picture.channels = channels;
-    picture.samples = allBytes(static_cast<std::size_t>(256 * channels * channels));
+    picture.samples =
+        allBytes(static_cast<std::size_t>(256 * channels * channels));
     // Through the writer that export uses, a row at a time.
     PictureShape shape;
     shape.width = picture.width;
     shape.height = picture.height;
     shape.colour = channels == 1 ? PictureColour::kGray : PictureColour::kRgb;
-    const std::string path = (scratch.path() / ("picture" + std::to_string(channels))).string();
+    const std::string path =
+        (scratch.path() / ("picture" + std::to_string(channels))).string();
     {
       std::unique_ptr<PictureWriter> writer = createNetpbmWriter(path, shape);
       for (int row = 0; row < picture.height; ++row) {
-        writer->writeRows(picture.samples.data() + row * static_cast<int>(shape.rowBytes()), 1);
+        writer->writeRows(
+            picture.samples.data() + row * static_cast<int>(shape.rowBytes()),
+            1);
       }
       writer->finish();
     }
-    const std::vector<unsigned char> file = bytes(zeb_test::readWholeFile(path));
-    const std::string header = channels == 1 ? "P5\n16 16\n255\n" : "P6\n16 48\n255\n";
+    const std::vector<unsigned char> file =
+        bytes(zeb_test::readWholeFile(path));
+    const std::string header =
+        channels == 1 ? "P5\n16 16\n255\n" : "P6\n16 48\n255\n";
     ASSERT_GE(file.size(), header.size());
-    ASSERT_EQ(std::string(file.begin(), file.begin() + static_cast<long>(header.size())), header);
+    ASSERT_EQ(std::string(file.begin(),
+                          file.begin() + static_cast<long>(header.size())),
+              header);
     Picture read;
     std::string error;
     ASSERT_TRUE(parseNetpbm(file, read, error)) << error;
@@ -75,16 +83,20 @@ TEST(NetpbmTest, HeaderCommentsAndWhiteSpace) {
   EXPECT_EQ(picture.width, 2);
   EXPECT_EQ(picture.height, 1);
   EXPECT_EQ(picture.channels, 3);
-  EXPECT_EQ(picture.samples, (std::vector<unsigned char>{'\n', '#', 2, 3, 4, 5}));
+  EXPECT_EQ(picture.samples,
+            (std::vector<unsigned char>{'\n', '#', 2, 3, 4, 5}));
 }
 
 TEST(NetpbmTest, PlainPicturesAndSmallMaximumsAreScaled) {
   Picture picture;
   std::string error;
-  ASSERT_TRUE(parseNetpbm(bytes("P3\n2 1\n1\n0 1 0\n1 1 1\n"), picture, error)) << error;
+  ASSERT_TRUE(parseNetpbm(bytes("P3\n2 1\n1\n0 1 0\n1 1 1\n"), picture, error))
+      << error;
   EXPECT_EQ(picture.channels, 3);
-  EXPECT_EQ(picture.samples, (std::vector<unsigned char>{0, 255, 0, 255, 255, 255}));
-  ASSERT_TRUE(parseNetpbm(bytes("P2 3 1 100 0 50 100"), picture, error)) << error;
+  EXPECT_EQ(picture.samples,
+            (std::vector<unsigned char>{0, 255, 0, 255, 255, 255}));
+  ASSERT_TRUE(parseNetpbm(bytes("P2 3 1 100 0 50 100"), picture, error))
+      << error;
   EXPECT_EQ(picture.samples, (std::vector<unsigned char>{0, 128, 255}));
 }
 
@@ -116,7 +128,8 @@ TEST(NetpbmTest, RefusedPictures) {
     picture.width = 7;
     std::string error;
     EXPECT_FALSE(parseNetpbm(bytes(c.file), picture, error)) << c.file;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos)
+        << c.file << ": " << error;
     EXPECT_EQ(picture.width, 7) << "a refused picture changed the result";
   }
 }

@@ -40,7 +40,8 @@ std::string picturePath(const std::string& name) {
 // The last `size` bytes of a file: the raster of a binary PGM or PPM.
 std::string rasterOf(const std::string& name, std::size_t size) {
   const std::string whole = zeb_test::readWholeFile(picturePath(name));
-  return whole.size() < size ? std::string() : whole.substr(whole.size() - size);
+  return whole.size() < size ? std::string()
+                             : whole.substr(whole.size() - size);
 }
 
 bool inThisBuild(const std::string& path) {
@@ -65,17 +66,20 @@ struct StringSink : ByteSink {
 class ImportStore {
  public:
   ImportStore(zebi::BitmapType type, int width, int height)
-      : scratch_("zeb-import"), directory_((scratch_.path() / "store").string()) {
+      : scratch_("zeb-import"),
+        directory_((scratch_.path() / "store").string()) {
     fields_.bitmapId = 1;
     fields_.type = type;
     fields_.pixelWidth = width;
     fields_.pixelHeight = height;
     {
-      Store created(directory_, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+      Store created(directory_, true, StoreLock::Mode::kExclusive,
+                    Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields_));
     }
-    store_ = std::make_unique<Store>(directory_, false, StoreLock::Mode::kExclusive,
-                                     Recovery::kWhenRequired);
+    store_ =
+        std::make_unique<Store>(directory_, false, StoreLock::Mode::kExclusive,
+                                Recovery::kWhenRequired);
   }
 
   // Empty when it imported; the message otherwise.
@@ -157,7 +161,8 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
     if (!inThisBuild(path)) {
       continue;  // a format this build lacks
     }
-    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray, 16, 16);
+    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray,
+                      16, 16);
     EXPECT_EQ(store.import(path, c.page), "");
     const std::string expected = std::string(c.file) == "png_palette_colour.png"
                                      ? colourPaletteRaster()
@@ -175,7 +180,8 @@ constexpr char kJpegCutReason[] = "Premature end of JPEG file";
 #endif
 
 // Each refused before the bitmap is touched: its file stays unwritten.
-TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) {
+TEST(PictureImportTest,
+     DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) {
   const struct {
     const char* file;
     zebi::BitmapType type;
@@ -186,34 +192,45 @@ TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) 
   } cases[] = {
       // What a decoder only warns about, or does not check by itself.
       {"png_adler_off.png", zebi::kBitmapTypeGray, 16, 16, 0,
-       "the image data fails zlib's check (incorrect data check): it is damaged"},
+       "the image data fails zlib's check (incorrect data check): it is "
+       "damaged"},
       {"tiff_packbits_overrun.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "Discarding 112 bytes to avoid buffer overrun"},
       {"tiff_jpeg_cut.tif", zebi::kBitmapTypeGray, 48, 48, 0, kJpegCutReason},
       // Chunks and shapes that declare more than import holds.
-      {"png_huge_tEXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "tEXt: chunk data is too large"},
-      {"png_huge_zTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "zTXt: chunk data is too large"},
-      {"png_huge_iTXt.png", zebi::kBitmapTypeGray, 16, 16, 0, "iTXt: chunk data is too large"},
-      {"png_huge_sPLT.png", zebi::kBitmapTypeGray, 16, 16, 0, "sPLT: chunk data is too large"},
+      {"png_huge_tEXt.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "tEXt: chunk data is too large"},
+      {"png_huge_zTXt.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "zTXt: chunk data is too large"},
+      {"png_huge_iTXt.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "iTXt: chunk data is too large"},
+      {"png_huge_sPLT.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "sPLT: chunk data is too large"},
       {"png_wide.png", zebi::kBitmapTypeGray, 2147483647, 1, 0,
-       "its rows take 2147483647 bytes at once, more than the 8 MiB that zeb reads a "
+       "its rows take 2147483647 bytes at once, more than the 8 MiB that zeb "
+       "reads a "
        "picture in; give a narrower picture"},
       // Transparency, and a palette too short for its pixels.
       {"png_alpha_not_opaque.png", zebi::kBitmapTypeGray, 16, 16, 0,
-       "pixel 3,9 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "pixel 3,9 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with "
        "transparency only when every pixel is opaque"},
       {"png_key_transparent.png", zebi::kBitmapTypeGray, 16, 16, 0,
-       "pixel 5,2 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "pixel 5,2 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with "
        "transparency only when every pixel is opaque"},
       {"png_palette_transparent.png", zebi::kBitmapTypeGray, 16, 16, 0,
-       "pixel 4,1 (counted from 0,0 at the top left) is not opaque; import takes a PNG with "
+       "pixel 4,1 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with "
        "transparency only when every pixel is opaque"},
       {"png_palette_short.png", zebi::kBitmapTypeGray, 16, 16, 0,
-       "pixel 15,0 (counted from 0,0 at the top left) is colour 105 of a palette of 100"},
+       "pixel 15,0 (counted from 0,0 at the top left) is colour 105 of a "
+       "palette of 100"},
       // Pages.
       {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "a TIFF of 2 pages; name the one to import with --page N (1 to 2)"},
-      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 3, "a TIFF of 2 pages has no page 3"},
+      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 3,
+       "a TIFF of 2 pages has no page 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -222,7 +239,8 @@ TEST(PictureImportTest, DamagedAndUnfitPicturesAreRefusedWithTheStoreUnchanged) 
       continue;
     }
     ImportStore store(c.type, c.width, c.height);
-    EXPECT_EQ(store.import(path, c.page), "cannot import '" + path + "': " + c.reason);
+    EXPECT_EQ(store.import(path, c.page),
+              "cannot import '" + path + "': " + c.reason);
     EXPECT_EQ(store.state(), DataState::kNotWritten);
   }
   const std::string pgm = picturePath("pgm_gray.pgm");
@@ -247,7 +265,9 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   } refused[] = {
       {"0", "page 0: pages are counted from 1"},
       {"-2", "page -2: pages are counted from 1"},
-      {"two", "bad page 'two': expected a whole number from -2147483648 to 2147483647"},
+      {"two",
+       "bad page 'two': expected a whole number from -2147483648 to "
+       "2147483647"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.page);
@@ -282,11 +302,12 @@ TEST(PictureImportTest, DamageAfterTheFirstPieceLeavesTheBitmapIncomplete) {
     return;
   }
   ImportStore store(zebi::kBitmapTypeGray, 1100, 1000);
-  EXPECT_EQ(store.import(path),
-            "cannot import '" + path +
-                "': the image data fails zlib's check (incorrect data check): it is damaged; "
-                "bitmap 1 is left incomplete (its file holds 1048576 of its 1100000 bytes): "
-                "write it again");
+  EXPECT_EQ(store.import(path), "cannot import '" + path +
+                                    "': the image data fails zlib's check "
+                                    "(incorrect data check): it is damaged; "
+                                    "bitmap 1 is left incomplete (its file "
+                                    "holds 1048576 of its 1100000 bytes): "
+                                    "write it again");
   EXPECT_EQ(store.state(), DataState::kIncomplete);
 }
 
@@ -301,7 +322,8 @@ TEST(PictureImportTest, RowsLongerThanAPieceImportWhole) {
   zeb_test::ScratchDirectory pictures("zeb-import-wide");
   for (const char* extension : {"ppm", "png", "tif"}) {
     SCOPED_TRACE(extension);
-    const std::string path = (pictures.path() / (std::string("wide.") + extension)).string();
+    const std::string path =
+        (pictures.path() / (std::string("wide.") + extension)).string();
     if (!inThisBuild(path)) {
       continue;
     }
@@ -326,7 +348,8 @@ TEST(PictureImportTest, RowsLongerThanAPieceImportWhole) {
 // only; a POSIX matter, so Linux only.
 // Writes `bytes` into the FIFO once a reader opens it; a reader that gives
 // up early makes the write fail, which is no matter here.
-void writeLater(const std::string& path, const std::string& bytes, std::thread& writer) {
+void writeLater(const std::string& path, const std::string& bytes,
+                std::thread& writer) {
   writer = std::thread([path, bytes] {
     const int fd = open(path.c_str(), O_WRONLY);
     if (fd >= 0) {
@@ -348,12 +371,15 @@ TEST(PictureImportTest, APictureIsReadOnceFromAFifo) {
       {"pgm_gray.pgm", "pgm", false, ""},
       {"im_palette_rgb.png", "png", true, ""},
       {"im_tiled.tif", "tif", true,
-       "a TIFF is read out of order, which a pipe cannot do; give it as a file"},
+       "a TIFF is read out of order, which a pipe cannot do; give it as a "
+       "file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray, 16, 16);
-    const std::string fifo = (store.scratch() / (std::string("fifo.") + c.extension)).string();
+    ImportStore store(c.isRgb ? zebi::kBitmapTypeRgb : zebi::kBitmapTypeGray,
+                      16, 16);
+    const std::string fifo =
+        (store.scratch() / (std::string("fifo.") + c.extension)).string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer;
     writeLater(fifo, zeb_test::readWholeFile(picturePath(c.file)), writer);
@@ -376,9 +402,11 @@ TEST(PictureImportTest, APictureIsReadOnceFromAFifo) {
 TEST(PictureImportTest, APictureIsReadOnceFromAPipeByPath) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  const std::string bytes = zeb_test::readWholeFile(picturePath("pgm_gray.pgm"));
+  const std::string bytes =
+      zeb_test::readWholeFile(picturePath("pgm_gray.pgm"));
   std::thread writer([&] {
-    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
     close(ends[1]);
   });
   ImportStore store(zebi::kBitmapTypeGray, 16, 16);

@@ -34,14 +34,16 @@ TEST(PicturePlanTest, EveryTypeInEveryFormat) {
       {zebi::kBitmapTypeCmyk, PictureFormat::kTiff, "CMYK TIFF", "CMYK TIFF"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " in " + formatName(c.format));
-    const auto kindOf = [&](PicturePlan (*plan)(zebi::BitmapType, PictureFormat)) {
-      try {
-        return plan(c.type, c.format).kind();
-      } catch (const PictureError&) {
-        return std::string();
-      }
-    };
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " in " +
+                 formatName(c.format));
+    const auto kindOf =
+        [&](PicturePlan (*plan)(zebi::BitmapType, PictureFormat)) {
+          try {
+            return plan(c.type, c.format).kind();
+          } catch (const PictureError&) {
+            return std::string();
+          }
+        };
     EXPECT_EQ(kindOf(exportPlan), c.exported);
     EXPECT_EQ(kindOf(importPlan), c.imported);
   }
@@ -55,17 +57,22 @@ TEST(PicturePlanTest, RefusalsSayWhatToDo) {
     const char* message;
   } cases[] = {
       {exportPlan, zebi::kBitmapTypeCmyk, PictureFormat::kNetpbm,
-       "a PGM or PPM cannot hold a 5 c_cmyk bitmap: export it as a TIFF (.tif), or as a "
+       "a PGM or PPM cannot hold a 5 c_cmyk bitmap: export it as a TIFF "
+       "(.tif), or as a "
        "PNG (.png) for an RGB preview"},
       {importPlan, zebi::kBitmapTypeYcc, PictureFormat::kNetpbm,
        "a PGM or PPM cannot hold a 7 ycc bitmap: import a TIFF (.tif)"},
       {importPlan, zebi::kBitmapTypeYcc, PictureFormat::kPng,
-       "a PNG of a 7 ycc bitmap is only an RGB preview (converted with the BT.601 full "
-       "range (JFIF) matrix), which import does not take: import a TIFF (.tif) of its "
+       "a PNG of a 7 ycc bitmap is only an RGB preview (converted with the "
+       "BT.601 full "
+       "range (JFIF) matrix), which import does not take: import a TIFF (.tif) "
+       "of its "
        "YCbCr samples"},
       {importPlan, zebi::kBitmapTypeCmyk, PictureFormat::kPng,
-       "a PNG of a 5 c_cmyk bitmap is only an RGB preview (converted without a colour "
-       "profile), which import does not take: import a TIFF (.tif) of its CMYK samples"},
+       "a PNG of a 5 c_cmyk bitmap is only an RGB preview (converted without a "
+       "colour "
+       "profile), which import does not take: import a TIFF (.tif) of its CMYK "
+       "samples"},
   };
   for (const auto& c : cases) {
     try {
@@ -80,12 +87,13 @@ TEST(PicturePlanTest, RefusalsSayWhatToDo) {
 TEST(PicturePlanTest, YccPreviewIsFullRangeBt601) {
   // Gray stays gray; JFIF's red (76, 85, 255), green (150, 44, 21) and
   // blue (29, 255, 107) come back within one step of the rounding.
-  const std::vector<unsigned char> ycc = {0,  128, 128, 200, 128, 128, 255, 128, 128,
-                                          76, 85,  255, 150, 44,  21,  29,  255, 107};
+  const std::vector<unsigned char> ycc = {0,   128, 128, 200, 128, 128,
+                                          255, 128, 128, 76,  85,  255,
+                                          150, 44,  21,  29,  255, 107};
   std::vector<unsigned char> rgb(ycc.size());
   yccToRgb(ycc.data(), rgb.data(), ycc.size() / 3);
-  const std::vector<unsigned char> expected = {0,   0,   0, 200, 200, 200, 255, 255, 255,
-                                               254, 0,   0, 0,   255, 1,   0,   0,   254};
+  const std::vector<unsigned char> expected = {
+      0, 0, 0, 200, 200, 200, 255, 255, 255, 254, 0, 0, 0, 255, 1, 0, 0, 254};
   for (std::size_t i = 0; i < rgb.size(); ++i) {
     EXPECT_NEAR(rgb[i], expected[i], 1) << "sample " << i;
   }
@@ -98,12 +106,12 @@ TEST(PicturePlanTest, YccPreviewIsFullRangeBt601) {
 }
 
 TEST(PicturePlanTest, CmykPreviewMultipliesInkAndBlack) {
-  const std::vector<unsigned char> cmyk = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255,
-                                           0, 128, 255, 128};
+  const std::vector<unsigned char> cmyk = {0, 0, 0, 0,   255, 0,   0,   0,
+                                           0, 0, 0, 255, 0,   128, 255, 128};
   std::vector<unsigned char> rgb(cmyk.size() / 4 * 3);
   cmykToRgb(cmyk.data(), rgb.data(), cmyk.size() / 4);
-  const std::vector<unsigned char> expected = {255, 255, 255, 0, 255, 255, 0, 0, 0,
-                                               127, 63,  0};
+  const std::vector<unsigned char> expected = {255, 255, 255, 0,   255, 255,
+                                               0,   0,   0,   127, 63,  0};
   EXPECT_EQ(rgb, expected);
 }
 

@@ -39,7 +39,8 @@ bool lossless(PictureFormat format, zebi::BitmapType type) {
 
 // Fills the bitmap `fields` names, registered in `store` a moment ago,
 // with `data` through the tool's one data path.
-void fillBitmap(Store& store, const NameFields& fields, const std::vector<unsigned char>& data) {
+void fillBitmap(Store& store, const NameFields& fields,
+                const std::vector<unsigned char>& data) {
   const std::string name = libraryNameOf(fields);
   MemorySource source(data, "the data");
   writeBitmapFrom(store, StoredBitmap{0, name, fields}, source);
@@ -71,7 +72,8 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
       if (!lossless(pair.format, bitmapType)) {
         continue;
       }
-      SCOPED_TRACE(std::string(pair.extension) + " of type " + std::to_string(type));
+      SCOPED_TRACE(std::string(pair.extension) + " of type " +
+                   std::to_string(type));
       NameFields fields;
       fields.type = bitmapType;
       fields.pixelWidth = kWidth;
@@ -85,15 +87,18 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
           static_cast<std::size_t>(pixelDataSize(bitmapType, kWidth, kHeight)),
           static_cast<unsigned>(bitmapId));
       const std::string path =
-          (scratch.path() / ("picture" + std::to_string(bitmapId) + "." + pair.extension))
+          (scratch.path() /
+           ("picture" + std::to_string(bitmapId) + "." + pair.extension))
               .string();
       {
-        Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+        Store created(store, true, StoreLock::Mode::kExclusive,
+                      Recovery::kEveryBitmap);
         created.storage().newBitmap(toBitmapInfo(fields));
         created.storage().newBitmap(toBitmapInfo(copy));
         fillBitmap(created, fields, data);
       }
-      Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+      Store opened(store, false, StoreLock::Mode::kExclusive,
+                   Recovery::kWhenRequired);
       exportPicture(opened, opened.require(fields.bitmapId), path);
       importPicture(opened, opened.require(copy.bitmapId), path);
       MatchingSink copied(data);
@@ -115,11 +120,14 @@ TEST(PictureTransferTest, ATiffExportGivesTheSameBytesEveryTime) {
   fields.pixelHeight = 1501;  // 87 rows a strip: 18 strips, the last short
   fields.bitmapId = 1;
   {
-    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    Store created(store, true, StoreLock::Mode::kExclusive,
+                  Recovery::kEveryBitmap);
     created.storage().newBitmap(toBitmapInfo(fields));
-    fillBitmap(created, fields, randomData(static_cast<std::size_t>(pixelDataSize(
-                                   fields.type, fields.pixelWidth, fields.pixelHeight)),
-                               3));
+    fillBitmap(
+        created, fields,
+        randomData(static_cast<std::size_t>(pixelDataSize(
+                       fields.type, fields.pixelWidth, fields.pixelHeight)),
+                   3));
   }
   Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
   std::string first;
@@ -152,15 +160,18 @@ TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
   const std::vector<unsigned char> data =
       randomData(static_cast<std::size_t>(kMaxCodecRowBytes) * 2, 7);
   {
-    Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    Store created(store, true, StoreLock::Mode::kExclusive,
+                  Recovery::kEveryBitmap);
     created.storage().newBitmap(toBitmapInfo(fields));
     created.storage().newBitmap(toBitmapInfo(copy));
     fillBitmap(created, fields, data);
   }
-  Store opened(store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  Store opened(store, false, StoreLock::Mode::kExclusive,
+               Recovery::kWhenRequired);
   for (const char* extension : {"png", "tif"}) {
     SCOPED_TRACE(extension);
-    const std::string path = (scratch.path() / ("wide." + std::string(extension))).string();
+    const std::string path =
+        (scratch.path() / ("wide." + std::string(extension))).string();
     exportPicture(opened, opened.require(fields.bitmapId), path);
     importPicture(opened, opened.require(copy.bitmapId), path);
     MatchingSink copied(data);
@@ -193,27 +204,32 @@ TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
     fields.pixelHeight = 2;
     fields.bitmapId = ++bitmapId;
     SCOPED_TRACE(describeType(c.type));
-    const std::vector<unsigned char> data = randomData(
-        static_cast<std::size_t>(pixelDataSize(c.type, c.width, 2)),
-        static_cast<unsigned>(c.width));
+    const std::vector<unsigned char> data =
+        randomData(static_cast<std::size_t>(pixelDataSize(c.type, c.width, 2)),
+                   static_cast<unsigned>(c.width));
     {
-      Store created(store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+      Store created(store, true, StoreLock::Mode::kExclusive,
+                    Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields));
       fillBitmap(created, fields, data);
     }
-    Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+    Store opened(store, false, StoreLock::Mode::kShared,
+                 Recovery::kWhenRequired);
     const int samples = c.type == zebi::kBitmapTypeGray ? 1 : 3;
     for (const char* extension : {"png", "tif"}) {
-      const std::string path = (scratch.path() / ("long." + std::string(extension))).string();
+      const std::string path =
+          (scratch.path() / ("long." + std::string(extension))).string();
       const bool png = std::string(extension) == "png";
       const std::string format = png ? "PNG" : "TIFF";
       // A CMYK TIFF keeps its four channels; the PNG is an RGB preview.
-      const int pictureSamples = !png && c.type == zebi::kBitmapTypeCmyk ? 4 : samples;
+      const int pictureSamples =
+          !png && c.type == zebi::kBitmapTypeCmyk ? 4 : samples;
       const std::string message =
-          "a " + format + " row of bitmap " + std::to_string(bitmapId) + " would be " +
-          std::to_string(static_cast<std::size_t>(c.width) * pictureSamples) + " bytes, and " +
-          format +
-          " export takes rows of at most " + std::to_string(kMaxCodecRowBytes) +
+          "a " + format + " row of bitmap " + std::to_string(bitmapId) +
+          " would be " +
+          std::to_string(static_cast<std::size_t>(c.width) * pictureSamples) +
+          " bytes, and " + format + " export takes rows of at most " +
+          std::to_string(kMaxCodecRowBytes) +
           " bytes (its library holds whole rows in memory)" + c.suffix;
       for (int step = 0; step < 2; ++step) {
         try {
@@ -251,11 +267,16 @@ TEST(PictureTransferTest, FormatsByExtension) {
     const char* path;
     PictureFormat format;
   } cases[] = {
-      {"a.pgm", PictureFormat::kNetpbm}, {"a.PPM", PictureFormat::kNetpbm},
-      {"dir.png/a.pnm", PictureFormat::kNetpbm}, {"-", PictureFormat::kNetpbm},
-      {"a", PictureFormat::kNetpbm},     {"dir.png/a", PictureFormat::kNetpbm},
-      {"a.png", PictureFormat::kPng},    {"a.Png", PictureFormat::kPng},
-      {"a.tif", PictureFormat::kTiff},   {"A.TIFF", PictureFormat::kTiff},
+      {"a.pgm", PictureFormat::kNetpbm},
+      {"a.PPM", PictureFormat::kNetpbm},
+      {"dir.png/a.pnm", PictureFormat::kNetpbm},
+      {"-", PictureFormat::kNetpbm},
+      {"a", PictureFormat::kNetpbm},
+      {"dir.png/a", PictureFormat::kNetpbm},
+      {"a.png", PictureFormat::kPng},
+      {"a.Png", PictureFormat::kPng},
+      {"a.tif", PictureFormat::kTiff},
+      {"A.TIFF", PictureFormat::kTiff},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -267,9 +288,10 @@ TEST(PictureTransferTest, FormatsByExtension) {
       pictureFormatOf(path);
       ADD_FAILURE() << "an unknown extension was taken";
     } catch (const PictureError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "cannot tell the picture format of '" + std::string(path) +
-                    "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
+      EXPECT_EQ(
+          std::string(error.what()),
+          "cannot tell the picture format of '" + std::string(path) +
+              "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
     }
   }
 }

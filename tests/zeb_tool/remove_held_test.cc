@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 // A stream open on the bitmap's file, from a second storage over the store
 // (the stream outlives its storage).
 std::shared_ptr<kest::tarnix::zeb::IBitmapStream> holdWithAStream(
-    const std::shared_ptr<zeb_host::DirectoryFileManager>& files, const std::string& name,
-    int bitmapId) {
+    const std::shared_ptr<zeb_host::DirectoryFileManager>& files,
+    const std::string& name, int bitmapId) {
   const std::shared_ptr<kest::tarnix::zeb::IBitmapStorage> storage =
       kest::tarnix::zeb::IBitmapStorage::GetStorage(files);
   storage->bitmapRecovered(name, files->findFile(name));
@@ -90,15 +90,17 @@ TEST(RemoveHeldTest, ARemovalThatFailsPartWayNamesWhatItRemoved) {
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
   reader->close();
-  EXPECT_EQ(said, "zeb rm: the store changed all the same: removed bitmaps 16, 18\n");
-  EXPECT_EQ(refusal.rfind("the file manager did not delete " + held + ": cannot delete '", 0),
-            0u)
+  EXPECT_EQ(said,
+            "zeb rm: the store changed all the same: removed bitmaps 16, 18\n");
+  EXPECT_EQ(
+      refusal.rfind(
+          "the file manager did not delete " + held + ": cannot delete '", 0),
+      0u)
       << refusal;
   EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_16_0_0_0.gray"));
   EXPECT_TRUE(fs::exists(fs::path(store) / held));
   EXPECT_FALSE(fs::exists(fs::path(store) / "zeb_5_2_2_18_0_0_0.gray"));
 }
-
 
 // The reader keeps its bytes: the write is refused before anything of the
 // file is emptied, and says that the bitmap is unchanged.
@@ -110,8 +112,12 @@ TEST(RemoveHeldTest, AWriteToABitmapAStreamReadsLeavesItsBytes) {
   const fs::path newData = scratch.path() / "new.bin";
   ASSERT_TRUE(zeb_test::writeWholeFile(oldData, "ABCDEFGHIJKLMNOP"));
   ASSERT_TRUE(zeb_test::writeWholeFile(newData, "abcdefghijklmnop"));
-  ASSERT_EQ(runTool({"-q", "--store", store.string(), "new", "1", "gray", "4x4"}), kExitOk);
-  ASSERT_EQ(runTool({"-q", "--store", store.string(), "write", "1", oldData.string()}), kExitOk);
+  ASSERT_EQ(
+      runTool({"-q", "--store", store.string(), "new", "1", "gray", "4x4"}),
+      kExitOk);
+  ASSERT_EQ(runTool({"-q", "--store", store.string(), "write", "1",
+                     oldData.string()}),
+            kExitOk);
   const std::string name = "zeb_5_4_4_1_0_0_0.gray";
 
   const std::shared_ptr<zeb_host::DirectoryFileManager> files =
@@ -130,9 +136,12 @@ TEST(RemoveHeldTest, AWriteToABitmapAStreamReadsLeavesItsBytes) {
   reader->close();
   EXPECT_EQ(held, "ABCDEFGHIJKLMNOP");
   ASSERT_FALSE(refusal.empty()) << "the write was not refused";
-  EXPECT_NE(refusal.find("bitmap 1 is unchanged"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("bitmap 1 is unchanged"), std::string::npos)
+      << refusal;
 
-  EXPECT_EQ(runTool({"-q", "--store", store.string(), "write", "1", newData.string()}), kExitOk)
+  EXPECT_EQ(runTool({"-q", "--store", store.string(), "write", "1",
+                     newData.string()}),
+            kExitOk)
       << "once the stream is closed";
   EXPECT_EQ(zeb_test::readWholeFile(store / name), "abcdefghijklmnop");
 }

@@ -14,7 +14,8 @@ namespace zeb_tool {
 
 inline int runTool(const std::vector<std::string>& arguments) {
   std::string command;
-  const Invocation invocation = parseCommandLine(commands(), arguments, command);
+  const Invocation invocation =
+      parseCommandLine(commands(), arguments, command);
   return findCommand(commands(), command)->run(invocation);
 }
 

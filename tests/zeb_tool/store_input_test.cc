@@ -30,7 +30,8 @@ constexpr char kPixels[] = "ABCDEFGHIJKLMNOP";
 
 // Runs `body` with standard input reading `path`, and gives standard input
 // back after.
-void withStandardInputFrom(const fs::path& path, const std::function<void()>& body) {
+void withStandardInputFrom(const fs::path& path,
+                           const std::function<void()>& body) {
   std::fflush(stdin);
   const int saved = dup(fileno(stdin));
   ASSERT_GE(saved, 0);
@@ -47,9 +48,12 @@ class StoreInputTest : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directory(store());
-    ASSERT_EQ(runTool({"-q", "--store", store().string(), "new", "1", "gray", "4x4"}), kExitOk);
+    ASSERT_EQ(
+        runTool({"-q", "--store", store().string(), "new", "1", "gray", "4x4"}),
+        kExitOk);
     ASSERT_TRUE(zeb_test::writeWholeFile(outside(), kPixels));
-    ASSERT_EQ(runTool({"-q", "--store", store().string(), "write", "1", outside().string()}),
+    ASSERT_EQ(runTool({"-q", "--store", store().string(), "write", "1",
+                       outside().string()}),
               kExitOk);
   }
 
@@ -59,7 +63,8 @@ class StoreInputTest : public ::testing::Test {
   fs::path bitmapFile() const { return store() / kBitmapFile; }
   std::string refusalFor(const std::string& name) const {
     return name + " is a file of the store '" + store().string() +
-           "', which a bitmap's data never comes from; copy it out of the store first "
+           "', which a bitmap's data never comes from; copy it out of the "
+           "store first "
            "(zeb read)";
   }
 
@@ -70,7 +75,8 @@ class StoreInputTest : public ::testing::Test {
 TEST_F(StoreInputTest, AStoreFileUnderAnySpellingIsRefused) {
   const std::string s = store().string();
   fs::create_directory(scratchPath() / "sub");
-  ASSERT_TRUE(zeb_test::writeWholeFile(store() / "notes.txt", "sixteen bytes!!!"));
+  ASSERT_TRUE(
+      zeb_test::writeWholeFile(store() / "notes.txt", "sixteen bytes!!!"));
   const std::string sep(1, fs::path::preferred_separator);
   const std::vector<std::string> spellings = {
       (store() / kBitmapFile).string(),
@@ -105,8 +111,9 @@ TEST_F(StoreInputTest, ASecondNameOfABitmapFileIsRefused) {
 #endif
   for (const fs::path& name : names) {
     SCOPED_TRACE(name.string());
-    EXPECT_EQ(refusalOf({"--store", store().string(), "write", "1", name.string()}),
-              refusalFor("'" + name.string() + "'"));
+    EXPECT_EQ(
+        refusalOf({"--store", store().string(), "write", "1", name.string()}),
+        refusalFor("'" + name.string() + "'"));
     EXPECT_EQ(zeb_test::readWholeFile(bitmapFile()), kPixels);
   }
 }
@@ -114,12 +121,14 @@ TEST_F(StoreInputTest, ASecondNameOfABitmapFileIsRefused) {
 TEST_F(StoreInputTest, AStandardInputFromTheStoreIsRefused) {
   for (const char* command : {"write", "import"}) {
     SCOPED_TRACE(command);
-    std::vector<std::string> arguments = {"--store", store().string(), command, "1"};
+    std::vector<std::string> arguments = {"--store", store().string(), command,
+                                          "1"};
     if (std::string(command) == "import") {
       arguments.push_back("-");
     }
     std::string refusal;
-    withStandardInputFrom(bitmapFile(), [&] { refusal = refusalOf(arguments); });
+    withStandardInputFrom(bitmapFile(),
+                          [&] { refusal = refusalOf(arguments); });
     EXPECT_EQ(refusal, refusalFor("standard input"));
     EXPECT_EQ(zeb_test::readWholeFile(bitmapFile()), kPixels);
   }

@@ -36,17 +36,21 @@ TEST(StoreLockTest, AFolderAsTheLockFileIsRefused) {
   for (const char* command : {"ls", "check"}) {
     SCOPED_TRACE(command);
     const std::string refusal = refusalOf({"--store", store.string(), command});
-    EXPECT_EQ(refusal.rfind("cannot lock the store '" + store.string() + "': ", 0), 0u)
+    EXPECT_EQ(
+        refusal.rfind("cannot lock the store '" + store.string() + "': ", 0),
+        0u)
         << refusal;
   }
-  EXPECT_NE(refusalOf({"--store", store.string(), "new", "1", "gray", "2x2"}), "");
+  EXPECT_NE(refusalOf({"--store", store.string(), "new", "1", "gray", "2x2"}),
+            "");
   EXPECT_FALSE(fs::exists(store / "zeb_5_2_2_1_0_0_0.gray"));
 }
 
 #if !defined(_WIN32)
 
 std::string lockRefusal(const fs::path& store, const std::string& why) {
-  return "cannot lock the store '" + store.string() + "': " + why + "; nothing was done";
+  return "cannot lock the store '" + store.string() + "': " + why +
+         "; nothing was done";
 }
 
 TEST(StoreLockTest, ALinkOrAFifoAsTheLockFileIsRefusedAtOnce) {
@@ -63,8 +67,10 @@ TEST(StoreLockTest, ALinkOrAFifoAsTheLockFileIsRefusedAtOnce) {
     if (std::string(command) == "new") {
       arguments.insert(arguments.end(), {"1", "gray", "2x2"});
     }
-    EXPECT_EQ(refusalOf(arguments), lockRefusal(store, lock.string() + " is a symbolic link"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << "made outside the store";
+    EXPECT_EQ(refusalOf(arguments),
+              lockRefusal(store, lock.string() + " is a symbolic link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)))
+        << "made outside the store";
     EXPECT_FALSE(fs::exists(store / "zeb_5_2_2_1_0_0_0.gray"));
   }
   fs::remove(lock);
@@ -81,7 +87,8 @@ TEST(StoreLockTest, TheLockFileOfAGroupWritableStoreIsTheGroups) {
   fs::create_directory(store);
   ::chmod(store.c_str(), 02775);
   const mode_t old = ::umask(022);
-  const std::string refusal = refusalOf({"-q", "--store", store.string(), "ls"});
+  const std::string refusal =
+      refusalOf({"-q", "--store", store.string(), "ls"});
   ::umask(old);
   ASSERT_EQ(refusal, "");
   struct stat status;
@@ -93,7 +100,8 @@ TEST(StoreLockTest, TheLockFileOfAGroupWritableStoreIsTheGroups) {
   ::chmod(own.c_str(), 0755);
   ASSERT_EQ(refusalOf({"-q", "--store", own.string(), "ls"}), "");
   ASSERT_EQ(::stat((own / kStoreLockName).c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0020, 0u) << "a private store's lock stays private";
+  EXPECT_EQ(status.st_mode & 0020, 0u)
+      << "a private store's lock stays private";
 }
 
 // Runs the tool as a user without root's rights (the test's own user when
@@ -136,18 +144,22 @@ TEST(StoreLockTest, NoRunGoesOnWithoutTheLock) {
   // who may change it at any time.
   const fs::path theirs = scratch.path() / "theirs";
   fs::create_directory(theirs);
-  ASSERT_TRUE(zeb_test::writeWholeFile(theirs / "zeb_5_2_2_1_0_0_0.gray", "abcd"));
+  ASSERT_TRUE(
+      zeb_test::writeWholeFile(theirs / "zeb_5_2_2_1_0_0_0.gray", "abcd"));
   ::chmod((theirs / "zeb_5_2_2_1_0_0_0.gray").c_str(), 0644);
   ::chmod(theirs.c_str(), 0555);
   const std::string denied = std::string(": ") + std::strerror(EACCES);
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"ls"}, {"read", "1", (scratch.path() / "o.bin").string()},
+       {std::vector<std::string>{"ls"},
+        {"read", "1", (scratch.path() / "o.bin").string()},
         {"new", "2", "gray", "2x2"}}) {
     SCOPED_TRACE(command[0]);
     std::vector<std::string> arguments = {"-q", "--store", theirs.string()};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    EXPECT_EQ(refusalAsAnotherUser(arguments),
-              lockRefusal(theirs, "cannot open " + (theirs / kStoreLockName).string() + denied));
+    EXPECT_EQ(
+        refusalAsAnotherUser(arguments),
+        lockRefusal(theirs, "cannot open " +
+                                (theirs / kStoreLockName).string() + denied));
   }
   // A lock file this user cannot open at all.
   const fs::path closed = scratch.path() / "closed";
@@ -155,8 +167,10 @@ TEST(StoreLockTest, NoRunGoesOnWithoutTheLock) {
   ::chmod(closed.c_str(), 0777);
   ASSERT_TRUE(zeb_test::writeWholeFile(closed / kStoreLockName, ""));
   ::chmod((closed / kStoreLockName).c_str(), 0);
-  EXPECT_EQ(refusalAsAnotherUser({"-q", "--store", closed.string(), "ls"}),
-            lockRefusal(closed, "cannot open " + (closed / kStoreLockName).string() + denied));
+  EXPECT_EQ(
+      refusalAsAnotherUser({"-q", "--store", closed.string(), "ls"}),
+      lockRefusal(closed, "cannot open " + (closed / kStoreLockName).string() +
+                              denied));
   ::chmod(theirs.c_str(), 0755);
 }
 

@@ -58,7 +58,8 @@ std::string unreachableFolderReason(const std::string& name) {
     }
   }
   if (!name.empty() && name.back() == '.' && name != "." && name != "..") {
-    return "the folder name " + inQuotes(name) + " ends in '.', which Windows drops";
+    return "the folder name " + inQuotes(name) +
+           " ends in '.', which Windows drops";
   }
   return "";
 }
@@ -148,8 +149,8 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   const std::string unreachable = unreachablePathReason(resolved);
   if (!unreachable.empty()) {
     return refuse(FileManagerErrorCode::kUnreachableDirectory,
-                  "directory " + inQuotes(directory) + " cannot hold bitmaps: " +
-                      unreachable);
+                  "directory " + inQuotes(directory) +
+                      " cannot hold bitmaps: " + unreachable);
   }
 
   // The whole listing first: a directory that fails half way is refused
@@ -167,7 +168,8 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   manager->adoptedNames_ = listed.takeBytes();
   manager->held_.reserve(listed.size());
   for (std::size_t index = 0; index < listed.size(); ++index) {
-    manager->held_.push_back({listed.at(*manager->adoptedNames_, index), nullptr});
+    manager->held_.push_back(
+        {listed.at(*manager->adoptedNames_, index), nullptr});
   }
   manager->heldCount_ = manager->held_.size();
   manager->nextFileId_ = static_cast<int>(manager->held_.size()) + 1;
@@ -176,13 +178,14 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
 }
 
 bool DirectoryFileManager::isReachableDirectory(const std::string& directory,
-                                               std::string* reason) {
+                                                std::string* reason) {
   // What cannot be resolved is for open() to refuse, with its own reason.
   std::error_code fsError;
   const fs::path absolute = fs::absolute(fs::path(directory), fsError);
   fs::path resolved;
   if (!fsError) resolved = fs::weakly_canonical(absolute, fsError);
-  const std::string unreachable = fsError ? "" : unreachablePathReason(resolved);
+  const std::string unreachable =
+      fsError ? "" : unreachablePathReason(resolved);
   if (reason != nullptr) *reason = unreachable;
   return unreachable.empty();
 }
@@ -284,8 +287,8 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   for (std::size_t index = 0; index < held_.size(); ++index) {
     if (held_[index].name == fileName) {
       fail(FileManagerErrorCode::kNameExists,
-           "cannot create " + inQuotes(fileName) + ": already held as file id " +
-               std::to_string(index + 1));
+           "cannot create " + inQuotes(fileName) +
+               ": already held as file id " + std::to_string(index + 1));
       return nullptr;
     }
   }
@@ -299,7 +302,8 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   // Asked first because Windows refuses to create over a directory with a
   // plain "access denied"; the exclusive create below still guards against
   // a file that appears in between.
-  const fs::file_type existing = fs::symlink_status(fs::path(path), error).type();
+  const fs::file_type existing =
+      fs::symlink_status(fs::path(path), error).type();
   if (existing != fs::file_type::not_found) {
     if (error) {
       fail(FileManagerErrorCode::kFileSystem,
@@ -327,7 +331,8 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   }
   const int newId = nextFileId_++;
   createdNames_.push_back(fileName);
-  held_.push_back({createdNames_.back(), std::make_shared<File>(newId, fileName, std::move(path))});
+  held_.push_back({createdNames_.back(),
+                   std::make_shared<File>(newId, fileName, std::move(path))});
   ++heldCount_;
   fileId = newId;
   succeed();
@@ -413,7 +418,8 @@ void DirectoryFileManager::succeed() {
 }
 
 DirectoryFileManager::Held* DirectoryFileManager::findHeld(int fileId) {
-  if (fileId < 1 || static_cast<std::size_t>(fileId) > held_.size()) return nullptr;
+  if (fileId < 1 || static_cast<std::size_t>(fileId) > held_.size())
+    return nullptr;
   Held& held = held_[static_cast<std::size_t>(fileId) - 1];
   return held.name.empty() ? nullptr : &held;
 }
@@ -423,7 +429,8 @@ const std::shared_ptr<DirectoryFileManager::File>& DirectoryFileManager::fileOf(
   if (!held.file) {
     std::string name(held.name);
     std::string path = pathOf(name);
-    held.file = std::make_shared<File>(fileId, std::move(name), std::move(path));
+    held.file =
+        std::make_shared<File>(fileId, std::move(name), std::move(path));
   }
   return held.file;
 }

@@ -29,7 +29,8 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
     if (entry->d_type == DT_UNKNOWN) {
       // Some file systems do not fill the type in.
       struct stat status;
-      regular = ::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      regular = ::fstatat(::dirfd(folder), entry->d_name, &status,
+                          AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(status.st_mode);
     }
     if (regular) names.add(entry->d_name, std::strlen(entry->d_name));
@@ -44,8 +45,8 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
 }
 
 CreateResult createNewFile(const std::string& path, std::error_code& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return CreateResult::kExists;
     error.assign(errno, std::generic_category());

@@ -24,8 +24,9 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
     error.assign(static_cast<int>(code), std::system_category());
     return false;
   }
-  constexpr DWORD kNotRegular =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY |
+                                FILE_ATTRIBUTE_REPARSE_POINT |
+                                FILE_ATTRIBUTE_DEVICE;
   do {
     if ((entry.dwFileAttributes & kNotRegular) == 0) {
       names.add(fs::path(entry.cFileName).string());

@@ -38,7 +38,8 @@ class NameList {
   std::size_t size() const { return entries_.size(); }
   // The name at `index`, in the buffer takeBytes() hands over.
   std::string_view at(const std::string& bytes, std::size_t index) const {
-    return std::string_view(bytes.data() + entries_[index].offset, entries_[index].size);
+    return std::string_view(bytes.data() + entries_[index].offset,
+                            entries_[index].size);
   }
   // The buffer the names are in, which no add moves any more.
   std::unique_ptr<const std::string> takeBytes() { return std::move(bytes_); }
@@ -59,17 +60,20 @@ class NameList {
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i) {
       const std::size_t at = depth + i;
-      key = key << 8 | (at < entry.size ? static_cast<unsigned char>(name[at]) : 0u);
+      key = key << 8 |
+            (at < entry.size ? static_cast<unsigned char>(name[at]) : 0u);
     }
     return key;
   }
 
   // Sorts [first, last), whose names agree in their first `depth` bytes.
-  void sortFrom(EntryIterator first, EntryIterator last, std::size_t depth) const {
+  void sortFrom(EntryIterator first, EntryIterator last,
+                std::size_t depth) const {
     for (EntryIterator entry = first; entry != last; ++entry) {
       entry->key = chunkAt(*entry, depth);
     }
-    std::sort(first, last, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(first, last,
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     const std::size_t next = depth + 8;
     while (first != last) {
       EntryIterator run = first + 1;

@@ -26,7 +26,11 @@ int runHelp(const Invocation& invocation) {
 }
 
 CommandSpec helpCommand() {
-  return {"help", "[COMMAND]", 0, 1, {},
+  return {"help",
+          "[COMMAND]",
+          0,
+          1,
+          {},
           "the tool's help, or a command's",
           "Prints the tool's help, or with COMMAND that command's help (as\n"
           "zeb COMMAND --help does).\n",
@@ -37,9 +41,10 @@ CommandSpec helpCommand() {
 
 const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> kCommands = {
-      newCommand(),   writeCommand(), readCommand(),  importCommand(), exportCommand(),
-      listCommand(),  infoCommand(),  removeCommand(), nameCommand(),  parseCommand(),
-      checkCommand(), demoCommand(),  helpCommand(),
+      newCommand(),    writeCommand(), readCommand(),  importCommand(),
+      exportCommand(), listCommand(),  infoCommand(),  removeCommand(),
+      nameCommand(),   parseCommand(), checkCommand(), demoCommand(),
+      helpCommand(),
   };
   return kCommands;
 }

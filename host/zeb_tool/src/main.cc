@@ -20,7 +20,8 @@ int runCommand(const zeb_tool::Invocation& invocation,
                const zeb_tool::CommandSpec* definition) {
   using namespace zeb_tool;
   if (invocation.help) {
-    std::cout << (definition != nullptr ? commandHelp(*definition) : toolHelp(commands()));
+    std::cout << (definition != nullptr ? commandHelp(*definition)
+                                        : toolHelp(commands()));
     return kExitOk;
   }
   if (invocation.version) {
@@ -41,12 +42,14 @@ int run(const std::vector<std::string>& arguments) {
   const CommandSpec* definition = nullptr;
   int status = kExitOk;
   try {
-    const Invocation invocation = parseCommandLine(commands(), arguments, command);
+    const Invocation invocation =
+        parseCommandLine(commands(), arguments, command);
     definition = command.empty() ? nullptr : findCommand(commands(), command);
     status = runCommand(invocation, definition);
   } catch (const UsageError& error) {
-    std::cerr << "zeb" << (command.empty() ? "" : " " + command) << ": " << error.what()
-              << " (see zeb " << (command.empty() ? "" : command + " ") << "--help)\n";
+    std::cerr << "zeb" << (command.empty() ? "" : " " + command) << ": "
+              << error.what() << " (see zeb "
+              << (command.empty() ? "" : command + " ") << "--help)\n";
     return kExitUsage;
   } catch (const CommandFailed& error) {
     std::cerr << "zeb " << command << ": " << error.what() << "\n";
@@ -61,10 +64,13 @@ int run(const std::vector<std::string>& arguments) {
   // Output that did not arrive is a failure, whatever the command did.
   const std::string failure = standardOutputFailure();
   if (!failure.empty()) {
-    const bool changed = status == kExitOk && definition != nullptr && definition->changesStore;
+    const bool changed =
+        status == kExitOk && definition != nullptr && definition->changesStore;
     std::cerr << "zeb" << (command.empty() ? "" : " " + command)
               << ": cannot write standard output: " << failure
-              << (changed ? " (the command's change to the store was made)" : "") << "\n";
+              << (changed ? " (the command's change to the store was made)"
+                          : "")
+              << "\n";
     return kExitFailed;
   }
   return status;

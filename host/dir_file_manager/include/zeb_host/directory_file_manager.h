@@ -174,7 +174,8 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // handed out (made on demand, so that a directory of many files costs one
   // name each).
   struct Held {
-    std::string_view name;  // into adoptedNames_ or createdNames_; empty: not held
+    std::string_view
+        name;  // into adoptedNames_ or createdNames_; empty: not held
     std::shared_ptr<File> file;
   };
 

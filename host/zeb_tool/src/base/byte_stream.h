@@ -35,7 +35,8 @@ class ByteSink {
 };
 
 // Reads until `size` bytes or the end; the count read.
-std::size_t readFully(ByteSource& source, unsigned char* data, std::size_t size);
+std::size_t readFully(ByteSource& source, unsigned char* data,
+                      std::size_t size);
 
 }  // namespace zeb_tool
 

@@ -23,14 +23,16 @@ class UsageError : public std::runtime_error {
 // (an unknown id, a missing file, a picture of the wrong kind): status 1.
 class CommandFailed : public std::runtime_error {
  public:
-  explicit CommandFailed(const std::string& reason) : std::runtime_error(reason) {}
+  explicit CommandFailed(const std::string& reason)
+      : std::runtime_error(reason) {}
 };
 
 // The library made fatal reports (already shown on standard error by the
 // diagnostics library): status 3.
 class LibraryReported : public std::runtime_error {
  public:
-  explicit LibraryReported(const std::string& reason) : std::runtime_error(reason) {}
+  explicit LibraryReported(const std::string& reason)
+      : std::runtime_error(reason) {}
 };
 
 }  // namespace zeb_tool

@@ -22,7 +22,8 @@ class MemorySource : public ByteSource {
       : bytes_(bytes), name_(std::move(name)) {}
   std::size_t read(unsigned char* data, std::size_t size) override {
     const std::size_t count = std::min(size, bytes_.size() - position_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, data);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count,
+                data);
     position_ += count;
     return count;
   }
@@ -41,11 +42,13 @@ class MemorySource : public ByteSource {
 class MatchingSink : public ByteSink {
  public:
   // `expected` must outlive the sink.
-  explicit MatchingSink(const std::vector<unsigned char>& expected) : expected_(expected) {}
+  explicit MatchingSink(const std::vector<unsigned char>& expected)
+      : expected_(expected) {}
   void write(const unsigned char* data, std::size_t size) override {
     if (size > expected_.size() - position_ ||
-        !std::equal(data, data + size,
-                    expected_.begin() + static_cast<std::ptrdiff_t>(position_))) {
+        !std::equal(
+            data, data + size,
+            expected_.begin() + static_cast<std::ptrdiff_t>(position_))) {
       differs_ = true;
       position_ = expected_.size();
       return;

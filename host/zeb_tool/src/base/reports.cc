@@ -7,7 +7,9 @@ namespace zeb_tool {
 
 ReportWatch::ReportWatch() : start_(vam_qor_report_count()) {}
 
-std::uint64_t ReportWatch::count() const { return vam_qor_report_count() - start_; }
+std::uint64_t ReportWatch::count() const {
+  return vam_qor_report_count() - start_;
+}
 
 void ReportWatch::reset() { start_ = vam_qor_report_count(); }
 
@@ -15,8 +17,8 @@ void ReportWatch::check(const std::string& what) const {
   const std::uint64_t reports = count();
   if (reports != 0) {
     throw LibraryReported("the library reported " + std::to_string(reports) +
-                          (reports == 1 ? " failure" : " failures") + " while " +
-                          what + " (see above)");
+                          (reports == 1 ? " failure" : " failures") +
+                          " while " + what + " (see above)");
   }
 }
 

@@ -21,7 +21,8 @@ bool isOption(const std::string& word) {
   return word.size() >= 2 && word[0] == '-' && !looksLikeNumber(word);
 }
 
-const OptionSpec* findOption(const CommandSpec& command, const std::string& name) {
+const OptionSpec* findOption(const CommandSpec& command,
+                             const std::string& name) {
   for (const OptionSpec& option : command.options) {
     if (name == option.name) {
       return &option;
@@ -31,7 +32,8 @@ const OptionSpec* findOption(const CommandSpec& command, const std::string& name
 }
 
 std::string pad(const std::string& text, std::size_t width) {
-  return text.size() < width ? text + std::string(width - text.size(), ' ') : text + " ";
+  return text.size() < width ? text + std::string(width - text.size(), ' ')
+                             : text + " ";
 }
 
 constexpr char kStoreOptionHelp[] =
@@ -43,8 +45,8 @@ constexpr char kQuietAndHelpHelp[] =
 // The options of every command, as a help text lists them; --store only
 // where it counts.
 std::string globalOptionsHelp(bool withStore) {
-  return std::string("Options of every command:\n") + (withStore ? kStoreOptionHelp : "") +
-         kQuietAndHelpHelp;
+  return std::string("Options of every command:\n") +
+         (withStore ? kStoreOptionHelp : "") + kQuietAndHelpHelp;
 }
 
 // A word that stands for an option, "--res=1x2" split at its "=".
@@ -67,7 +69,8 @@ OptionWord splitOption(const std::string& word) {
 
 // Whether `name` takes a value in any command: options may come before the
 // command, so the table of every command decides.
-bool takesValue(const std::vector<CommandSpec>& commands, const std::string& name) {
+bool takesValue(const std::vector<CommandSpec>& commands,
+                const std::string& name) {
   if (name == "--store") {
     return true;
   }
@@ -94,13 +97,15 @@ struct Words {
 constexpr char kShortOptions[] = "hqV";
 
 // "-qV" as "-q" and "-V"; any other word as it is.
-std::vector<std::string> expandShortOptions(const std::vector<std::string>& arguments) {
+std::vector<std::string> expandShortOptions(
+    const std::vector<std::string>& arguments) {
   std::vector<std::string> words;
   bool optionsEnded = false;
   for (const std::string& word : arguments) {
     optionsEnded = optionsEnded || word == "--";
-    const bool bundle = !optionsEnded && word.size() > 2 && word[0] == '-' && word[1] != '-' &&
-                        word.find_first_not_of(kShortOptions, 1) == std::string::npos;
+    const bool bundle =
+        !optionsEnded && word.size() > 2 && word[0] == '-' && word[1] != '-' &&
+        word.find_first_not_of(kShortOptions, 1) == std::string::npos;
     if (!bundle) {
       words.push_back(word);
       continue;
@@ -113,7 +118,8 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& argu
 }
 
 // Whether any command, or the tool itself, has the option `name`.
-bool knownOption(const std::vector<CommandSpec>& commands, const std::string& name) {
+bool knownOption(const std::vector<CommandSpec>& commands,
+                 const std::string& name) {
   for (const CommandSpec& command : commands) {
     if (findOption(command, name) != nullptr) {
       return true;
@@ -200,21 +206,25 @@ void checkOptions(const CommandSpec& definition, const Words& words) {
     if (option == nullptr) {
       throw UsageError("unknown option " + name);
     }
-    if (option->argument == nullptr && words.invocation.values.count(name) != 0) {
+    if (option->argument == nullptr &&
+        words.invocation.values.count(name) != 0) {
       throw UsageError(name + " takes no value");
     }
   }
 }
 
-void checkOperandCount(const CommandSpec& definition, const Invocation& invocation) {
+void checkOperandCount(const CommandSpec& definition,
+                       const Invocation& invocation) {
   const int count = static_cast<int>(invocation.operands.size());
   if (count < definition.minOperands) {
-    throw UsageError(std::string("missing operand; usage: ") + usageLine(definition));
+    throw UsageError(std::string("missing operand; usage: ") +
+                     usageLine(definition));
   }
   if (definition.maxOperands >= 0 && count > definition.maxOperands) {
-    throw UsageError("unexpected operand '" +
-                     invocation.operands[static_cast<std::size_t>(definition.maxOperands)] +
-                     "'; usage: " + usageLine(definition));
+    throw UsageError(
+        "unexpected operand '" +
+        invocation.operands[static_cast<std::size_t>(definition.maxOperands)] +
+        "'; usage: " + usageLine(definition));
   }
 }
 
@@ -266,7 +276,9 @@ Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
 }
 
 std::string usageLine(const CommandSpec& command) {
-  std::string line = std::string(command.usesStore ? "zeb [--store DIR] " : "zeb ") + command.name;
+  std::string line =
+      std::string(command.usesStore ? "zeb [--store DIR] " : "zeb ") +
+      command.name;
   if (command.operands[0] != '\0') {
     line += std::string(" ") + command.operands;
   }
@@ -316,7 +328,8 @@ std::string toolHelp(const std::vector<CommandSpec>& commands) {
       "\n"
       "Exit status:\n"
       "  0  done.\n"
-      "  1  refused or failed (standard output that failed too); the reason is\n"
+      "  1  refused or failed (standard output that failed too); the reason "
+      "is\n"
       "     on standard error. The store is as it was unless standard error\n"
       "     names what changed (a write cut short, bitmaps that rm removed\n"
       "     before it failed).\n"
@@ -329,7 +342,8 @@ std::string toolHelp(const std::vector<CommandSpec>& commands) {
 }
 
 std::string commandHelp(const CommandSpec& command) {
-  std::string text = "Usage: " + usageLine(command) + "\n\n" + command.description;
+  std::string text =
+      "Usage: " + usageLine(command) + "\n\n" + command.description;
   if (!command.options.empty()) {
     text += "\nOptions:\n";
     for (const OptionSpec& option : command.options) {
@@ -349,14 +363,15 @@ int parseInt(const std::string& word, const std::string& what) {
   const std::string reason = "bad " + what + " '" + word +
                              "': expected a whole number from -2147483648 to "
                              "2147483647";
-  if (word.empty() || (word[0] != '-' && word[0] != '+' && (word[0] < '0' || word[0] > '9'))) {
+  if (word.empty() ||
+      (word[0] != '-' && word[0] != '+' && (word[0] < '0' || word[0] > '9'))) {
     throw UsageError(reason);
   }
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
-      value > INT_MAX) {
+  if (end == word.c_str() || *end != '\0' || errno == ERANGE ||
+      value < INT_MIN || value > INT_MAX) {
     throw UsageError(reason);
   }
   return static_cast<int>(value);

@@ -31,10 +31,12 @@ std::string idList(const std::vector<int>& ids) {
 
 int runNew(const Invocation& invocation) {
   const NameFields fields = parseDescription(invocation, true);
-  Store store(invocation.store, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+  Store store(invocation.store, true, StoreLock::Mode::kExclusive,
+              Recovery::kEveryBitmap);
   if (store.find(fields.bitmapId) != nullptr) {
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
-                        " exists already in the store '" + store.directory() + "'");
+                        " exists already in the store '" + store.directory() +
+                        "'");
   }
   const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
   ReportWatch reports;
@@ -44,14 +46,16 @@ int runNew(const Invocation& invocation) {
   reports.check("registering bitmap " + std::to_string(fields.bitmapId));
   const CreatedFile created = store.lastCreatedFile();
   if (!created.created) {
-    throw CommandFailed("the file manager did not create " + created.name +
-                        (fileManagerError.empty() ? "" : ": " + fileManagerError));
+    throw CommandFailed(
+        "the file manager did not create " + created.name +
+        (fileManagerError.empty() ? "" : ": " + fileManagerError));
   }
   if (invocation.quiet) {
     return kExitOk;
   }
-  std::cout << "registered bitmap " << fields.bitmapId << " (" << describeBitmap(fields)
-            << ") in " << created.name << "; it takes " << expectedDataSize(fields)
+  std::cout << "registered bitmap " << fields.bitmapId << " ("
+            << describeBitmap(fields) << ") in " << created.name
+            << "; it takes " << expectedDataSize(fields)
             << " bytes of pixel data\n";
   return kExitOk;
 }
@@ -66,7 +70,8 @@ int runRemove(const Invocation& invocation) {
       bitmapIds.push_back(bitmapId);
     }
   }
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
+              Recovery::kWhenRequired);
   std::vector<const StoredBitmap*> bitmaps;
   for (const int bitmapId : bitmapIds) {
     bitmaps.push_back(&store.require(bitmapId));
@@ -75,13 +80,14 @@ int runRemove(const Invocation& invocation) {
   // the removal would not remove it.
   for (const StrayFile& stray : store.strays()) {
     if (stray.takenId && seen.count(*stray.takenId) != 0) {
-      throw CommandFailed("bitmap " + std::to_string(*stray.takenId) + " is in the store '" +
-                          store.directory() + "' twice, as " +
-                          std::string(store.require(*stray.takenId).fileName) + " and as " +
-                          stray.fileName + ", which would be bitmap " +
-                          std::to_string(*stray.takenId) +
-                          " once the first is removed; nothing was removed: take the "
-                          "second out of the store first (zeb check lists it)");
+      throw CommandFailed(
+          "bitmap " + std::to_string(*stray.takenId) + " is in the store '" +
+          store.directory() + "' twice, as " +
+          std::string(store.require(*stray.takenId).fileName) + " and as " +
+          stray.fileName + ", which would be bitmap " +
+          std::to_string(*stray.takenId) +
+          " once the first is removed; nothing was removed: take the "
+          "second out of the store first (zeb check lists it)");
     }
   }
   ReportWatch reports;
@@ -105,11 +111,13 @@ int runRemove(const Invocation& invocation) {
       (removed.size() == 1 ? "bitmap " : "bitmaps ") + idList(removed);
   if (!kept.empty()) {
     if (!removed.empty()) {
-      std::cerr << "zeb rm: the store changed all the same: removed " << removedText << "\n";
+      std::cerr << "zeb rm: the store changed all the same: removed "
+                << removedText << "\n";
     }
     reports.check("removing bitmaps");
-    throw CommandFailed("the file manager did not delete " + kept +
-                        (fileManagerError.empty() ? "" : ": " + fileManagerError));
+    throw CommandFailed(
+        "the file manager did not delete " + kept +
+        (fileManagerError.empty() ? "" : ": " + fileManagerError));
   }
   reports.check("removing bitmaps");
   if (invocation.quiet) {
@@ -122,27 +130,40 @@ int runRemove(const Invocation& invocation) {
 }  // namespace
 
 CommandSpec newCommand() {
-  return {"new", "ID TYPE WIDTHxHEIGHT", 3, 3, {kResOption, kSensitiveOption},
-          "register a bitmap and create its file",
-          "Registers a bitmap under ID (a whole number, negative too) with its\n"
-          "description and has the file manager create its file in the store,\n"
-          "under the name the description gives (see zeb name). The file starts\n"
-          "empty: zeb write or zeb import fill it. The store directory is created\n"
-          "when it does not exist. Refused when ID is taken.\n"
-          "\n" + typeHelpText() +
+  return {
+      "new",
+      "ID TYPE WIDTHxHEIGHT",
+      3,
+      3,
+      {kResOption, kSensitiveOption},
+      "register a bitmap and create its file",
+      "Registers a bitmap under ID (a whole number, negative too) with its\n"
+      "description and has the file manager create its file in the store,\n"
+      "under the name the description gives (see zeb name). The file starts\n"
+      "empty: zeb write or zeb import fill it. The store directory is created\n"
+      "when it does not exist. Refused when ID is taken.\n"
+      "\n" +
+          typeHelpText() +
           "\n"
           "Example: zeb new 17 gray 640x480 --res 600x300 --sensitive\n",
-          runNew, true};
+      runNew,
+      true};
 }
 
 CommandSpec removeCommand() {
-  return {"rm", "ID...", 1, -1, {},
-          "remove bitmaps and delete their files",
-          "Removes the bitmaps and has the file manager delete their files, with\n"
-          "one removeBitmaps call for all of them. Every ID must be in the store;\n"
-          "otherwise nothing is removed. When some files cannot be deleted, the\n"
-          "ones that were are named on standard error.\n",
-          runRemove, true};
+  return {
+      "rm",
+      "ID...",
+      1,
+      -1,
+      {},
+      "remove bitmaps and delete their files",
+      "Removes the bitmaps and has the file manager delete their files, with\n"
+      "one removeBitmaps call for all of them. Every ID must be in the store;\n"
+      "otherwise nothing is removed. When some files cannot be deleted, the\n"
+      "ones that were are named on standard error.\n",
+      runRemove,
+      true};
 }
 
 }  // namespace zeb_tool

@@ -12,7 +12,8 @@ namespace zeb_tool {
 
 const OptionSpec kResOption{"--res", "XxY",
                             "horizontal and vertical resolution (default 0x0)"};
-const OptionSpec kSensitiveOption{"--sensitive", nullptr, "set the sensitive flag"};
+const OptionSpec kSensitiveOption{"--sensitive", nullptr,
+                                  "set the sensitive flag"};
 
 NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
   NameFields fields;
@@ -23,10 +24,12 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
     throw UsageError(error);
   }
   fields.type = row->type;
-  parsePair(invocation.operands[2], "size", fields.pixelWidth, fields.pixelHeight);
+  parsePair(invocation.operands[2], "size", fields.pixelWidth,
+            fields.pixelHeight);
   const auto res = invocation.values.find(kResOption.name);
   if (res != invocation.values.end()) {
-    parsePair(res->second, "resolution", fields.resolutionX, fields.resolutionY);
+    parsePair(res->second, "resolution", fields.resolutionX,
+              fields.resolutionY);
   }
   fields.sensitive = invocation.flags.count(kSensitiveOption.name) != 0;
   if (forNewBitmap) {
@@ -39,11 +42,13 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
     const std::int64_t bytes =
         pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
     if (bytes > INT_MAX) {
-      throw UsageError("bad size '" + invocation.operands[2] + "': its pixel data (" +
-                       bytesText(bytes) + ") would not fit in 2 GiB");
+      throw UsageError("bad size '" + invocation.operands[2] +
+                       "': its pixel data (" + bytesText(bytes) +
+                       ") would not fit in 2 GiB");
     }
     if (fields.resolutionX < 0 || fields.resolutionY < 0) {
-      throw UsageError("bad resolution '" + res->second + "': it cannot be negative");
+      throw UsageError("bad resolution '" + res->second +
+                       "': it cannot be negative");
     }
   }
   return fields;
@@ -63,7 +68,8 @@ void printDescriptionLines(const NameFields& fields) {
   std::cout << "\n"
             << "size        " << sizeText(fields.pixelWidth, fields.pixelHeight)
             << " pixels\n"
-            << "resolution  " << sizeText(fields.resolutionX, fields.resolutionY) << "\n"
+            << "resolution  "
+            << sizeText(fields.resolutionX, fields.resolutionY) << "\n"
             << "sensitive   " << (fields.sensitive ? "yes" : "no") << "\n";
 }
 

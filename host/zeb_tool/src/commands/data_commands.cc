@@ -22,7 +22,8 @@ namespace zeb_tool {
 
 namespace {
 
-const OptionSpec kPageOption{"--page", "N", "the page of a TIFF of several pages to import, from 1"};
+const OptionSpec kPageOption{
+    "--page", "N", "the page of a TIFF of several pages to import, from 1"};
 
 // The formats this build lacks, as the last paragraph of a help text.
 std::string lackedFormatsParagraph() {
@@ -36,7 +37,8 @@ std::string lackedFormatsParagraph() {
 
 // A Netpbm picture of one-byte pixels is a PGM, of rgb ones a PPM; a file
 // named .pgm or .ppm must be the one its name says.
-void requireNetpbmExtensionOfType(const NameFields& fields, const std::string& path) {
+void requireNetpbmExtensionOfType(const NameFields& fields,
+                                  const std::string& path) {
   const std::string extension = lowerExtension(path);
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
   if (row == nullptr || (extension != "pgm" && extension != "ppm")) {
@@ -46,45 +48,52 @@ void requireNetpbmExtensionOfType(const NameFields& fields, const std::string& p
   if (gray == (extension == "pgm")) {
     return;
   }
-  throw CommandFailed("'" + path + "' names a " + (gray ? "PPM" : "PGM") + ", and a " +
-                      describeType(fields.type) + " bitmap is saved as a " +
-                      (gray ? "PGM" : "PPM") + ": give FILE the extension " +
-                      (gray ? ".pgm" : ".ppm") + " (or .pnm)");
+  throw CommandFailed("'" + path + "' names a " + (gray ? "PPM" : "PGM") +
+                      ", and a " + describeType(fields.type) +
+                      " bitmap is saved as a " + (gray ? "PGM" : "PPM") +
+                      ": give FILE the extension " + (gray ? ".pgm" : ".ppm") +
+                      " (or .pnm)");
 }
 
 int runWrite(const Invocation& invocation) {
   // The command line is checked whole before the store is opened.
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
+              Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
-  const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
+  const std::string path =
+      invocation.operands.size() > 1 ? invocation.operands[1] : "";
   HostInput input(path);
   requireInputOutsideStore(store, path, input.stream());
   writeBitmapFrom(store, bitmap, input);
   if (!invocation.quiet) {
-    std::cout << "wrote " << expectedDataSize(bitmap.fields) << " bytes to bitmap "
-              << bitmap.fields.bitmapId << "\n";
+    std::cout << "wrote " << expectedDataSize(bitmap.fields)
+              << " bytes to bitmap " << bitmap.fields.bitmapId << "\n";
   }
   return kExitOk;
 }
 
 int runRead(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kShared,
+              Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
-  const std::string path = invocation.operands.size() > 1 ? invocation.operands[1] : "";
+  const std::string path =
+      invocation.operands.size() > 1 ? invocation.operands[1] : "";
   requireOutsideStore(store, path);
   if (path.empty() && standardOutputIsTerminal()) {
-    throw CommandFailed("standard output is a terminal, and pixel data is binary; give a "
-                        "FILE, or \"-\" to write it there all the same");
+    throw CommandFailed(
+        "standard output is a terminal, and pixel data is binary; give a "
+        "FILE, or \"-\" to write it there all the same");
   }
   requireCompleteData(store, bitmap);
   HostOutput output(path);
   copyBitmapTo(store, bitmap, output);
   output.finish();
   if (!invocation.quiet && !path.empty() && path != "-") {
-    std::cout << "read " << expectedDataSize(bitmap.fields) << " bytes of bitmap "
-              << bitmap.fields.bitmapId << " into " << path << "\n";
+    std::cout << "read " << expectedDataSize(bitmap.fields)
+              << " bytes of bitmap " << bitmap.fields.bitmapId << " into "
+              << path << "\n";
   }
   return kExitOk;
 }
@@ -96,10 +105,12 @@ int runImport(const Invocation& invocation) {
   if (pageValue != invocation.values.end()) {
     page = parseInt(pageValue->second, "page");
     if (page < 1) {
-      throw UsageError("page " + pageValue->second + ": pages are counted from 1");
+      throw UsageError("page " + pageValue->second +
+                       ": pages are counted from 1");
     }
   }
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
+              Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   requireInputPathOutsideStore(store, path);
@@ -114,13 +125,15 @@ int runImport(const Invocation& invocation) {
 
 int runExport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kShared,
+              Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   requireOutsideStore(store, path);
   if (path == "-" && standardOutputIsTerminal()) {
-    throw CommandFailed("standard output is a terminal, and a picture is binary; give a "
-                        "FILE, or send standard output to one");
+    throw CommandFailed(
+        "standard output is a terminal, and a picture is binary; give a "
+        "FILE, or send standard output to one");
   }
   requireExportable(bitmap.fields, path);
   requireNetpbmExtensionOfType(bitmap.fields, path);
@@ -130,89 +143,133 @@ int runExport(const Invocation& invocation) {
   if (invocation.quiet || path == "-") {
     return kExitOk;
   }
-  std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path << " ("
-            << picture << ")\n";
+  std::cout << "exported bitmap " << bitmap.fields.bitmapId << " to " << path
+            << " (" << picture << ")\n";
   return kExitOk;
 }
 
 }  // namespace
 
 CommandSpec writeCommand() {
-  return {"write", "ID [FILE]", 1, 2, {},
-          "write pixel data from FILE or standard input",
-          "Writes the bitmap's pixel data through a stream of the library, from\n"
-          "FILE or, without FILE or with \"-\", from standard input. The data must\n"
-          "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the top:\n" +
-              bytesPerPixelText() +
-              "At most that many bytes and one more are read. The bitmap's file is\n"
-              "emptied before the data goes in, so a run stopped half way leaves it\n"
-              "short, which every command that reads it shows. Data of another size\n"
-              "is refused; the store stays as it was when the size shows beforehand\n"
-              "(a file) or the data fits in 1 MiB, and otherwise the message says\n"
-              "that the bitmap is left incomplete.\n",
-          runWrite, true};
+  return {
+      "write",
+      "ID [FILE]",
+      1,
+      2,
+      {},
+      "write pixel data from FILE or standard input",
+      "Writes the bitmap's pixel data through a stream of the library, from\n"
+      "FILE or, without FILE or with \"-\", from standard input. The data "
+      "must\n"
+      "be exactly WIDTH x HEIGHT x (bytes a pixel) bytes, rows from the "
+      "top:\n" +
+          bytesPerPixelText() +
+          "At most that many bytes and one more are read. The bitmap's file "
+          "is\n"
+          "emptied before the data goes in, so a run stopped half way leaves "
+          "it\n"
+          "short, which every command that reads it shows. Data of another "
+          "size\n"
+          "is refused; the store stays as it was when the size shows "
+          "beforehand\n"
+          "(a file) or the data fits in 1 MiB, and otherwise the message says\n"
+          "that the bitmap is left incomplete.\n",
+      runWrite,
+      true};
 }
 
 CommandSpec readCommand() {
-  return {"read", "ID [FILE]", 1, 2, {},
-          "read pixel data into FILE or standard output",
-          "Reads the bitmap's file through a stream of the library, whole, into\n"
-          "FILE or, with \"-\", to standard output (binary). Without FILE it goes\n"
-          "to standard output too, unless that is a terminal: then it is refused.\n"
-          "Refused when the file does not hold exactly the bitmap's pixel data\n"
-          "(not written yet, cut short, too long), and for FILE in the store.\n",
-          runRead};
+  return {
+      "read",
+      "ID [FILE]",
+      1,
+      2,
+      {},
+      "read pixel data into FILE or standard output",
+      "Reads the bitmap's file through a stream of the library, whole, into\n"
+      "FILE or, with \"-\", to standard output (binary). Without FILE it goes\n"
+      "to standard output too, unless that is a terminal: then it is refused.\n"
+      "Refused when the file does not hold exactly the bitmap's pixel data\n"
+      "(not written yet, cut short, too long), and for FILE in the store.\n",
+      runRead};
 }
 
 CommandSpec importCommand() {
-  return {"import", "ID FILE", 2, 2, {kPageOption},
-          "write a picture (PGM, PPM, PNG, TIFF) into a bitmap",
-          "Writes a picture into the bitmap, in the format of FILE's extension, of\n"
-          "the bitmap's width and height, 8 bits a channel, rows from the top:\n"
-          "  .pgm .ppm .pnm  a PGM into a one-byte bitmap (ras, mll, mkro, gray), a\n"
-          "                  PPM into an rgb one (binary P5/P6 or plain P2/P3; a\n"
-          "                  maximum value below 255 is scaled up); \"-\" reads one\n"
-          "                  from standard input\n"
-          "  .png            gray into a one-byte bitmap, RGB into an rgb one\n"
-          "  .tif .tiff      every type: gray, RGB, YCbCr (ycc), separated CMYK\n"
-          "                  (c_cmyk)\n"
-          "A FILE without an extension is a PGM or PPM. A PNG of a ycc or c_cmyk\n"
-          "bitmap is only a preview and is refused. A palette PNG imports when its\n"
-          "colours are all grays (into a one-byte bitmap) or into an rgb one; a PNG\n"
-          "with transparency when every pixel is opaque. A TIFF of several pages\n"
-          "needs --page N.\n"
-          "The picture is read once, so FILE may be a pipe (not for a TIFF, which\n"
-          "is read out of order). Its raster goes in as zeb write's data does: a\n"
-          "picture whose raster fits in 1 MiB is read and checked whole before the\n"
-          "bitmap is written; a larger one that turns out damaged leaves the bitmap\n"
-          "incomplete, and the message says so. Any warning of the decoder about\n"
-          "the file refuses it. PNG and TIFF rows, rows of tiles or of planes, and\n"
-          "an interlaced PNG whole, may take at most 8 MiB.\n" +
-              lackedFormatsParagraph(),
-          runImport, true};
+  return {
+      "import",
+      "ID FILE",
+      2,
+      2,
+      {kPageOption},
+      "write a picture (PGM, PPM, PNG, TIFF) into a bitmap",
+      "Writes a picture into the bitmap, in the format of FILE's extension, "
+      "of\n"
+      "the bitmap's width and height, 8 bits a channel, rows from the top:\n"
+      "  .pgm .ppm .pnm  a PGM into a one-byte bitmap (ras, mll, mkro, gray), "
+      "a\n"
+      "                  PPM into an rgb one (binary P5/P6 or plain P2/P3; a\n"
+      "                  maximum value below 255 is scaled up); \"-\" reads "
+      "one\n"
+      "                  from standard input\n"
+      "  .png            gray into a one-byte bitmap, RGB into an rgb one\n"
+      "  .tif .tiff      every type: gray, RGB, YCbCr (ycc), separated CMYK\n"
+      "                  (c_cmyk)\n"
+      "A FILE without an extension is a PGM or PPM. A PNG of a ycc or c_cmyk\n"
+      "bitmap is only a preview and is refused. A palette PNG imports when "
+      "its\n"
+      "colours are all grays (into a one-byte bitmap) or into an rgb one; a "
+      "PNG\n"
+      "with transparency when every pixel is opaque. A TIFF of several pages\n"
+      "needs --page N.\n"
+      "The picture is read once, so FILE may be a pipe (not for a TIFF, which\n"
+      "is read out of order). Its raster goes in as zeb write's data does: a\n"
+      "picture whose raster fits in 1 MiB is read and checked whole before "
+      "the\n"
+      "bitmap is written; a larger one that turns out damaged leaves the "
+      "bitmap\n"
+      "incomplete, and the message says so. Any warning of the decoder about\n"
+      "the file refuses it. PNG and TIFF rows, rows of tiles or of planes, "
+      "and\n"
+      "an interlaced PNG whole, may take at most 8 MiB.\n" +
+          lackedFormatsParagraph(),
+      runImport,
+      true};
 }
 
 CommandSpec exportCommand() {
-  return {"export", "ID FILE", 2, 2, {},
-          "save a bitmap as a picture (PGM, PPM, PNG, TIFF)",
-          "Saves the bitmap's pixel data as a picture, in the format of FILE's\n"
-          "extension (none, or \"-\" for standard output: a PGM or PPM), rows from\n"
-          "the top:\n"
-          "  .pgm .ppm .pnm  one-byte types as a PGM, rgb as a PPM\n"
-          "  .png            one-byte types as gray, rgb as RGB, ycc and c_cmyk as\n"
-          "                  RGB previews\n"
-          "  .tif .tiff      every type without loss: ycc as YCbCr, c_cmyk as\n"
-          "                  separated CMYK, with the resolutions in dots per inch\n"
-          "The previews are for looking at and lose information: ycc is converted\n"
-          "with the " + std::string(kYccPreviewMatrix) + " matrix, c_cmyk " +
-              kCmykPreviewMethod + ";\n"
-          "they are sRGB, and say so. Every other picture holds the samples as\n"
+  return {
+      "export",
+      "ID FILE",
+      2,
+      2,
+      {},
+      "save a bitmap as a picture (PGM, PPM, PNG, TIFF)",
+      "Saves the bitmap's pixel data as a picture, in the format of FILE's\n"
+      "extension (none, or \"-\" for standard output: a PGM or PPM), rows "
+      "from\n"
+      "the top:\n"
+      "  .pgm .ppm .pnm  one-byte types as a PGM, rgb as a PPM\n"
+      "  .png            one-byte types as gray, rgb as RGB, ycc and c_cmyk "
+      "as\n"
+      "                  RGB previews\n"
+      "  .tif .tiff      every type without loss: ycc as YCbCr, c_cmyk as\n"
+      "                  separated CMYK, with the resolutions in dots per "
+      "inch\n"
+      "The previews are for looking at and lose information: ycc is converted\n"
+      "with the " +
+          std::string(kYccPreviewMatrix) + " matrix, c_cmyk " +
+          kCmykPreviewMethod +
+          ";\n"
+          "they are sRGB, and say so. Every other picture holds the samples "
+          "as\n"
           "they are and names no colour space. A TIFF is deflated with the\n"
           "horizontal predictor. A PNG or TIFF row of more than " +
-              std::to_string(kMaxCodecRowBytes) + " bytes is refused.\n"
-              "A bitmap whose file does not hold its whole pixel data is refused.\n" +
-              lackedFormatsParagraph(),
-          runExport};
+          std::to_string(kMaxCodecRowBytes) +
+          " bytes is refused.\n"
+          "A bitmap whose file does not hold its whole pixel data is "
+          "refused.\n" +
+          lackedFormatsParagraph(),
+      runExport};
 }
 
 }  // namespace zeb_tool

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int kSteps = 8;
 
-const OptionSpec kOutOption{"--out", "DIR", "where the pictures go (default .)"};
+const OptionSpec kOutOption{"--out", "DIR",
+                            "where the pictures go (default .)"};
 
 struct DemoBitmap {
   NameFields fields;
@@ -85,7 +86,8 @@ std::vector<unsigned char> rgbPicture(int width, int height) {
       const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       pixels.push_back(static_cast<unsigned char>(255 * x / (width - 1)));
       pixels.push_back(static_cast<unsigned char>(255 * y / (height - 1)));
-      pixels.push_back(r < radius ? static_cast<unsigned char>(255 - 200 * r / radius) : 0);
+      pixels.push_back(
+          r < radius ? static_cast<unsigned char>(255 - 200 * r / radius) : 0);
     }
   }
   return pixels;
@@ -111,7 +113,8 @@ std::vector<DemoBitmap> demoBitmaps() {
     NameFields& fields = bitmap.fields;
     fields.bitmapId = type + 1;
     fields.type = static_cast<zebi::BitmapType>(type);
-    const bool picture = fields.type == zebi::kBitmapTypeGray || fields.type == zebi::kBitmapTypeRgb;
+    const bool picture = fields.type == zebi::kBitmapTypeGray ||
+                         fields.type == zebi::kBitmapTypeRgb;
     fields.pixelWidth = picture ? 256 : 40 + 8 * type;
     fields.pixelHeight = picture ? 192 : 30 + 4 * type;
     fields.resolutionX = type % 2 == 0 ? 300 : 600;
@@ -122,10 +125,10 @@ std::vector<DemoBitmap> demoBitmaps() {
     } else if (fields.type == zebi::kBitmapTypeRgb) {
       bitmap.data = rgbPicture(fields.pixelWidth, fields.pixelHeight);
     } else {
-      bitmap.data = patternData(
-          static_cast<std::size_t>(pixelDataSize(fields.type, fields.pixelWidth,
-                                                 fields.pixelHeight)),
-          static_cast<std::uint32_t>(type + 1));
+      bitmap.data =
+          patternData(static_cast<std::size_t>(pixelDataSize(
+                          fields.type, fields.pixelWidth, fields.pixelHeight)),
+                      static_cast<std::uint32_t>(type + 1));
     }
     bitmaps.push_back(std::move(bitmap));
   }
@@ -141,7 +144,8 @@ std::string freshTemporaryStore() {
   std::mt19937 random(static_cast<std::uint32_t>(
       std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = base / ("zeb-demo-" + std::to_string(random() % 1000000));
+    const fs::path candidate =
+        base / ("zeb-demo-" + std::to_string(random() % 1000000));
     if (fs::create_directory(candidate, error)) {
       return candidate.string();
     }
@@ -154,7 +158,8 @@ void step(int number, const std::string& text) {
 }
 
 bool sameDescription(const zebi::BitmapInfo& info, const NameFields& fields) {
-  return info.getType() == fields.type && info.getPixelWidth() == fields.pixelWidth &&
+  return info.getType() == fields.type &&
+         info.getPixelWidth() == fields.pixelWidth &&
          info.getPixelHeight() == fields.pixelHeight &&
          info.getResolutionX() == fields.resolutionX &&
          info.getResolutionY() == fields.resolutionY &&
@@ -166,18 +171,22 @@ std::string bitmapText(const DemoBitmap& bitmap) {
 }
 
 // Step 1: the demo's ids must be free in the store it was given.
-void requireFreeIds(const Store& store, const std::vector<DemoBitmap>& bitmaps) {
+void requireFreeIds(const Store& store,
+                    const std::vector<DemoBitmap>& bitmaps) {
   for (const DemoBitmap& bitmap : bitmaps) {
     if (store.find(bitmap.fields.bitmapId) != nullptr) {
-      throw CommandFailed("the store holds " + bitmapText(bitmap) + " already; the demo uses ids 1 to " +
-                          countText() + " (give it an empty --store)");
+      throw CommandFailed("the store holds " + bitmapText(bitmap) +
+                          " already; the demo uses ids 1 to " + countText() +
+                          " (give it an empty --store)");
     }
   }
-  std::cout << "      " << store.bitmaps().size() << " bitmaps there before the demo\n";
+  std::cout << "      " << store.bitmaps().size()
+            << " bitmaps there before the demo\n";
 }
 
 // Step 2.
-void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWatch& reports) {
+void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps,
+                  const ReportWatch& reports) {
   for (DemoBitmap& bitmap : bitmaps) {
     const NameFields& fields = bitmap.fields;
     store.storage().newBitmap(toBitmapInfo(fields));
@@ -189,8 +198,8 @@ void registerEach(Store& store, std::vector<DemoBitmap>& bitmaps, const ReportWa
     }
     const std::string type = describeType(fields.type);
     std::cout << "      " << bitmapText(bitmap) << "  " << type
-              << std::string(type.size() < 8 ? 8 - type.size() : 0, ' ') << " -> "
-              << bitmap.fileName << "\n";
+              << std::string(type.size() < 8 ? 8 - type.size() : 0, ' ')
+              << " -> " << bitmap.fileName << "\n";
   }
 }
 
@@ -200,7 +209,8 @@ void writeAndReadBack(Store& store, const std::vector<DemoBitmap>& bitmaps) {
     MemorySource source(bitmap.data, "the demo's data");
     writeBitmapFrom(store, bitmap.stored(), source);
     if (!holdsData(store, bitmap)) {
-      throw CommandFailed(bitmapText(bitmap) + " read back differs from what was written");
+      throw CommandFailed(bitmapText(bitmap) +
+                          " read back differs from what was written");
     }
     std::cout << "      " << bitmapText(bitmap) << "  " << bitmap.data.size()
               << " bytes written, read back equal\n";
@@ -223,18 +233,21 @@ void requireRecovered(Store& store, const std::vector<DemoBitmap>& bitmaps,
   for (const DemoBitmap& bitmap : bitmaps) {
     const StoredBitmap* stored = store.find(bitmap.fields.bitmapId);
     if (stored == nullptr || stored->fileName != bitmap.fileName) {
-      throw CommandFailed(bitmapText(bitmap) + " was not recovered from " + bitmap.fileName);
+      throw CommandFailed(bitmapText(bitmap) + " was not recovered from " +
+                          bitmap.fileName);
     }
     zebi::BitmapInfo info;
     info.setBitmapId(bitmap.fields.bitmapId);
     store.storage().getBitmapInfo(info);
     reports.check("describing " + bitmapText(bitmap));
     if (!sameDescription(info, bitmap.fields)) {
-      throw CommandFailed(bitmapText(bitmap) + " was recovered with another description");
+      throw CommandFailed(bitmapText(bitmap) +
+                          " was recovered with another description");
     }
   }
-  std::cout << "      " << bitmaps.size() << " of " << bitmaps.size()
-            << " bitmaps recovered with their whole description (bitmapRecovered)\n";
+  std::cout
+      << "      " << bitmaps.size() << " of " << bitmaps.size()
+      << " bitmaps recovered with their whole description (bitmapRecovered)\n";
 }
 
 // Step 6.
@@ -244,7 +257,8 @@ void compareAfterRestart(Store& store, const std::vector<DemoBitmap>& bitmaps) {
       throw CommandFailed(bitmapText(bitmap) + " differs after the restart");
     }
   }
-  std::cout << "      " << bitmaps.size() << " of " << bitmaps.size() << " equal\n";
+  std::cout << "      " << bitmaps.size() << " of " << bitmaps.size()
+            << " equal\n";
 }
 
 // Step 7.
@@ -255,10 +269,11 @@ void exportPictures(Store& store, const std::vector<DemoBitmap>& bitmaps,
     if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
       continue;
     }
-    const fs::path path =
-        fs::path(outDirectory) / (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
+    const fs::path path = fs::path(outDirectory) /
+                          (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
     exportPicture(store, bitmap.stored(), path.string());
-    std::cout << "      " << bitmapText(bitmap) << " -> " << path.string() << "\n";
+    std::cout << "      " << bitmapText(bitmap) << " -> " << path.string()
+              << "\n";
   }
 }
 
@@ -284,18 +299,26 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
               std::vector<DemoBitmap>& bitmaps) {
   ReportWatch reports;
   {
-    step(1, "start a storage over the store's file manager and recover the store");
-    Store store(directory, true, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+    step(1,
+         "start a storage over the store's file manager and recover the store");
+    Store store(directory, true, StoreLock::Mode::kExclusive,
+                Recovery::kEveryBitmap);
     requireFreeIds(store, bitmaps);
-    step(2, "register one bitmap of each of the " + countText() + " types (newBitmap)");
+    step(2, "register one bitmap of each of the " + countText() +
+                " types (newBitmap)");
     registerEach(store, bitmaps, reports);
     step(3, "write pixel data through a stream, read it back and compare");
     writeAndReadBack(store, bitmaps);
-    step(4, "close the files (closeBitmapFile) and stop: the storage is destroyed");
+    step(
+        4,
+        "close the files (closeBitmapFile) and stop: the storage is destroyed");
     closeAndStop(store, bitmaps, reports);
   }
-  step(5, "start a second storage, as a host after a restart: recover every file from its name");
-  Store store(directory, false, StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
+  step(5,
+       "start a second storage, as a host after a restart: recover every file "
+       "from its name");
+  Store store(directory, false, StoreLock::Mode::kExclusive,
+              Recovery::kEveryBitmap);
   requireRecovered(store, bitmaps, reports);
   step(6, "read every bitmap in the second storage and compare byte for byte");
   compareAfterRestart(store, bitmaps);
@@ -307,13 +330,15 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
 
 int runDemo(const Invocation& invocation) {
   const auto out = invocation.values.find(kOutOption.name);
-  const std::string outDirectory = out != invocation.values.end() ? out->second : ".";
+  const std::string outDirectory =
+      out != invocation.values.end() ? out->second : ".";
   std::error_code error;
   if (!fs::is_directory(outDirectory, error)) {
     throw UsageError("--out '" + outDirectory + "' is not a directory");
   }
   const bool temporary = !invocation.storeGiven;
-  const std::string directory = temporary ? freshTemporaryStore() : invocation.store;
+  const std::string directory =
+      temporary ? freshTemporaryStore() : invocation.store;
   std::cout << "zeb demo: the library's main job, end to end\n"
             << "store: " << directory
             << (temporary ? " (a fresh temporary directory)" : "") << "\n\n";
@@ -343,8 +368,10 @@ int runDemo(const Invocation& invocation) {
   for (const DemoBitmap& bitmap : bitmaps) {
     const NameFields& fields = bitmap.fields;
     table.addRow({std::to_string(fields.bitmapId), describeType(fields.type),
-                  std::to_string(fields.pixelWidth) + "x" + std::to_string(fields.pixelHeight),
-                  std::to_string(bitmap.data.size()), bitmap.fileName, "yes", "yes", "yes"});
+                  std::to_string(fields.pixelWidth) + "x" +
+                      std::to_string(fields.pixelHeight),
+                  std::to_string(bitmap.data.size()), bitmap.fileName, "yes",
+                  "yes", "yes"});
   }
   table.print(std::cout, "  ");
   std::cout << "\ndemo passed: " << countText()
@@ -356,17 +383,30 @@ int runDemo(const Invocation& invocation) {
 }  // namespace
 
 CommandSpec demoCommand() {
-  return {"demo", "", 0, 0, {kOutOption},
-          "the library's main job, end to end",
-          "Runs the library's main job and prints each step: registers one bitmap\n"
-          "of each of the " + countText() + " types, writes pixel data (a picture for gray and rgb),\n"
-          "reads it back and compares, closes the files and stops the storage,\n"
-          "starts a second storage as a host after a restart, recovers every file\n"
-          "from its name, compares again byte for byte, exports the gray and rgb\n"
-          "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes everything.\n"
-          "Works in a fresh temporary store unless --store is given; that store\n"
-          "must not hold bitmaps 1 to " + countText() + ".\n",
-          runDemo};
+  return {
+      "demo",
+      "",
+      0,
+      0,
+      {kOutOption},
+      "the library's main job, end to end",
+      "Runs the library's main job and prints each step: registers one bitmap\n"
+      "of each of the " +
+          countText() +
+          " types, writes pixel data (a picture for gray and rgb),\n"
+          "reads it back and compares, closes the files and stops the "
+          "storage,\n"
+          "starts a second storage as a host after a restart, recovers every "
+          "file\n"
+          "from its name, compares again byte for byte, exports the gray and "
+          "rgb\n"
+          "pictures (zeb-demo-gray.pgm, zeb-demo-rgb.ppm), and removes "
+          "everything.\n"
+          "Works in a fresh temporary store unless --store is given; that "
+          "store\n"
+          "must not hold bitmaps 1 to " +
+          countText() + ".\n",
+      runDemo};
 }
 
 }  // namespace zeb_tool

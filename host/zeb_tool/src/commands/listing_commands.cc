@@ -31,15 +31,16 @@ namespace {
 void printStrayNote(const Store& store) {
   const std::size_t count = store.strays().size();
   if (count == 1) {
-    std::cerr << "zeb: note: 1 file in the store is not a bitmap file and was left "
-                 "alone (zeb check lists it)\n";
+    std::cerr
+        << "zeb: note: 1 file in the store is not a bitmap file and was left "
+           "alone (zeb check lists it)\n";
   } else if (count > 1) {
-    std::cerr << "zeb: note: " << count
-              << " files in the store are not bitmap files and were left alone (zeb "
-                 "check lists them)\n";
+    std::cerr
+        << "zeb: note: " << count
+        << " files in the store are not bitmap files and were left alone (zeb "
+           "check lists them)\n";
   }
 }
-
 
 // One bitmap as ls and info give it to scripts. A field added here shows in
 // both, and in the TSV header, without more.
@@ -48,9 +49,11 @@ Record bitmapRecord(const NameFields& fields, std::string_view fileName,
   Record record;
   record.reserve(14);
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
-  record.addNumber("id", fields.bitmapId).addNumber("type", static_cast<int>(fields.type));
+  record.addNumber("id", fields.bitmapId)
+      .addNumber("type", static_cast<int>(fields.type));
   if (row != nullptr) {
-    record.addText("type_name", row->extension).addNumber("type_code", row->typeCode);
+    record.addText("type_name", row->extension)
+        .addNumber("type_code", row->typeCode);
   } else {
     record.addNothing("type_name").addNothing("type_code");
   }
@@ -94,14 +97,19 @@ TextTable bitmapTable() {
 
 // The row of bitmapTable() for a record of bitmapRecord().
 void addBitmapRow(TextTable& table, const Record& record) {
-  auto number = [&record](const char* key) { return std::to_string(record.at(key).number); };
-  table.addRow({number("id"),
-                describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
-                number("width"), number("height"),
-                number("resolution_x") + "x" + number("resolution_y"),
-                record.at("sensitive").flag ? "yes" : "no",
-                record.at("file_size").kind == Record::Kind::kNothing ? "?" : number("file_size"),
-                record.at("data").text});
+  auto number = [&record](const char* key) {
+    return std::to_string(record.at(key).number);
+  };
+  table.addRow(
+      {number("id"),
+       describeType(static_cast<zebi::BitmapType>(record.at("type").number)),
+       number("width"), number("height"),
+       number("resolution_x") + "x" + number("resolution_y"),
+       record.at("sensitive").flag ? "yes" : "no",
+       record.at("file_size").kind == Record::Kind::kNothing
+           ? "?"
+           : number("file_size"),
+       record.at("data").text});
 }
 
 // The description as the registry gives it back.
@@ -121,7 +129,8 @@ void printDataLines(const NameFields& fields, const DataCheck& data) {
   const std::int64_t expected = expectedDataSize(fields);
   const std::int64_t fileSize = data.fileSize;
   std::cout << "file size   "
-            << (fileSize < 0 ? "unknown: " + data.reason : std::to_string(fileSize) + " bytes")
+            << (fileSize < 0 ? "unknown: " + data.reason
+                             : std::to_string(fileSize) + " bytes")
             << "\n";
   if (row == nullptr) {
     return;
@@ -136,7 +145,8 @@ void printDataLines(const NameFields& fields, const DataCheck& data) {
   }
   std::cout << "pixel data  " << bytesText(expected) << ": "
             << sizeText(fields.pixelWidth, fields.pixelHeight) << " pixels of "
-            << row->bytesPerPixel << (row->bytesPerPixel == 1 ? " byte" : " bytes");
+            << row->bytesPerPixel
+            << (row->bytesPerPixel == 1 ? " byte" : " bytes");
   if (row->channels[0] != '\0') {
     std::cout << " (" << row->channels << ")";
   }
@@ -152,7 +162,8 @@ std::vector<std::string> checkKeys() { return {"file", "kind", "problem"}; }
 
 int runList(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
+  Store store(invocation.store, false, StoreLock::Mode::kShared,
+              Recovery::kEveryBitmap);
   // A record at a time goes out, or into the table, which keeps just its
   // cells.
   const bool table = output.format == OutputFormat::kTable;
@@ -175,12 +186,14 @@ int runList(const Invocation& invocation) {
       writer->write(record);
     }
     if (!data.complete() && data.state != DataState::kNotWritten) {
-      problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) + " (" +
-                         displayedText(std::string(bitmap.fileName)) + "): " + data.problem());
+      problems.push_back("bitmap " + std::to_string(bitmap.fields.bitmapId) +
+                         " (" + displayedText(std::string(bitmap.fileName)) +
+                         "): " + data.problem());
     }
   }
   if (store.bitmaps().empty()) {
-    std::cerr << "zeb: note: no bitmaps in the store '" << store.directory() << "'\n";
+    std::cerr << "zeb: note: no bitmaps in the store '" << store.directory()
+              << "'\n";
   }
   if (table && !store.bitmaps().empty()) {
     rows.print(std::cout);
@@ -195,24 +208,28 @@ int runList(const Invocation& invocation) {
 int runInfo(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  Store store(invocation.store, false, StoreLock::Mode::kShared,
+              Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   // The registry's answer, not the file name's.
   const NameFields fields = registryDescription(store.storage(), bitmapId);
   const DataCheck data = checkData(store, bitmap);
   if (output.format != OutputFormat::kTable) {
-    writeRecords(std::cout, output, bitmapKeys(), {bitmapRecord(fields, bitmap.fileName, data)});
+    writeRecords(std::cout, output, bitmapKeys(),
+                 {bitmapRecord(fields, bitmap.fileName, data)});
     return kExitOk;
   }
   printDescriptionLines(fields);
-  std::cout << "file        " << displayedText(std::string(bitmap.fileName)) << "\n";
+  std::cout << "file        " << displayedText(std::string(bitmap.fileName))
+            << "\n";
   printDataLines(fields, data);
   return kExitOk;
 }
 
 int runCheck(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
+  Store store(invocation.store, false, StoreLock::Mode::kShared,
+              Recovery::kEveryBitmap);
   std::vector<StrayFile> strays = store.strays();
   for (StrayFile& entry : entriesThatAreNotFiles(store.directory())) {
     strays.push_back(std::move(entry));
@@ -220,18 +237,22 @@ int runCheck(const Invocation& invocation) {
   std::vector<Record> records;
   for (const StrayFile& stray : strays) {
     Record record;
-    record.addName("file", stray.fileName).addText("kind", stray.kind).addText("problem",
-                                                                               stray.reason);
+    record.addName("file", stray.fileName)
+        .addText("kind", stray.kind)
+        .addText("problem", stray.reason);
     records.push_back(std::move(record));
   }
-  const auto addProblem = [&](const StoredBitmap& bitmap, const std::string& problem) {
+  const auto addProblem = [&](const StoredBitmap& bitmap,
+                              const std::string& problem) {
     StrayFile entry;
     entry.fileName = bitmap.fileName;
     entry.kind = "file";
-    entry.reason = "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + problem;
+    entry.reason =
+        "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + problem;
     Record record;
-    record.addName("file", entry.fileName).addText("kind", entry.kind).addText("problem",
-                                                                               entry.reason);
+    record.addName("file", entry.fileName)
+        .addText("kind", entry.kind)
+        .addText("problem", entry.reason);
     records.push_back(std::move(record));
     strays.push_back(std::move(entry));
   };
@@ -247,23 +268,26 @@ int runCheck(const Invocation& invocation) {
     }
     const std::uint64_t names = fileNameCount(store, bitmap);
     if (names > 1) {
-      addProblem(bitmap, "its file has " + std::to_string(names) +
-                             " names (hard links), so a write changes it under each");
+      addProblem(bitmap,
+                 "its file has " + std::to_string(names) +
+                     " names (hard links), so a write changes it under each");
       ++linked;
     }
   }
   const std::size_t others = strays.size() - broken - linked;
   const std::size_t bitmaps = store.bitmaps().size();
   std::ostringstream summary;
-  summary << bitmaps + others << (bitmaps + others == 1 ? " file: " : " files: ") << bitmaps
-          << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, " << others
-          << " other";
+  summary << bitmaps + others
+          << (bitmaps + others == 1 ? " file: " : " files: ") << bitmaps
+          << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, "
+          << others << " other";
   if (broken != 0) {
-    summary << "; " << broken << (broken == 1 ? " bitmap file" : " bitmap files")
-            << " not whole";
+    summary << "; " << broken
+            << (broken == 1 ? " bitmap file" : " bitmap files") << " not whole";
   }
   if (linked != 0) {
-    summary << "; " << linked << (linked == 1 ? " bitmap file" : " bitmap files")
+    summary << "; " << linked
+            << (linked == 1 ? " bitmap file" : " bitmap files")
             << " with other names";
   }
   summary << "\n";
@@ -272,7 +296,8 @@ int runCheck(const Invocation& invocation) {
     std::cerr << "zeb: note: " << summary.str();
   } else {
     for (const StrayFile& stray : strays) {
-      std::cout << displayedText(stray.fileName) << ": " << displayedText(stray.reason) << "\n";
+      std::cout << displayedText(stray.fileName) << ": "
+                << displayedText(stray.reason) << "\n";
     }
     std::cout << summary.str();
   }
@@ -282,41 +307,67 @@ int runCheck(const Invocation& invocation) {
 }  // namespace
 
 CommandSpec listCommand() {
-  return {"ls", "", 0, 0, {formatOption(), noHeaderOption()},
-          "list the store's bitmaps",
-          std::string("Lists every bitmap of the store as a table sorted by id: id, type,\n"
-                      "width, height, resolutions, sensitive flag, the size of its file and\n"
-                      "whether that holds its pixel data (DATA: complete, unwritten,\n"
-                      "incomplete, too-long, none, unknown); a note on standard error says\n"
-                      "why for each one that is neither complete nor unwritten. Files that\n"
-                      "are not bitmap files are left out (zeb check lists them).\n"
-                      "An empty store lists nothing; a note on standard error says so.\n") +
-              formatHelp(bitmapKeys()),
-          runList};
+  return {
+      "ls",
+      "",
+      0,
+      0,
+      {formatOption(), noHeaderOption()},
+      "list the store's bitmaps",
+      std::string(
+          "Lists every bitmap of the store as a table sorted by id: id, type,\n"
+          "width, height, resolutions, sensitive flag, the size of its file "
+          "and\n"
+          "whether that holds its pixel data (DATA: complete, unwritten,\n"
+          "incomplete, too-long, none, unknown); a note on standard error "
+          "says\n"
+          "why for each one that is neither complete nor unwritten. Files "
+          "that\n"
+          "are not bitmap files are left out (zeb check lists them).\n"
+          "An empty store lists nothing; a note on standard error says so.\n") +
+          formatHelp(bitmapKeys()),
+      runList};
 }
 
 CommandSpec infoCommand() {
-  return {"info", "ID", 1, 1, {formatOption(), noHeaderOption()},
-          "describe one bitmap",
-          std::string("Describes one bitmap as the storage's registry has it, with its file\n"
-                      "name, its file's size and the size of its pixel data.\n") +
-              formatHelp(bitmapKeys()),
-          runInfo};
+  return {
+      "info",
+      "ID",
+      1,
+      1,
+      {formatOption(), noHeaderOption()},
+      "describe one bitmap",
+      std::string("Describes one bitmap as the storage's registry has it, with "
+                  "its file\n"
+                  "name, its file's size and the size of its pixel data.\n") +
+          formatHelp(bitmapKeys()),
+      runInfo};
 }
 
 CommandSpec checkCommand() {
-  return {"check", "", 0, 0, {formatOption(), noHeaderOption()},
-          "list the store's files that are not bitmap files",
-          std::string("Recovers the whole store and lists each file that the storage cannot\n"
-                      "take as a bitmap file, with the reason: a name that is not a bitmap\n"
-                      "file name, or a second file for one bitmap id; also each folder and\n"
-                      "link that has a bitmap file name, and each link that leads nowhere;\n"
-                      "then each bitmap file that does not hold its pixel data (cut short or\n"
-                      "too long; one not written yet is not listed). Exit status 1 when\n"
-                      "there is one. Such files are never changed. With --format tsv or\n"
-                      "json the count of files goes to standard error.\n") +
-              formatHelp(checkKeys()),
-          runCheck};
+  return {
+      "check",
+      "",
+      0,
+      0,
+      {formatOption(), noHeaderOption()},
+      "list the store's files that are not bitmap files",
+      std::string(
+          "Recovers the whole store and lists each file that the storage "
+          "cannot\n"
+          "take as a bitmap file, with the reason: a name that is not a "
+          "bitmap\n"
+          "file name, or a second file for one bitmap id; also each folder "
+          "and\n"
+          "link that has a bitmap file name, and each link that leads "
+          "nowhere;\n"
+          "then each bitmap file that does not hold its pixel data (cut short "
+          "or\n"
+          "too long; one not written yet is not listed). Exit status 1 when\n"
+          "there is one. Such files are never changed. With --format tsv or\n"
+          "json the count of files goes to standard error.\n") +
+          formatHelp(checkKeys()),
+      runCheck};
 }
 
 }  // namespace zeb_tool

@@ -41,7 +41,9 @@ Record parseRecord(const std::string& name, const NameFields& fields,
   return record;
 }
 
-std::vector<std::string> parseKeys() { return parseRecord("", NameFields(), "").keys(); }
+std::vector<std::string> parseKeys() {
+  return parseRecord("", NameFields(), "").keys();
+}
 
 int runName(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
@@ -66,10 +68,12 @@ int runParse(const Invocation& invocation) {
   ReportWatch reports;
   if (!verdict.accepted) {
     if (libraryIdFromName(name) != IBitmapStorage::kNoBitmapId) {
-      throw CommandFailed("'" + name + "': this tool refuses it (" + verdict.reason +
+      throw CommandFailed("'" + name + "': this tool refuses it (" +
+                          verdict.reason +
                           ") but the library reads an id from it");
     }
-    throw CommandFailed("'" + name + "' is not a bitmap file name: " + verdict.reason);
+    throw CommandFailed("'" + name +
+                        "' is not a bitmap file name: " + verdict.reason);
   }
   const NameFields fields = libraryReadingOf(name);
   reports.check("reading the name");
@@ -90,7 +94,10 @@ int runParse(const Invocation& invocation) {
 }  // namespace
 
 CommandSpec nameCommand() {
-  return {"name", "ID TYPE WIDTHxHEIGHT", 3, 3,
+  return {"name",
+          "ID TYPE WIDTHxHEIGHT",
+          3,
+          3,
           {kResOption, kSensitiveOption, formatOption(), noHeaderOption()},
           "the file name a description gets",
           "Prints the file name that the library gives a bitmap of this\n"
@@ -100,16 +107,26 @@ CommandSpec nameCommand() {
           "Example: zeb name 17 gray 640x480 --res 600x300 --sensitive\n"
           "  prints zeb_5_640_480_17_600_300_4.gray\n" +
               formatHelp({"name"}),
-          runName, false, false};
+          runName,
+          false,
+          false};
 }
 
 CommandSpec parseCommand() {
-  return {"parse", "NAME", 1, 1, {formatOption(), noHeaderOption()},
+  return {"parse",
+          "NAME",
+          1,
+          1,
+          {formatOption(), noHeaderOption()},
           "the description a file name carries",
-          std::string("Prints the description that the library reads from a bitmap file name,\n"
-                      "or says why the name is refused (exit status 1). Touches no store.\n") +
+          std::string("Prints the description that the library reads from a "
+                      "bitmap file name,\n"
+                      "or says why the name is refused (exit status 1). "
+                      "Touches no store.\n") +
               formatHelp(parseKeys()),
-          runParse, false, false};
+          runParse,
+          false,
+          false};
 }
 
 }  // namespace zeb_tool

@@ -81,7 +81,8 @@ const BitmapTypeRow* bitmapTypeRowOfCode(int typeCode) {
   return nullptr;
 }
 
-const BitmapTypeRow* parseBitmapType(const std::string& word, std::string& error) {
+const BitmapTypeRow* parseBitmapType(const std::string& word,
+                                     std::string& error) {
   int number = 0;
   if (readTypeNumber(word, number) && bitmapTypeRow(number) != nullptr) {
     return bitmapTypeRow(number);
@@ -92,13 +93,15 @@ const BitmapTypeRow* parseBitmapType(const std::string& word, std::string& error
   }
   if (numbers.size() > 1) {
     error = "type '" + word + "' is ambiguous: it is the extension of types " +
-            joinWords(numbers, "and") + "; give the number, " + joinWords(numbers, "or");
+            joinWords(numbers, "and") + "; give the number, " +
+            joinWords(numbers, "or");
     return nullptr;
   }
   std::string extensions;
   for (const BitmapTypeRow& row : kRows) {
     if (typesOfExtension(row.extension).size() == 1) {
-      extensions += (extensions.empty() ? "" : ", ") + std::string(row.extension);
+      extensions +=
+          (extensions.empty() ? "" : ", ") + std::string(row.extension);
     }
   }
   error = "unknown type '" + word + "': give a number from " + typeRangeText() +
@@ -138,9 +141,11 @@ std::string typeListText() {
 
 std::string typeHelpText() {
   std::string text = "TYPE is a number from " + typeRangeText() +
-                     " or the extension of its files:\n" + typeListText() + "\n";
+                     " or the extension of its files:\n" + typeListText() +
+                     "\n";
   for (int type = 0; type < kRowCount; ++type) {
-    const std::vector<std::string> numbers = typesOfExtension(kRows[type].extension);
+    const std::vector<std::string> numbers =
+        typesOfExtension(kRows[type].extension);
     if (numbers.size() > 1 && numbers[0] == std::to_string(type)) {
       text += std::string("\"") + kRows[type].extension + "\" names both " +
               joinWords(numbers, "and") + ": give the number.\n";

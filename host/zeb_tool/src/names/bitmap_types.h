@@ -38,7 +38,8 @@ const BitmapTypeRow* bitmapTypeRowOfCode(int typeCode);
 // Reads a TYPE argument: a type's number or an extension. Returns the row,
 // or nullptr with a one-line reason in `error` (an extension that names two
 // types is refused with a hint to give the number).
-const BitmapTypeRow* parseBitmapType(const std::string& word, std::string& error);
+const BitmapTypeRow* parseBitmapType(const std::string& word,
+                                     std::string& error);
 
 // "3 gray"; "42" for a value outside the table.
 std::string describeType(kest::iface::zebi::BitmapType type);
@@ -46,8 +47,8 @@ std::string describeType(kest::iface::zebi::BitmapType type);
 // Bytes of pixel data of a bitmap of `type` and this size; -1 for a type
 // outside the table or a negative size; INT64_MAX when it overflows (never
 // an exact result for 32-bit sizes).
-std::int64_t pixelDataSize(kest::iface::zebi::BitmapType type, std::int64_t width,
-                           std::int64_t height);
+std::int64_t pixelDataSize(kest::iface::zebi::BitmapType type,
+                           std::int64_t width, std::int64_t height);
 
 // Texts made from the table, for the help and the error messages.
 // "0 to 7": the range of the types' numbers.

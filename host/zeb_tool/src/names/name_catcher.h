@@ -26,12 +26,14 @@ class NameCatcher : public kest::iface::filemanageri::IFilemanager {
  public:
   // `inner` does the work; nullptr: no files at all (createFile gives file
   // id 1 and no file).
-  explicit NameCatcher(std::shared_ptr<kest::iface::filemanageri::IFilemanager> inner);
+  explicit NameCatcher(
+      std::shared_ptr<kest::iface::filemanageri::IFilemanager> inner);
 
   const CreatedFile& lastCreated() const { return lastCreated_; }
 
   std::vector<kest::iface::filemanageri::ManagedFileEntry> listFiles() override;
-  std::shared_ptr<kest::iface::filemanageri::IManagedFile> getFile(int fileId) override;
+  std::shared_ptr<kest::iface::filemanageri::IManagedFile> getFile(
+      int fileId) override;
   int findFile(const std::string& fileName) override;
   std::shared_ptr<kest::iface::filemanageri::IManagedFile> createFile(
       int kind, const std::string& fileName, int& fileId) override;

@@ -57,7 +57,8 @@ ScanResult scanInt(const char*& cursor, int& value) {
     return ScanResult::kNoDigits;
   }
   // from_chars takes a minus sign, never a plus.
-  const std::from_chars_result read = std::from_chars(negative ? start : digits, end, value);
+  const std::from_chars_result read =
+      std::from_chars(negative ? start : digits, end, value);
   if (read.ec == std::errc::result_out_of_range) {
     return ScanResult::kOutOfRange;
   }
@@ -78,11 +79,12 @@ NameVerdict checkBitmapName(const std::string& name) {
   const char* const text = name.c_str();
   if (std::strncmp(text, "zeb_", 4) != 0) {
     if (name.find_first_of("/\\") != std::string::npos) {
-      return refused("has a directory part; a bitmap file name is a bare file name");
+      return refused(
+          "has a directory part; a bitmap file name is a bare file name");
     }
     if (name.size() >= 4 && (text[0] == 'z' || text[0] == 'Z') &&
-        (text[1] == 'e' || text[1] == 'E') && (text[2] == 'b' || text[2] == 'B') &&
-        text[3] == '_') {
+        (text[1] == 'e' || text[1] == 'E') &&
+        (text[2] == 'b' || text[2] == 'B') && text[3] == '_') {
       return refused("the prefix must be \"zeb_\" in lower case");
     }
     return refused("does not start with \"zeb_\"");
@@ -96,8 +98,8 @@ NameVerdict checkBitmapName(const std::string& name) {
                        " numbers; a bitmap file name has 7 before the \".\"");
       }
       if (*cursor != '_') {
-        return refused(std::string("expected '_' after the ") + kFieldNames[i - 1] +
-                       ", found " + quoted(*cursor));
+        return refused(std::string("expected '_' after the ") +
+                       kFieldNames[i - 1] + ", found " + quoted(*cursor));
       }
       ++cursor;
     }
@@ -147,7 +149,8 @@ NameVerdict checkBitmapName(const std::string& name) {
     const bool longer = extension.size() == kExtensionMaxLength &&
                         *cursor != '\0' && !isSpace(*cursor);
     return refused("the extension \"" + extension + (longer ? "..." : "") +
-                   "\" is not \"" + row->extension + "\", the extension of type code " +
+                   "\" is not \"" + row->extension +
+                   "\", the extension of type code " +
                    std::to_string(typeCode));
   }
   NameVerdict verdict;
@@ -187,7 +190,8 @@ kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields) {
   return info;
 }
 
-NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info) {
+NameFields fromBitmapInfo(int bitmapId,
+                          const kest::iface::zebi::BitmapInfo& info) {
   NameFields fields;
   fields.bitmapId = bitmapId;
   fields.type = info.getType();

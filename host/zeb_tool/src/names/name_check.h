@@ -43,7 +43,8 @@ std::string formatBitmapName(const NameFields& fields);
 kest::iface::zebi::BitmapInfo toBitmapInfo(const NameFields& fields);
 
 // The fields of a description that getBitmapInfo gave for `bitmapId`.
-NameFields fromBitmapInfo(int bitmapId, const kest::iface::zebi::BitmapInfo& info);
+NameFields fromBitmapInfo(int bitmapId,
+                          const kest::iface::zebi::BitmapInfo& info);
 
 }  // namespace zeb_tool
 

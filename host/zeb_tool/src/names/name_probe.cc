@@ -14,7 +14,8 @@ using kest::tarnix::zeb::IBitmapStorage;
 
 std::string libraryNameOf(const NameFields& fields) {
   auto fileManager = std::make_shared<NameCatcher>(nullptr);
-  std::shared_ptr<IBitmapStorage> storage = IBitmapStorage::GetStorage(fileManager);
+  std::shared_ptr<IBitmapStorage> storage =
+      IBitmapStorage::GetStorage(fileManager);
   const kest::iface::zebi::BitmapInfo info = toBitmapInfo(fields);
   storage->newBitmap(info);
   return fileManager->lastCreated().name;

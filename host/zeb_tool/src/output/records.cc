@@ -15,8 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const OptionSpec kFormatOption{"--format", "FORMAT", "table (the default), tsv or json"};
-const OptionSpec kNoHeaderOption{"--no-header", nullptr, "tsv without its header line"};
+const OptionSpec kFormatOption{"--format", "FORMAT",
+                               "table (the default), tsv or json"};
+const OptionSpec kNoHeaderOption{"--no-header", nullptr,
+                                 "tsv without its header line"};
 
 std::string tsvCell(const Record::Field& field) {
   switch (field.kind) {
@@ -125,7 +127,8 @@ std::string displayedText(const std::string& bytes) {
 std::string formatHelp(const std::vector<std::string>& keys) {
   std::string text =
       "\n"
-      "--format tsv prints a header line of field names (unless --no-header) and\n"
+      "--format tsv prints a header line of field names (unless --no-header) "
+      "and\n"
       "a line a record, tab-separated; --format json prints one JSON object a\n"
       "line. The fields:";
   // Wrapped as the text above is, within 75 columns.
@@ -157,7 +160,8 @@ OutputOptions outputOptions(const Invocation& invocation) {
     } else if (format->second == "json") {
       options.format = OutputFormat::kJson;
     } else if (format->second != "table") {
-      throw UsageError("bad format '" + format->second + "': give table, tsv or json");
+      throw UsageError("bad format '" + format->second +
+                       "': give table, tsv or json");
     }
   }
   if (invocation.flags.count(kNoHeaderOption.name) != 0) {
@@ -225,7 +229,8 @@ RecordWriter::RecordWriter(std::ostream& out, const OutputOptions& options,
 
 void RecordWriter::write(const Record& record) {
   if (format_ == OutputFormat::kJson) {
-    out_ << jsonOf(record).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out_ << jsonOf(record).dump(-1, ' ', false, Json::error_handler_t::replace)
+         << '\n';
     return;
   }
   // Every record of one listing has the header's fields, in its order.
@@ -236,7 +241,8 @@ void RecordWriter::write(const Record& record) {
 }
 
 void writeRecords(std::ostream& out, const OutputOptions& options,
-                  const std::vector<std::string>& keys, const std::vector<Record>& records) {
+                  const std::vector<std::string>& keys,
+                  const std::vector<Record>& records) {
   RecordWriter writer(out, options, keys);
   for (const Record& record : records) {
     writer.write(record);

@@ -88,7 +88,8 @@ class Record {
 // lower-case hex digits a byte), present only for such names.
 class RecordWriter {
  public:
-  RecordWriter(std::ostream& out, const OutputOptions& options, std::vector<std::string> keys);
+  RecordWriter(std::ostream& out, const OutputOptions& options,
+               std::vector<std::string> keys);
   void write(const Record& record);
 
  private:
@@ -99,7 +100,8 @@ class RecordWriter {
 
 // All of `records` through one RecordWriter.
 void writeRecords(std::ostream& out, const OutputOptions& options,
-                  const std::vector<std::string>& keys, const std::vector<Record>& records);
+                  const std::vector<std::string>& keys,
+                  const std::vector<Record>& records);
 
 }  // namespace zeb_tool
 

@@ -4,7 +4,8 @@
 
 namespace zeb_tool {
 
-TextTable::TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
+TextTable::TextTable(std::vector<Column> columns)
+    : columns_(std::move(columns)) {}
 
 void TextTable::addRow(std::vector<std::string> cells) {
   cells.resize(columns_.size());
@@ -45,9 +46,11 @@ void TextTable::print(std::ostream& out, const std::string& indent) const {
     line += '\n';
     out << line;
   };
-  printRow([&](std::size_t i) -> const std::string& { return columns_[i].title; });
+  printRow(
+      [&](std::size_t i) -> const std::string& { return columns_[i].title; });
   for (std::size_t row = 0; row < cells_.size(); row += count) {
-    printRow([&](std::size_t i) -> const std::string& { return cells_[row + i]; });
+    printRow(
+        [&](std::size_t i) -> const std::string& { return cells_[row + i]; });
   }
 }
 

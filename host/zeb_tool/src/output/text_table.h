@@ -21,10 +21,13 @@ class TextTable {
   explicit TextTable(std::vector<Column> columns);
 
   // Room for `count` rows, so that a long table does not grow as it fills.
-  void reserveRows(std::size_t count) { cells_.reserve(count * columns_.size()); }
+  void reserveRows(std::size_t count) {
+    cells_.reserve(count * columns_.size());
+  }
   // One cell per column.
   void addRow(std::vector<std::string> cells);
-  void print(std::ostream& out, const std::string& indent = std::string()) const;
+  void print(std::ostream& out,
+             const std::string& indent = std::string()) const;
 
  private:
   std::vector<Column> columns_;

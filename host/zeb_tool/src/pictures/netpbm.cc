@@ -21,7 +21,9 @@ bool isSpace(unsigned char c) {
 }  // namespace
 
 NetpbmReader::NetpbmReader(ByteSource& input, std::string failurePrefix)
-    : input_(input), failurePrefix_(std::move(failurePrefix)), buffer_(kBufferSize) {}
+    : input_(input),
+      failurePrefix_(std::move(failurePrefix)),
+      buffer_(kBufferSize) {}
 
 bool NetpbmReader::fill() {
   if (position_ < filled_) {
@@ -85,7 +87,8 @@ bool NetpbmReader::number(std::uint64_t limit, std::uint64_t& value) {
 }
 
 bool NetpbmReader::readHeader(std::string& error) {
-  return readKind(error) && readDimensions(error) && (plain_ || readRasterStart(error));
+  return readKind(error) && readDimensions(error) &&
+         (plain_ || readRasterStart(error));
 }
 
 bool NetpbmReader::readKind(std::string& error) {
@@ -98,10 +101,20 @@ bool NetpbmReader::readKind(std::string& error) {
     return false;
   }
   switch (kind) {
-    case '2': plain_ = true; channels_ = 1; return true;
-    case '5': channels_ = 1; return true;
-    case '3': plain_ = true; channels_ = 3; return true;
-    case '6': channels_ = 3; return true;
+    case '2':
+      plain_ = true;
+      channels_ = 1;
+      return true;
+    case '5':
+      channels_ = 1;
+      return true;
+    case '3':
+      plain_ = true;
+      channels_ = 3;
+      return true;
+    case '6':
+      channels_ = 3;
+      return true;
     case '1':
     case '4':
       error = "a PBM (black and white) picture; give a PGM or PPM";
@@ -172,8 +185,10 @@ std::int64_t NetpbmReader::remaining() const {
   if (rest < 0) {
     return -1;
   }
-  const std::int64_t inHand = rest + static_cast<std::int64_t>(filled_ - position_);
-  return std::min<std::int64_t>(inHand, static_cast<std::int64_t>(samples_ - delivered_));
+  const std::int64_t inHand =
+      rest + static_cast<std::int64_t>(filled_ - position_);
+  return std::min<std::int64_t>(
+      inHand, static_cast<std::int64_t>(samples_ - delivered_));
 }
 
 void NetpbmReader::broken(const std::string& reason) const {
@@ -188,31 +203,36 @@ std::size_t NetpbmReader::read(unsigned char* data, std::size_t size) {
     for (; count < wanted; ++count) {
       std::uint64_t value = 0;
       if (!number(maxValue_, value)) {
-        broken("the raster ends or breaks after " + std::to_string(delivered_ + count) +
-               " of " + std::to_string(samples_) + " samples");
+        broken("the raster ends or breaks after " +
+               std::to_string(delivered_ + count) + " of " +
+               std::to_string(samples_) + " samples");
       }
       data[count] = static_cast<unsigned char>(value);
     }
   } else {
     while (count < wanted) {
       if (!fill()) {
-        broken("the raster is cut short: " + std::to_string(delivered_ + count) + " of " +
-               std::to_string(samples_) + " bytes");
+        broken(
+            "the raster is cut short: " + std::to_string(delivered_ + count) +
+            " of " + std::to_string(samples_) + " bytes");
       }
       const std::size_t piece = std::min(wanted - count, filled_ - position_);
-      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), piece, data + count);
+      std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_),
+                  piece, data + count);
       position_ += piece;
       count += piece;
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (data[i] > maxValue_) {
-        broken("a sample is above the maximum value " + std::to_string(maxValue_));
+        broken("a sample is above the maximum value " +
+               std::to_string(maxValue_));
       }
     }
   }
   if (maxValue_ != 255) {
     for (std::size_t i = 0; i < count; ++i) {
-      data[i] = static_cast<unsigned char>((data[i] * 255u + maxValue_ / 2) / maxValue_);
+      data[i] = static_cast<unsigned char>((data[i] * 255u + maxValue_ / 2) /
+                                           maxValue_);
     }
   }
   delivered_ += count;
@@ -226,9 +246,10 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
   if (!reader.readHeader(error)) {
     return false;
   }
-  std::vector<unsigned char> samples(static_cast<std::size_t>(reader.width()) *
-                                     static_cast<std::size_t>(reader.height()) *
-                                     static_cast<std::size_t>(reader.channels()));
+  std::vector<unsigned char> samples(
+      static_cast<std::size_t>(reader.width()) *
+      static_cast<std::size_t>(reader.height()) *
+      static_cast<std::size_t>(reader.channels()));
   try {
     readFully(reader, samples.data(), samples.size());
   } catch (const CommandFailed& failure) {
@@ -243,8 +264,8 @@ bool parseNetpbm(const std::vector<unsigned char>& bytes, Picture& picture,
 }
 
 std::string netpbmHeader(int width, int height, int channels) {
-  return std::string(channels == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
-         std::to_string(height) + "\n255\n";
+  return std::string(channels == 3 ? "P6" : "P5") + "\n" +
+         std::to_string(width) + " " + std::to_string(height) + "\n255\n";
 }
 
 }  // namespace zeb_tool

@@ -69,8 +69,8 @@ class NetpbmReader : public ByteSource {
   int height_ = 0;
   int channels_ = 0;
   std::uint64_t maxValue_ = 0;
-  std::uint64_t samples_ = 0;     // of the raster
-  std::uint64_t delivered_ = 0;   // of them so far
+  std::uint64_t samples_ = 0;    // of the raster
+  std::uint64_t delivered_ = 0;  // of them so far
 };
 
 // Parses a whole PGM or PPM picture in memory, as NetpbmReader reads it.

@@ -13,7 +13,8 @@ class NetpbmWriter : public PictureWriter {
       : output_(path), shape_(shape) {
     const std::string header =
         netpbmHeader(shape.width, shape.height, samplesPerPixel(shape.colour));
-    output_.write(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+    output_.write(reinterpret_cast<const unsigned char*>(header.data()),
+                  header.size());
   }
 
   void writeRows(const unsigned char* rows, int count) override {
@@ -42,7 +43,8 @@ class NetpbmPictureReader : public PictureReader {
     }
     shape_.width = reader_.width();
     shape_.height = reader_.height();
-    shape_.colour = reader_.channels() == 3 ? PictureColour::kRgb : PictureColour::kGray;
+    shape_.colour =
+        reader_.channels() == 3 ? PictureColour::kRgb : PictureColour::kGray;
   }
 
   const PictureShape& shape() const override { return shape_; }

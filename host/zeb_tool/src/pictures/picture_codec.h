@@ -42,7 +42,8 @@ struct PictureShape {
 // A picture that cannot be read or written; the text is a one-line reason.
 class PictureError : public std::runtime_error {
  public:
-  explicit PictureError(const std::string& reason) : std::runtime_error(reason) {}
+  explicit PictureError(const std::string& reason)
+      : std::runtime_error(reason) {}
 };
 
 // A host file that cannot be opened, read or written; the text names it.

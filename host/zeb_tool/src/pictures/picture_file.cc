@@ -8,7 +8,8 @@
 
 namespace zeb_tool {
 
-PictureFile::PictureFile(const std::string& path, Mode mode) : path_(path), mode_(mode) {
+PictureFile::PictureFile(const std::string& path, Mode mode)
+    : path_(path), mode_(mode) {
   if (isStandardStreamPath(path)) {
     standard_ = true;
     file_ = mode == Mode::kRead ? stdin : stdout;
@@ -20,8 +21,9 @@ PictureFile::PictureFile(const std::string& path, Mode mode) : path_(path), mode
   }
   file_ = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "wb");
   if (file_ == nullptr) {
-    throw PictureFileError(std::string(mode == Mode::kRead ? "cannot open" : "cannot create") +
-                       " '" + path + "': " + std::strerror(errno));
+    throw PictureFileError(
+        std::string(mode == Mode::kRead ? "cannot open" : "cannot create") +
+        " '" + path + "': " + std::strerror(errno));
   }
 }
 
@@ -39,10 +41,11 @@ void PictureFile::close() {
   const bool closed = standard_ || std::fclose(file) == 0;
   if (failed || !flushed || !closed) {
     const bool reading = mode_ == Mode::kRead;
-    const std::string what = standard_ ? (reading ? "standard input" : "standard output")
-                                       : "'" + path_ + "'";
-    throw PictureFileError((reading ? "cannot read " : "cannot write ") + what + ": " +
-                       std::strerror(errno));
+    const std::string what =
+        standard_ ? (reading ? "standard input" : "standard output")
+                  : "'" + path_ + "'";
+    throw PictureFileError((reading ? "cannot read " : "cannot write ") + what +
+                           ": " + std::strerror(errno));
   }
 }
 

@@ -36,7 +36,6 @@ class PictureFile {
   bool standard_ = false;
 };
 
-
 }  // namespace zeb_tool
 
 #endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FILE_H_

@@ -42,7 +42,8 @@ bool available(PictureFormat format) {
 std::string lowerExtension(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
   const std::size_t separator = path.find_last_of("/\\");
-  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+  if (dot == std::string::npos ||
+      (separator != std::string::npos && dot < separator)) {
     return "";
   }
   std::string extension = path.substr(dot + 1);
@@ -69,11 +70,13 @@ std::string lackedFormats() {
     return "";
   }
   if (!kHavePng && !kHaveTiff) {
-    return "this build of zeb lacks PNG and TIFF (it was built without libpng and "
+    return "this build of zeb lacks PNG and TIFF (it was built without libpng "
+           "and "
            "libtiff); it has PGM and PPM";
   }
-  return kHavePng ? "this build of zeb lacks TIFF (it was built without libtiff)"
-                  : "this build of zeb lacks PNG (it was built without libpng)";
+  return kHavePng
+             ? "this build of zeb lacks TIFF (it was built without libtiff)"
+             : "this build of zeb lacks PNG (it was built without libpng)";
 }
 
 std::string builtFormats() {
@@ -93,19 +96,21 @@ PictureFormat pictureFormatOf(const std::string& path) {
   }
   const std::string extension = lowerExtension(path);
   PictureFormat format = PictureFormat::kNetpbm;
-  if (extension.empty() || extension == "pgm" || extension == "ppm" || extension == "pnm") {
+  if (extension.empty() || extension == "pgm" || extension == "ppm" ||
+      extension == "pnm") {
     format = PictureFormat::kNetpbm;
   } else if (extension == "png") {
     format = PictureFormat::kPng;
   } else if (extension == "tif" || extension == "tiff") {
     format = PictureFormat::kTiff;
   } else {
-    throw PictureError("cannot tell the picture format of '" + path +
-                       "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
+    throw PictureError(
+        "cannot tell the picture format of '" + path +
+        "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
   }
   if (!available(format)) {
-    throw PictureError("'" + path + "' is a " + formatName(format) + " picture, and " +
-                       lackedFormats());
+    throw PictureError("'" + path + "' is a " + formatName(format) +
+                       " picture, and " + lackedFormats());
   }
   return format;
 }
@@ -129,7 +134,8 @@ std::unique_ptr<PictureWriter> createPictureWriter(PictureFormat format,
 }
 
 std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
-                                                 const std::string& path, int page) {
+                                                 const std::string& path,
+                                                 int page) {
   switch (format) {
 #if defined(ZEB_HAVE_PNG)
     case PictureFormat::kPng:

@@ -38,7 +38,8 @@ std::unique_ptr<PictureWriter> createPictureWriter(PictureFormat format,
                                                    const PictureShape& shape);
 // `page` counts a TIFF's pages from 1; 0 takes a picture of one page.
 std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
-                                                 const std::string& path, int page);
+                                                 const std::string& path,
+                                                 int page);
 
 }  // namespace zeb_tool
 

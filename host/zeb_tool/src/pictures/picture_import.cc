@@ -29,8 +29,11 @@ namespace {
 class PictureSource : public ByteSource {
  public:
   PictureSource(PictureReader& reader, std::string path)
-      : reader_(reader), path_(std::move(path)), prefix_("cannot import " + pictureName(path_) + ": "),
-        left_(static_cast<std::int64_t>(reader.shape().rowBytes()) * reader.shape().height) {}
+      : reader_(reader),
+        path_(std::move(path)),
+        prefix_("cannot import " + pictureName(path_) + ": "),
+        left_(static_cast<std::int64_t>(reader.shape().rowBytes()) *
+              reader.shape().height) {}
 
   std::size_t read(unsigned char* data, std::size_t size) override {
     if (left_ == 0) {
@@ -40,8 +43,8 @@ class PictureSource : public ByteSource {
       }
       return 0;
     }
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(size), left_));
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), left_));
     pictureStep(prefix_, [&] { reader_.readSamples(data, count); });
     left_ -= static_cast<std::int64_t>(count);
     return count;
@@ -63,7 +66,8 @@ class PictureSource : public ByteSource {
 };
 
 // The picture at `path`, its header checked against the bitmap.
-std::unique_ptr<PictureReader> openFor(const NameFields& fields, const PicturePlan& plan,
+std::unique_ptr<PictureReader> openFor(const NameFields& fields,
+                                       const PicturePlan& plan,
                                        const std::string& path, int page) {
   std::unique_ptr<PictureReader> reader;
   pictureStep("cannot import " + pictureName(path) + ": ",
@@ -73,13 +77,15 @@ std::unique_ptr<PictureReader> openFor(const NameFields& fields, const PicturePl
     PicturePlan given = plan;
     given.colour = shape.colour;
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) + " is " +
-                        describeType(fields.type) + " and takes " + articleOf(plan.kind()) +
-                        " " + plan.kind() + " picture; " + pictureName(path) + " is " +
+                        describeType(fields.type) + " and takes " +
+                        articleOf(plan.kind()) + " " + plan.kind() +
+                        " picture; " + pictureName(path) + " is " +
                         articleOf(given.kind()) + " " + given.kind());
   }
   if (shape.width != fields.pixelWidth || shape.height != fields.pixelHeight) {
-    throw CommandFailed(pictureName(path) + " is " + sizeText(shape.width, shape.height) +
-                        "; bitmap " + std::to_string(fields.bitmapId) + " is " +
+    throw CommandFailed(pictureName(path) + " is " +
+                        sizeText(shape.width, shape.height) + "; bitmap " +
+                        std::to_string(fields.bitmapId) + " is " +
                         sizeText(fields.pixelWidth, fields.pixelHeight));
   }
   return reader;
@@ -87,8 +93,8 @@ std::unique_ptr<PictureReader> openFor(const NameFields& fields, const PicturePl
 
 }  // namespace
 
-std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path,
-                          int page) {
+std::string importPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path, int page) {
   const NameFields& fields = bitmap.fields;
   const PictureFormat format = formatOf(path);
   PicturePlan plan;
@@ -96,11 +102,12 @@ std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::s
                   std::to_string(fields.bitmapId) + ": ",
               [&] { plan = importPlan(fields.type, format); });
   if (page != 0 && format != PictureFormat::kTiff) {
-    throw CommandFailed("--page names a page of a TIFF; " + pictureName(path) + " is " +
-                        articleOf(formatName(format)) + " " + formatName(format) +
-                        " picture, which has one");
+    throw CommandFailed("--page names a page of a TIFF; " + pictureName(path) +
+                        " is " + articleOf(formatName(format)) + " " +
+                        formatName(format) + " picture, which has one");
   }
-  const std::unique_ptr<PictureReader> reader = openFor(fields, plan, path, page);
+  const std::unique_ptr<PictureReader> reader =
+      openFor(fields, plan, path, page);
   PictureSource source(*reader, path);
   writeBitmapFrom(store, bitmap, source);
   return sizeText(fields.pixelWidth, fields.pixelHeight) + " " + plan.kind();

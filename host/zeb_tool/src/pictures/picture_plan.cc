@@ -43,11 +43,14 @@ PreviewConversion previewOf(PictureColour colour) {
 
 std::string previewText(PreviewConversion preview) {
   return preview == PreviewConversion::kYccToRgb
-             ? std::string("converted with the ") + kYccPreviewMatrix + " matrix"
+             ? std::string("converted with the ") + kYccPreviewMatrix +
+                   " matrix"
              : std::string("converted ") + kCmykPreviewMethod;
 }
 
-std::string typeText(zebi::BitmapType type) { return "a " + describeType(type) + " bitmap"; }
+std::string typeText(zebi::BitmapType type) {
+  return "a " + describeType(type) + " bitmap";
+}
 
 // The plan that keeps every sample of `type` in `format`, whether or not the
 // format can hold that colour.
@@ -65,12 +68,13 @@ std::string PicturePlan::kind() const {
     return colour == PictureColour::kRgb ? "PPM" : "PGM";
   }
   const std::string colourText =
-      std::string(colourName(colour)) + (preview != PreviewConversion::kNone ? " preview" : "");
+      std::string(colourName(colour)) +
+      (preview != PreviewConversion::kNone ? " preview" : "");
   return colourText + " " + formatName(format);
 }
 
-void PicturePlan::convert(const unsigned char* bitmapRow, unsigned char* pictureRow,
-                          std::size_t pixels) const {
+void PicturePlan::convert(const unsigned char* bitmapRow,
+                          unsigned char* pictureRow, std::size_t pixels) const {
   switch (preview) {
     case PreviewConversion::kYccToRgb:
       yccToRgb(bitmapRow, pictureRow, pixels);
@@ -81,7 +85,8 @@ void PicturePlan::convert(const unsigned char* bitmapRow, unsigned char* picture
     case PreviewConversion::kNone:
       break;
   }
-  std::memcpy(pictureRow, bitmapRow, pixels * static_cast<std::size_t>(samplesPerPixel(colour)));
+  std::memcpy(pictureRow, bitmapRow,
+              pixels * static_cast<std::size_t>(samplesPerPixel(colour)));
 }
 
 PicturePlan exportPlan(zebi::BitmapType type, PictureFormat format) {
@@ -90,8 +95,9 @@ PicturePlan exportPlan(zebi::BitmapType type, PictureFormat format) {
     return plan;
   }
   if (format == PictureFormat::kNetpbm) {
-    throw PictureError("a PGM or PPM cannot hold " + typeText(type) +
-                       ": export it as a TIFF (.tif), or as a PNG (.png) for an RGB preview");
+    throw PictureError(
+        "a PGM or PPM cannot hold " + typeText(type) +
+        ": export it as a TIFF (.tif), or as a PNG (.png) for an RGB preview");
   }
   plan.preview = previewOf(plan.colour);
   plan.colour = PictureColour::kRgb;
@@ -104,12 +110,14 @@ PicturePlan importPlan(zebi::BitmapType type, PictureFormat format) {
     return plan;
   }
   if (format == PictureFormat::kPng) {
-    throw PictureError("a PNG of " + typeText(type) + " is only an RGB preview (" +
-                       previewText(previewOf(plan.colour)) +
-                       "), which import does not take: import a TIFF (.tif) of its " +
-                       colourName(plan.colour) + " samples");
+    throw PictureError(
+        "a PNG of " + typeText(type) + " is only an RGB preview (" +
+        previewText(previewOf(plan.colour)) +
+        "), which import does not take: import a TIFF (.tif) of its " +
+        colourName(plan.colour) + " samples");
   }
-  throw PictureError("a PGM or PPM cannot hold " + typeText(type) + ": import a TIFF (.tif)");
+  throw PictureError("a PGM or PPM cannot hold " + typeText(type) +
+                     ": import a TIFF (.tif)");
 }
 
 const char* articleOf(const std::string& kind) {

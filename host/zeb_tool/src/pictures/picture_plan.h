@@ -36,11 +36,13 @@ struct PicturePlan {
 
 // How a bitmap of `type` is exported in `format`. Throws PictureError,
 // naming the formats that do hold it, when `format` cannot.
-PicturePlan exportPlan(kest::iface::zebi::BitmapType type, PictureFormat format);
+PicturePlan exportPlan(kest::iface::zebi::BitmapType type,
+                       PictureFormat format);
 
 // How a picture in `format` is imported into a bitmap of `type`: never
 // from a preview. Throws PictureError otherwise.
-PicturePlan importPlan(kest::iface::zebi::BitmapType type, PictureFormat format);
+PicturePlan importPlan(kest::iface::zebi::BitmapType type,
+                       PictureFormat format);
 
 // "a" or "an" before a kind().
 const char* articleOf(const std::string& kind);

@@ -20,7 +20,9 @@ inline PictureFormat formatOf(const std::string& path) {
 }
 
 // A file name for the messages of one picture, as the command line gave it.
-inline std::string pictureName(const std::string& path) { return "'" + path + "'"; }
+inline std::string pictureName(const std::string& path) {
+  return "'" + path + "'";
+}
 
 // Runs `step`, turning a picture's failure into the command's.
 template <typename Step>

@@ -21,13 +21,14 @@ namespace {
 
 std::size_t bitmapRowBytes(const NameFields& fields) {
   return static_cast<std::size_t>(fields.pixelWidth) *
-         static_cast<std::size_t>(bitmapTypeRow(static_cast<int>(fields.type))->bytesPerPixel);
+         static_cast<std::size_t>(
+             bitmapTypeRow(static_cast<int>(fields.type))->bytesPerPixel);
 }
 
 // Whole rows, about kDataBufferSize of them.
 int rowsPerBlock(std::size_t rowBytes) {
-  return static_cast<int>(
-      std::max<std::size_t>(1, kDataBufferSize / std::max<std::size_t>(1, rowBytes)));
+  return static_cast<int>(std::max<std::size_t>(
+      1, kDataBufferSize / std::max<std::size_t>(1, rowBytes)));
 }
 
 // The bitmap's bytes, in pieces of any size, to whole picture rows; or
@@ -35,11 +36,16 @@ int rowsPerBlock(std::size_t rowBytes) {
 // any length goes through without being held.
 class PictureSink : public ByteSink {
  public:
-  PictureSink(const NameFields& fields, const PicturePlan& plan, PictureWriter& writer,
-              std::string prefix)
-      : fields_(fields), plan_(plan), writer_(writer), prefix_(std::move(prefix)),
-        rowBytes_(bitmapRowBytes(fields)), block_(rowsPerBlock(rowBytes_)),
-        pieces_(plan.preview == PreviewConversion::kNone && writer.takesPieces()) {
+  PictureSink(const NameFields& fields, const PicturePlan& plan,
+              PictureWriter& writer, std::string prefix)
+      : fields_(fields),
+        plan_(plan),
+        writer_(writer),
+        prefix_(std::move(prefix)),
+        rowBytes_(bitmapRowBytes(fields)),
+        block_(rowsPerBlock(rowBytes_)),
+        pieces_(plan.preview == PreviewConversion::kNone &&
+                writer.takesPieces()) {
     if (pieces_) {
       return;
     }
@@ -81,7 +87,8 @@ class PictureSink : public ByteSink {
     const unsigned char* picture = rows_.data();
     if (!converted_.empty()) {
       plan_.convert(rows_.data(), converted_.data(),
-                    static_cast<std::size_t>(fields_.pixelWidth) * static_cast<std::size_t>(count));
+                    static_cast<std::size_t>(fields_.pixelWidth) *
+                        static_cast<std::size_t>(count));
       picture = converted_.data();
     }
     pictureStep(prefix_, [&] { writer_.writeRows(picture, count); });
@@ -106,16 +113,18 @@ void requireRowsFit(const NameFields& fields, const PicturePlan& plan) {
   if (plan.format == PictureFormat::kNetpbm) {
     return;
   }
-  const std::size_t rowBytes = static_cast<std::size_t>(fields.pixelWidth) *
-                               static_cast<std::size_t>(samplesPerPixel(plan.colour));
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(fields.pixelWidth) *
+      static_cast<std::size_t>(samplesPerPixel(plan.colour));
   if (rowBytes <= kMaxCodecRowBytes) {
     return;
   }
-  std::string message = "a " + std::string(formatName(plan.format)) + " row of bitmap " +
-                        std::to_string(fields.bitmapId) + " would be " +
-                        std::to_string(rowBytes) + " bytes, and " + formatName(plan.format) +
-                        " export takes rows of at most " + std::to_string(kMaxCodecRowBytes) +
-                        " bytes (its library holds whole rows in memory)";
+  std::string message =
+      "a " + std::string(formatName(plan.format)) + " row of bitmap " +
+      std::to_string(fields.bitmapId) + " would be " +
+      std::to_string(rowBytes) + " bytes, and " + formatName(plan.format) +
+      " export takes rows of at most " + std::to_string(kMaxCodecRowBytes) +
+      " bytes (its library holds whole rows in memory)";
   try {
     exportPlan(fields.type, PictureFormat::kNetpbm);
     message += "; a PGM or PPM takes rows of any length";
@@ -129,7 +138,8 @@ void requireRowsFit(const NameFields& fields, const PicturePlan& plan) {
 void removeHalfPicture(const std::string& path) {
   std::error_code error;
   if (!isStandardStreamPath(path) &&
-      std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular) {
+      std::filesystem::symlink_status(path, error).type() ==
+          std::filesystem::file_type::regular) {
     std::filesystem::remove(path, error);
   }
 }
@@ -143,7 +153,8 @@ void requireExportable(const NameFields& fields, const std::string& path) {
   requireRowsFit(fields, plan);
 }
 
-std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::string& path) {
+std::string exportPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path) {
   const NameFields& fields = bitmap.fields;
   const PictureFormat format = formatOf(path);
   PicturePlan plan;

@@ -19,15 +19,16 @@ void requireExportable(const NameFields& fields, const std::string& path);
 // and returns what was written ("16x16 PGM"). The bitmap's file must hold
 // its whole pixel data (requireCompleteData). On failure a regular file it
 // started is removed; throws CommandFailed or LibraryReported.
-std::string exportPicture(Store& store, const StoredBitmap& bitmap, const std::string& path);
+std::string exportPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path);
 
 // Writes the picture at `path` into the bitmap and returns what was read,
 // reading the picture once. A picture that fits in the data path's first
 // piece (kDataBufferSize) is checked whole before the bitmap is touched; a
 // failure after that leaves the bitmap incomplete and its message says so.
 // `page` names a TIFF's page, from 1; 0 takes a picture of one page.
-std::string importPicture(Store& store, const StoredBitmap& bitmap, const std::string& path,
-                          int page = 0);
+std::string importPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path, int page = 0);
 
 }  // namespace zeb_tool
 

@@ -30,8 +30,10 @@ class PngCodec {
 
   // Makes the structures; `io` is the file libpng reads or writes.
   void start(std::FILE* io) {
-    png_ = writing_ ? png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning)
-                    : png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+    png_ = writing_ ? png_create_write_struct(PNG_LIBPNG_VER_STRING, this,
+                                              onError, onWarning)
+                    : png_create_read_struct(PNG_LIBPNG_VER_STRING, this,
+                                             onError, onWarning);
     if (png_ == nullptr || (info_ = png_create_info_struct(png_)) == nullptr) {
       throw PictureError("libpng cannot start: out of memory");
     }
@@ -43,7 +45,8 @@ class PngCodec {
   void guarded(const Step& step) {
     if (setjmp(png_jmpbuf(png_))) {
       // libpng's own reader says no more than this when the file ends early.
-      throw PictureError(error_ == "Read Error" ? "the PNG is cut short" : error_);
+      throw PictureError(error_ == "Read Error" ? "the PNG is cut short"
+                                                : error_);
     }
     step();
   }
@@ -63,7 +66,8 @@ class PngCodec {
 };
 
 int colourType(PictureColour colour) {
-  return colour == PictureColour::kGray ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+  return colour == PictureColour::kGray ? PNG_COLOR_TYPE_GRAY
+                                        : PNG_COLOR_TYPE_RGB;
 }
 
 png_uint_32 pixelsPerMetre(int dotsPerInch) {
@@ -80,8 +84,9 @@ class PngWriter : public PictureWriter, private PngCodec {
       // unless told otherwise; the bitmaps' own limits apply.
       png_set_user_limits(png_, 0x7fffffffU, 0x7fffffffU);
       png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape_.width),
-                   static_cast<png_uint_32>(shape_.height), 8, colourType(shape_.colour),
-                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                   static_cast<png_uint_32>(shape_.height), 8,
+                   colourType(shape_.colour), PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
       if (shape_.srgb) {
         // sRGB, with the gAMA and cHRM that stand for it in older readers.
         png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
@@ -100,7 +105,8 @@ class PngWriter : public PictureWriter, private PngCodec {
   void writeRows(const unsigned char* rows, int count) override {
     guarded([&] {
       for (int i = 0; i < count; ++i) {
-        png_write_row(png_, rows + static_cast<std::size_t>(i) * shape_.rowBytes());
+        png_write_row(png_,
+                      rows + static_cast<std::size_t>(i) * shape_.rowBytes());
       }
     });
   }

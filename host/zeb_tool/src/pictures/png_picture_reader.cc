@@ -80,7 +80,8 @@ class ZlibCheck {
                          "): it is damaged");
     }
     if (!ended_) {
-      throw PictureError("the image data does not end where the PNG does: it is damaged");
+      throw PictureError(
+          "the image data does not end where the PNG does: it is damaged");
     }
   }
 
@@ -95,7 +96,9 @@ class ZlibCheck {
       if (result == Z_STREAM_END) {
         ended_ = true;
       } else if (result != Z_OK) {
-        failure_ = stream_.msg != nullptr ? stream_.msg : "zlib error " + std::to_string(result);
+        failure_ = stream_.msg != nullptr
+                       ? stream_.msg
+                       : "zlib error " + std::to_string(result);
       }
     }
   }
@@ -127,14 +130,18 @@ struct PngReadStructs {
 
 class PngReader : public RowPictureReader {
  public:
-  explicit PngReader(const std::string& path) : file_(path, PictureFile::Mode::kRead) {
+  explicit PngReader(const std::string& path)
+      : file_(path, PictureFile::Mode::kRead) {
     png_byte signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file_.get()) != sizeof signature ||
+    if (std::fread(signature, 1, sizeof signature, file_.get()) !=
+            sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
       throw PictureError("not a PNG picture (no PNG signature)");
     }
-    structs_.png = png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
-    if (png_ == nullptr || (structs_.info = info_ = png_create_info_struct(png_)) == nullptr) {
+    structs_.png = png_ =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+    if (png_ == nullptr ||
+        (structs_.info = info_ = png_create_info_struct(png_)) == nullptr) {
       throw PictureError("libpng cannot start: out of memory");
     }
     guarded([&] {
@@ -158,19 +165,21 @@ class PngReader : public RowPictureReader {
     });
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    png_get_IHDR(png_, info_, &width, &height, &depth_, &colourType_, &interlace_, nullptr,
-                 nullptr);
+    png_get_IHDR(png_, info_, &width, &height, &depth_, &colourType_,
+                 &interlace_, nullptr, nullptr);
     readLayout();
     requireBitmapSize(width, height, samplesPerPixel(shape_.colour));
     shape_.width = static_cast<int>(width);
     shape_.height = static_cast<int>(height);
-    const std::uint64_t rawRow = static_cast<std::uint64_t>(width) * rawSamples_;
+    const std::uint64_t rawRow =
+        static_cast<std::uint64_t>(width) * rawSamples_;
     requireBufferLimit(rawRow, "its rows", "give a narrower picture");
     if (interlace_ != PNG_INTERLACE_NONE) {
       // The picture and libpng's pointer to each of its rows.
       requireBufferLimit((rawRow + sizeof(png_bytep)) * height,
                          "an interlaced PNG is read whole, and its " +
-                             std::to_string(width) + "x" + std::to_string(height) + " pixels",
+                             std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels",
                          "give one that is not interlaced");
     }
     guarded([&] {
@@ -214,7 +223,10 @@ class PngReader : public RowPictureReader {
 
  private:
   // Samples as they are: nothing to map, strip or check.
-  bool plain() const { return colourType_ != PNG_COLOR_TYPE_PALETTE && rawSamples_ == samplesPerPixel(shape_.colour) && !keyed_; }
+  bool plain() const {
+    return colourType_ != PNG_COLOR_TYPE_PALETTE &&
+           rawSamples_ == samplesPerPixel(shape_.colour) && !keyed_;
+  }
 
   // Adam7 fills every row in each of its passes: the whole picture is kept.
   void readInterlaced() {
@@ -225,7 +237,8 @@ class PngReader : public RowPictureReader {
     }
     guarded([&] {
       for (int pass = 0; pass < passes_; ++pass) {
-        png_read_rows(png_, rows.data(), nullptr, static_cast<png_uint_32>(rows.size()));
+        png_read_rows(png_, rows.data(), nullptr,
+                      static_cast<png_uint_32>(rows.size()));
       }
     });
   }
@@ -244,7 +257,8 @@ class PngReader : public RowPictureReader {
       case PNG_COLOR_TYPE_GRAY:
       case PNG_COLOR_TYPE_RGB:
         rawSamples_ = colourType_ == PNG_COLOR_TYPE_GRAY ? 1 : 3;
-        shape_.colour = rawSamples_ == 1 ? PictureColour::kGray : PictureColour::kRgb;
+        shape_.colour =
+            rawSamples_ == 1 ? PictureColour::kGray : PictureColour::kRgb;
         if (transparency && key != nullptr) {
           // One colour is transparent; a key beyond 8 bits matches no pixel.
           const png_uint_16 values[3] = {
@@ -259,16 +273,19 @@ class PngReader : public RowPictureReader {
       case PNG_COLOR_TYPE_GRAY_ALPHA:
       case PNG_COLOR_TYPE_RGB_ALPHA:
         rawSamples_ = colourType_ == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 4;
-        shape_.colour = rawSamples_ == 2 ? PictureColour::kGray : PictureColour::kRgb;
+        shape_.colour =
+            rawSamples_ == 2 ? PictureColour::kGray : PictureColour::kRgb;
         return;
       case PNG_COLOR_TYPE_PALETTE:
         break;
       default:
-        throw PictureError("a PNG of colour type " + std::to_string(colourType_));
+        throw PictureError("a PNG of colour type " +
+                           std::to_string(colourType_));
     }
     png_colorp entries = nullptr;
     int count = 0;
-    if (!(png_get_PLTE(png_, info_, &entries, &count) & PNG_INFO_PLTE) || count <= 0) {
+    if (!(png_get_PLTE(png_, info_, &entries, &count) & PNG_INFO_PLTE) ||
+        count <= 0) {
       throw PictureError("a palette PNG without its palette");
     }
     rawSamples_ = 1;
@@ -279,8 +296,10 @@ class PngReader : public RowPictureReader {
       colour.sample[0] = entries[i].red;
       colour.sample[1] = entries[i].green;
       colour.sample[2] = entries[i].blue;
-      colour.opaque = !transparency || alphas == nullptr || i >= alphaCount || alphas[i] == 255;
-      gray = gray && entries[i].red == entries[i].green && entries[i].red == entries[i].blue;
+      colour.opaque = !transparency || alphas == nullptr || i >= alphaCount ||
+                      alphas[i] == 255;
+      gray = gray && entries[i].red == entries[i].green &&
+             entries[i].red == entries[i].blue;
     }
     // A palette of grays holds a gray picture; any colour makes it RGB.
     shape_.colour = gray ? PictureColour::kGray : PictureColour::kRgb;
@@ -289,13 +308,15 @@ class PngReader : public RowPictureReader {
   void convert(const unsigned char* raw, unsigned char* row) const {
     const std::size_t width = static_cast<std::size_t>(shape_.width);
     const int y = rowsDecoded();
-    const std::size_t samples = static_cast<std::size_t>(samplesPerPixel(shape_.colour));
+    const std::size_t samples =
+        static_cast<std::size_t>(samplesPerPixel(shape_.colour));
     if (colourType_ == PNG_COLOR_TYPE_PALETTE) {
       for (std::size_t x = 0; x < width; ++x) {
         const std::size_t index = raw[x];
         if (index >= palette_.size()) {
-          throw PictureError(pixelText(x, y) + " is colour " + std::to_string(index) +
-                             " of a palette of " + std::to_string(palette_.size()));
+          throw PictureError(pixelText(x, y) + " is colour " +
+                             std::to_string(index) + " of a palette of " +
+                             std::to_string(palette_.size()));
         }
         if (!palette_[index].opaque) {
           throw notOpaque(x, y);
@@ -328,9 +349,10 @@ class PngReader : public RowPictureReader {
   }
 
   static PictureError notOpaque(std::size_t x, int y) {
-    return PictureError(pixelText(x, y) +
-                        " is not opaque; import takes a PNG with transparency only when "
-                        "every pixel is opaque");
+    return PictureError(
+        pixelText(x, y) +
+        " is not opaque; import takes a PNG with transparency only when "
+        "every pixel is opaque");
   }
 
   // libpng reports errors by a long jump back to the setjmp of the call
@@ -340,7 +362,8 @@ class PngReader : public RowPictureReader {
   void guarded(const Step& step) {
     if (setjmp(png_jmpbuf(png_))) {
       // libpng's own reader says no more than this when the file ends early.
-      throw PictureError(error_ == "Read Error" ? "the PNG is cut short" : error_);
+      throw PictureError(error_ == "Read Error" ? "the PNG is cut short"
+                                                : error_);
     }
     step();
   }
@@ -358,7 +381,9 @@ class PngReader : public RowPictureReader {
     png_longjmp(png, 1);
   }
   // A warning while reading is about the file, and the file is refused.
-  static void onWarning(png_structp png, png_const_charp message) { png_error(png, message); }
+  static void onWarning(png_structp png, png_const_charp message) {
+    png_error(png, message);
+  }
 
   PictureFile file_;
   ZlibCheck check_;
@@ -371,8 +396,8 @@ class PngReader : public RowPictureReader {
   int colourType_ = 0;
   int interlace_ = 0;
   int passes_ = 1;
-  int rawSamples_ = 1;   // a pixel's bytes as libpng gives them
-  bool keyed_ = false;   // a colour key in tRNS
+  int rawSamples_ = 1;  // a pixel's bytes as libpng gives them
+  bool keyed_ = false;  // a colour key in tRNS
   Colour key_;
   std::vector<Colour> palette_;
   std::vector<unsigned char> raw_;    // a row as libpng gives it

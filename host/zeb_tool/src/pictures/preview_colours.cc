@@ -15,12 +15,14 @@ unsigned char clampToByte(double value) {
 }
 
 unsigned char inkToLight(unsigned ink, unsigned black) {
-  return static_cast<unsigned char>(((255u - ink) * (255u - black) + 127u) / 255u);
+  return static_cast<unsigned char>(((255u - ink) * (255u - black) + 127u) /
+                                    255u);
 }
 
 }  // namespace
 
-void yccToRgb(const unsigned char* ycc, unsigned char* rgb, std::size_t pixels) {
+void yccToRgb(const unsigned char* ycc, unsigned char* rgb,
+              std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i, ycc += 3, rgb += 3) {
     const double y = ycc[0];
     const double cb = ycc[1] - 128.0;
@@ -31,7 +33,8 @@ void yccToRgb(const unsigned char* ycc, unsigned char* rgb, std::size_t pixels) 
   }
 }
 
-void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, std::size_t pixels) {
+void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb,
+               std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
     rgb[0] = inkToLight(cmyk[0], cmyk[3]);
     rgb[1] = inkToLight(cmyk[1], cmyk[3]);

@@ -22,7 +22,8 @@ void yccToRgb(const unsigned char* ycc, unsigned char* rgb, std::size_t pixels);
 // C, M, Y, K to R, G, B without a colour profile:
 //   R = (255 - C)(255 - K) / 255, likewise G from M and B from Y,
 // rounded. `rgb` may not overlap `cmyk`.
-void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, std::size_t pixels);
+void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb,
+               std::size_t pixels);
 
 }  // namespace zeb_tool
 

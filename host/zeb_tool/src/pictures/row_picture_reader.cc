@@ -43,13 +43,14 @@ void requireBufferLimit(std::uint64_t bytes, const std::string& what,
 
 void requireBitmapSize(std::uint64_t width, std::uint64_t height, int samples) {
   if (width == 0 || height == 0) {
-    throw PictureError("the picture has no pixels (" + std::to_string(width) + "x" +
-                       std::to_string(height) + ")");
+    throw PictureError("the picture has no pixels (" + std::to_string(width) +
+                       "x" + std::to_string(height) + ")");
   }
   if (width > INT_MAX || height > INT_MAX ||
-      width * height * static_cast<std::uint64_t>(samples) > static_cast<std::uint64_t>(INT_MAX)) {
-    throw PictureError("the picture is too large (" + std::to_string(width) + "x" +
-                       std::to_string(height) + ")");
+      width * height * static_cast<std::uint64_t>(samples) >
+          static_cast<std::uint64_t>(INT_MAX)) {
+    throw PictureError("the picture is too large (" + std::to_string(width) +
+                       "x" + std::to_string(height) + ")");
   }
 }
 

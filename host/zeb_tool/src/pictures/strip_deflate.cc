@@ -17,11 +17,13 @@ namespace {
 // At most this many: the machine is shared with whatever else runs.
 constexpr unsigned kMostThreads = 4;
 
-void differences(DeflateStrip& strip, std::size_t rowBytes, int samplesPerPixel) {
+void differences(DeflateStrip& strip, std::size_t rowBytes,
+                 int samplesPerPixel) {
   const auto step = static_cast<std::size_t>(samplesPerPixel);
   for (std::size_t start = 0; start < strip.size; start += rowBytes) {
     unsigned char* const row = strip.rows.data() + start;
-    // Back to front, so that each sample is taken from its neighbour's own value.
+    // Back to front, so that each sample is taken from its neighbour's own
+    // value.
     for (std::size_t i = rowBytes; i-- > step;) {
       row[i] = static_cast<unsigned char>(row[i] - row[i - step]);
     }
@@ -36,7 +38,8 @@ std::string pack(DeflateStrip& strip) {
   }
   // Sized beforehand (packedCapacity()): nothing on these threads allocates
   // but zlib, which says so when it cannot.
-  if (strip.packed.size() < deflateBound(&stream, static_cast<uLong>(strip.size))) {
+  if (strip.packed.size() <
+      deflateBound(&stream, static_cast<uLong>(strip.size))) {
     deflateEnd(&stream);
     return "no room for the strip's deflated bytes";
   }
@@ -46,7 +49,8 @@ std::string pack(DeflateStrip& strip) {
   stream.avail_out = static_cast<uInt>(strip.packed.size());
   const int result = deflate(&stream, Z_FINISH);
   strip.packedSize = stream.total_out;
-  const std::string reason = stream.msg != nullptr ? stream.msg : "deflate failed";
+  const std::string reason =
+      stream.msg != nullptr ? stream.msg : "deflate failed";
   deflateEnd(&stream);
   return result == Z_STREAM_END ? std::string() : reason;
 }
@@ -62,8 +66,8 @@ int deflateThreads() {
   return static_cast<int>(std::clamp(cores, 1U, kMostThreads));
 }
 
-void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count, std::size_t rowBytes,
-                   int samplesPerPixel) {
+void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count,
+                   std::size_t rowBytes, int samplesPerPixel) {
   std::vector<std::string> failures(count);
   // Each thread takes the next strip not taken: a thread that cannot be
   // started leaves its share to the others.

@@ -11,7 +11,7 @@
 namespace zeb_tool {
 
 struct DeflateStrip {
-  std::vector<unsigned char> rows;    // whole rows, `size` bytes of them
+  std::vector<unsigned char> rows;  // whole rows, `size` bytes of them
   std::size_t size = 0;
   std::vector<unsigned char> packed;  // the zlib stream, `packedSize` bytes;
                                       // packedCapacity() bytes beforehand
@@ -28,8 +28,8 @@ std::size_t packedCapacity(std::size_t stripBytes);
 // sample less the one `samplesPerPixel` before it in its row, the first
 // pixel of a row as it is) and deflates those at zlib's default level into
 // `packed`. Throws PictureError when zlib fails.
-void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count, std::size_t rowBytes,
-                   int samplesPerPixel);
+void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count,
+                   std::size_t rowBytes, int samplesPerPixel);
 
 }  // namespace zeb_tool
 

@@ -69,7 +69,8 @@ std::uint16_t photometricOf(PictureColour colour) {
 // Closes the file on every way out.
 class TiffFile {
  public:
-  TiffFile(const std::string& path, const char* mode) : tiff_(TIFFOpen(path.c_str(), mode)) {
+  TiffFile(const std::string& path, const char* mode)
+      : tiff_(TIFFOpen(path.c_str(), mode)) {
     if (tiff_ == nullptr) {
       failTiff();
     }
@@ -104,10 +105,13 @@ class TiffWriter : public PictureWriter {
       : file_(path, "w"), shape_(shape) {
     TIFF* const tiff = file_.get();
     const bool set =
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(shape.width)) &&
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(shape.height)) &&
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH,
+                     static_cast<std::uint32_t>(shape.width)) &&
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH,
+                     static_cast<std::uint32_t>(shape.height)) &&
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel(shape.colour)) &&
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL,
+                     samplesPerPixel(shape.colour)) &&
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometricOf(shape.colour)) &&
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
@@ -125,8 +129,9 @@ class TiffWriter : public PictureWriter {
     // unless one strip is more.
     constexpr std::size_t kBatchBytes = 8 << 20;
     stripBytes_ = static_cast<std::size_t>(rowsPerStrip()) * shape_.rowBytes();
-    const std::size_t strips = std::clamp<std::size_t>(
-        kBatchBytes / stripBytes_, 1, static_cast<std::size_t>(deflateThreads()));
+    const std::size_t strips =
+        std::clamp<std::size_t>(kBatchBytes / stripBytes_, 1,
+                                static_cast<std::size_t>(deflateThreads()));
     batch_.resize(strips);
     for (DeflateStrip& strip : batch_) {
       strip.rows.resize(stripBytes_);
@@ -160,7 +165,8 @@ class TiffWriter : public PictureWriter {
 
  private:
   void writeBatch() {
-    deflateStrips(batch_, filled_, shape_.rowBytes(), samplesPerPixel(shape_.colour));
+    deflateStrips(batch_, filled_, shape_.rowBytes(),
+                  samplesPerPixel(shape_.colour));
     for (std::size_t i = 0; i < filled_; ++i) {
       DeflateStrip& strip = batch_[i];
       if (TIFFWriteRawStrip(file_.get(), strip_++, strip.packed.data(),
@@ -176,9 +182,10 @@ class TiffWriter : public PictureWriter {
   // cost size, and a reader holds one whole.
   std::uint32_t rowsPerStrip() const {
     constexpr std::size_t kStripBytes = 256 << 10;
-    const std::size_t rows = std::max<std::size_t>(1, kStripBytes / shape_.rowBytes());
-    return static_cast<std::uint32_t>(
-        std::min<std::size_t>(rows, static_cast<std::size_t>(std::max(shape_.height, 1))));
+    const std::size_t rows =
+        std::max<std::size_t>(1, kStripBytes / shape_.rowBytes());
+    return static_cast<std::uint32_t>(std::min<std::size_t>(
+        rows, static_cast<std::size_t>(std::max(shape_.height, 1))));
   }
 
   bool setColourTags(TIFF* tiff) const {
@@ -187,7 +194,8 @@ class TiffWriter : public PictureWriter {
     }
     if (shape_.colour == PictureColour::kYcbcr) {
       static float coefficients[3] = {0.299f, 0.587f, 0.114f};
-      static float blackWhite[6] = {0.0f, 255.0f, 128.0f, 255.0f, 128.0f, 255.0f};
+      static float blackWhite[6] = {0.0f,   255.0f, 128.0f,
+                                    255.0f, 128.0f, 255.0f};
       return TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 1, 1) &&
              TIFFSetField(tiff, TIFFTAG_YCBCRCOEFFICIENTS, coefficients) &&
              TIFFSetField(tiff, TIFFTAG_REFERENCEBLACKWHITE, blackWhite);
@@ -199,8 +207,10 @@ class TiffWriter : public PictureWriter {
     if (shape_.resolutionX <= 0 || shape_.resolutionY <= 0) {
       return true;  // unknown: TIFF has no way to say so but leaving them out
     }
-    return TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(shape_.resolutionX)) &&
-           TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(shape_.resolutionY)) &&
+    return TIFFSetField(tiff, TIFFTAG_XRESOLUTION,
+                        static_cast<double>(shape_.resolutionX)) &&
+           TIFFSetField(tiff, TIFFTAG_YRESOLUTION,
+                        static_cast<double>(shape_.resolutionY)) &&
            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
 
@@ -209,7 +219,7 @@ class TiffWriter : public PictureWriter {
   PictureShape shape_;
   std::size_t stripBytes_ = 0;
   std::vector<DeflateStrip> batch_;
-  std::size_t filled_ = 0;  // strips of batch_ that are full
+  std::size_t filled_ = 0;   // strips of batch_ that are full
   std::uint32_t strip_ = 0;  // the next strip of the file
 };
 
@@ -217,7 +227,8 @@ class TiffWriter : public PictureWriter {
 
 std::unique_ptr<PictureWriter> createTiffWriter(const std::string& path,
                                                 const PictureShape& shape) {
-  PictureFile(path, PictureFile::Mode::kWrite).close();  // the usual message when it cannot
+  PictureFile(path, PictureFile::Mode::kWrite)
+      .close();  // the usual message when it cannot
   return std::make_unique<TiffWriter>(path, shape);
 }
 

@@ -23,7 +23,8 @@ std::unique_ptr<PictureWriter> createTiffWriter(const std::string& path,
 // channels interleaved or in planes. Subsampling, other depths, extra
 // samples, rows that do not start at the top left and a file that cannot be
 // read out of order (a pipe) are refused with a reason.
-std::unique_ptr<PictureReader> openTiffReader(const std::string& path, int page);
+std::unique_ptr<PictureReader> openTiffReader(const std::string& path,
+                                              int page);
 
 }  // namespace zeb_tool
 

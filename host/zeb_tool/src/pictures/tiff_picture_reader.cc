@@ -40,7 +40,8 @@ std::int64_t tellFile(std::FILE* file) {
 }
 
 tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
-  return static_cast<tmsize_t>(std::fread(data, 1, static_cast<std::size_t>(size), fileOf(handle)));
+  return static_cast<tmsize_t>(
+      std::fread(data, 1, static_cast<std::size_t>(size), fileOf(handle)));
 }
 tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
@@ -70,7 +71,8 @@ struct TiffMessages {
   std::string warning;
 };
 
-int onError(TIFF*, void* data, const char*, const char* format, va_list arguments) {
+int onError(TIFF*, void* data, const char*, const char* format,
+            va_list arguments) {
   auto* const messages = static_cast<TiffMessages*>(data);
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -80,13 +82,15 @@ int onError(TIFF*, void* data, const char*, const char* format, va_list argument
   return 1;
 }
 
-int onWarning(TIFF*, void* data, const char*, const char* format, va_list arguments) {
+int onWarning(TIFF*, void* data, const char*, const char* format,
+              va_list arguments) {
   auto* const messages = static_cast<TiffMessages*>(data);
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
   // A tag libtiff does not know says nothing of the raster; every other
   // warning is about damage, which libtiff passes over with made-up data.
-  if (std::strncmp(text, "Unknown field with tag", 22) != 0 && messages->warning.empty()) {
+  if (std::strncmp(text, "Unknown field with tag", 22) != 0 &&
+      messages->warning.empty()) {
     messages->warning = text;
   }
   return 1;
@@ -94,11 +98,13 @@ int onWarning(TIFF*, void* data, const char*, const char* format, va_list argume
 
 class TiffOptions {
  public:
-  explicit TiffOptions(TiffMessages& messages) : options_(TIFFOpenOptionsAlloc()) {
+  explicit TiffOptions(TiffMessages& messages)
+      : options_(TIFFOpenOptionsAlloc()) {
     if (options_ == nullptr) {
       throw PictureError("libtiff cannot start: out of memory");
     }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options_, static_cast<tmsize_t>(kPictureBufferLimit));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(
+        options_, static_cast<tmsize_t>(kPictureBufferLimit));
     TIFFOpenOptionsSetErrorHandlerExtR(options_, onError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options_, onWarning, &messages);
   }
@@ -143,10 +149,12 @@ class TiffReader : public RowPictureReader {
     std::FILE* const file = file_.get();
     if (!seekFile(file, 0, SEEK_END) || !seekFile(file, 0, SEEK_SET)) {
       throw PictureError(
-          "a TIFF is read out of order, which a pipe cannot do; give it as a file");
+          "a TIFF is read out of order, which a pipe cannot do; give it as a "
+          "file");
     }
-    handle_.tiff = TIFFClientOpenExt(path.c_str(), "rm", file, readProc, writeProc, seekProc,
-                                     closeProc, sizeProc, mapProc, unmapProc, options_.get());
+    handle_.tiff = TIFFClientOpenExt(path.c_str(), "rm", file, readProc,
+                                     writeProc, seekProc, closeProc, sizeProc,
+                                     mapProc, unmapProc, options_.get());
     tiff_ = handle_.tiff;
     if (tiff_ == nullptr) {
       fail();
@@ -163,8 +171,10 @@ class TiffReader : public RowPictureReader {
     requireBitmapSize(width, height, samples_);
     shape_.width = static_cast<int>(width);
     shape_.height = static_cast<int>(height);
-    requireBufferLimit(shape_.rowBytes(), "its rows", "give a narrower picture");
-    planar_ = field16(tiff_, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE && samples_ > 1;
+    requireBufferLimit(shape_.rowBytes(), "its rows",
+                       "give a narrower picture");
+    planar_ = field16(tiff_, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE &&
+              samples_ > 1;
     tiled_ = TIFFIsTiled(tiff_) != 0;
     if (tiled_) {
       bandRows_ = field32(tiff_, TIFFTAG_TILELENGTH);
@@ -172,19 +182,23 @@ class TiffReader : public RowPictureReader {
       if (bandRows_ == 0 || tileWidth_ == 0) {
         throw PictureError("a tiled TIFF whose tiles have no size");
       }
-      const std::uint64_t tileRow = static_cast<std::uint64_t>(tileWidth_) *
-                                    (planar_ ? 1 : static_cast<std::uint64_t>(samples_));
-      requireBufferLimit(std::max<std::uint64_t>(tileRow, shape_.rowBytes()) * bandRows_,
-                         "a row of its tiles", "give one in strips or with smaller tiles");
+      const std::uint64_t tileRow =
+          static_cast<std::uint64_t>(tileWidth_) *
+          (planar_ ? 1 : static_cast<std::uint64_t>(samples_));
+      requireBufferLimit(
+          std::max<std::uint64_t>(tileRow, shape_.rowBytes()) * bandRows_,
+          "a row of its tiles", "give one in strips or with smaller tiles");
     } else if (planar_) {
       bandRows_ = std::min(field32(tiff_, TIFFTAG_ROWSPERSTRIP), height);
-      requireBufferLimit(static_cast<std::uint64_t>(bandRows_) * shape_.rowBytes(),
-                         "the strips of its " + std::to_string(samples_) +
-                             " planes, read together,",
-                         "give one with interleaved channels or shorter strips");
-    } else if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff_)) != shape_.rowBytes()) {
-      throw PictureError("a TIFF whose rows are not " + std::to_string(shape_.rowBytes()) +
-                         " bytes");
+      requireBufferLimit(
+          static_cast<std::uint64_t>(bandRows_) * shape_.rowBytes(),
+          "the strips of its " + std::to_string(samples_) +
+              " planes, read together,",
+          "give one with interleaved channels or shorter strips");
+    } else if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff_)) !=
+               shape_.rowBytes()) {
+      throw PictureError("a TIFF whose rows are not " +
+                         std::to_string(shape_.rowBytes()) + " bytes");
     }
   }
 
@@ -210,13 +224,15 @@ class TiffReader : public RowPictureReader {
       band_.resize(static_cast<std::size_t>(bandRows_) * shape_.rowBytes());
       tiled_ ? readTileBand() : readPlaneBand();
     }
-    std::memcpy(row, band_.data() + static_cast<std::size_t>(y - bandStart_) * shape_.rowBytes(),
+    std::memcpy(row,
+                band_.data() + static_cast<std::size_t>(y - bandStart_) *
+                                   shape_.rowBytes(),
                 shape_.rowBytes());
   }
 
  private:
   [[noreturn]] void fail() const {
-    throw PictureError(!messages_.error.empty() ? messages_.error
+    throw PictureError(!messages_.error.empty()     ? messages_.error
                        : !messages_.warning.empty() ? messages_.warning
                                                     : "libtiff failed");
   }
@@ -233,9 +249,10 @@ class TiffReader : public RowPictureReader {
     check();
     if (page == 0) {
       if (pages > 1) {
-        throw PictureError("a TIFF of " + std::to_string(pages) +
-                           " pages; name the one to import with --page N (1 to " +
-                           std::to_string(pages) + ")");
+        throw PictureError(
+            "a TIFF of " + std::to_string(pages) +
+            " pages; name the one to import with --page N (1 to " +
+            std::to_string(pages) + ")");
       }
       return;
     }
@@ -251,8 +268,9 @@ class TiffReader : public RowPictureReader {
 
   // Interleaves one plane's samples, `rows` rows of `width` pixels from
   // column `x`, into the band.
-  void interleave(const unsigned char* plane, std::size_t planeRowBytes, int sample,
-                  std::uint32_t x, std::uint32_t width, std::uint32_t rows) {
+  void interleave(const unsigned char* plane, std::size_t planeRowBytes,
+                  int sample, std::uint32_t x, std::uint32_t width,
+                  std::uint32_t rows) {
     const std::size_t samples = static_cast<std::size_t>(samples_);
     for (std::uint32_t r = 0; r < rows; ++r) {
       const unsigned char* from = plane + r * planeRowBytes;
@@ -268,18 +286,21 @@ class TiffReader : public RowPictureReader {
   }
 
   std::uint32_t rowsInBand() const {
-    return std::min(bandRows_, static_cast<std::uint32_t>(shape_.height) - bandStart_);
+    return std::min(bandRows_,
+                    static_cast<std::uint32_t>(shape_.height) - bandStart_);
   }
 
   void readTileBand() {
     const tmsize_t tileSize = TIFFTileSize(tiff_);
     const std::size_t tileRowBytes =
-        static_cast<std::size_t>(tileWidth_) * (planar_ ? 1 : static_cast<std::size_t>(samples_));
+        static_cast<std::size_t>(tileWidth_) *
+        (planar_ ? 1 : static_cast<std::size_t>(samples_));
     if (tileSize <= 0 ||
         static_cast<std::uint64_t>(tileSize) != tileRowBytes * bandRows_) {
       fail();
     }
-    tile_.resize(static_cast<std::size_t>(tileSize));  // within the band's limit
+    tile_.resize(
+        static_cast<std::size_t>(tileSize));  // within the band's limit
     const auto width = static_cast<std::uint32_t>(shape_.width);
     for (std::uint32_t x = 0; x < width; x += tileWidth_) {
       for (int sample = 0; sample < (planar_ ? samples_ : 1); ++sample) {
@@ -288,8 +309,8 @@ class TiffReader : public RowPictureReader {
           fail();
         }
         check();
-        interleave(tile_.data(), tileRowBytes, sample, x, std::min(tileWidth_, width - x),
-                   rowsInBand());
+        interleave(tile_.data(), tileRowBytes, sample, x,
+                   std::min(tileWidth_, width - x), rowsInBand());
       }
     }
   }
@@ -302,22 +323,24 @@ class TiffReader : public RowPictureReader {
     const std::uint32_t rows = rowsInBand();
     for (int sample = 0; sample < samples_; ++sample) {
       const std::uint32_t strip =
-          static_cast<std::uint32_t>(sample) * stripsPerPlane + bandStart_ / bandRows_;
+          static_cast<std::uint32_t>(sample) * stripsPerPlane +
+          bandStart_ / bandRows_;
       const tmsize_t wanted = static_cast<tmsize_t>(planeRowBytes * rows);
       if (TIFFReadEncodedStrip(tiff_, strip, tile_.data(), wanted) != wanted) {
         fail();
       }
       check();
-      interleave(tile_.data(), planeRowBytes, sample, 0, static_cast<std::uint32_t>(shape_.width),
-                 rows);
+      interleave(tile_.data(), planeRowBytes, sample, 0,
+                 static_cast<std::uint32_t>(shape_.width), rows);
     }
   }
 
   void requireLayout() const {
     if (field16(tiff_, TIFFTAG_BITSPERSAMPLE) != 8 ||
         field16(tiff_, TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_UINT) {
-      throw PictureError(std::to_string(field16(tiff_, TIFFTAG_BITSPERSAMPLE)) +
-                         "-bit or non-integer samples; only 8 bits a channel are supported");
+      throw PictureError(
+          std::to_string(field16(tiff_, TIFFTAG_BITSPERSAMPLE)) +
+          "-bit or non-integer samples; only 8 bits a channel are supported");
     }
     if (field16(tiff_, TIFFTAG_ORIENTATION) != ORIENTATION_TOPLEFT) {
       throw PictureError("a TIFF whose rows do not start at the top left");
@@ -327,23 +350,27 @@ class TiffReader : public RowPictureReader {
     if (TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
       throw PictureError("a TIFF that does not say its colour space");
     }
-    const bool known = (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) ||
-                       (photometric == PHOTOMETRIC_RGB && samples == 3) ||
-                       (photometric == PHOTOMETRIC_YCBCR && samples == 3) ||
-                       (photometric == PHOTOMETRIC_SEPARATED && samples == 4 &&
-                        field16(tiff_, TIFFTAG_INKSET) == INKSET_CMYK);
+    const bool known =
+        (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) ||
+        (photometric == PHOTOMETRIC_RGB && samples == 3) ||
+        (photometric == PHOTOMETRIC_YCBCR && samples == 3) ||
+        (photometric == PHOTOMETRIC_SEPARATED && samples == 4 &&
+         field16(tiff_, TIFFTAG_INKSET) == INKSET_CMYK);
     if (!known) {
-      throw PictureError("a TIFF of photometric interpretation " + std::to_string(photometric) +
-                         " with " + std::to_string(samples) +
-                         " samples a pixel; give gray, RGB, YCbCr or CMYK, 8 bits a channel");
+      throw PictureError(
+          "a TIFF of photometric interpretation " +
+          std::to_string(photometric) + " with " + std::to_string(samples) +
+          " samples a pixel; give gray, RGB, YCbCr or CMYK, 8 bits a channel");
     }
     if (photometric == PHOTOMETRIC_YCBCR) {
       std::uint16_t horizontal = 0;
       std::uint16_t vertical = 0;
-      TIFFGetFieldDefaulted(tiff_, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
+      TIFFGetFieldDefaulted(tiff_, TIFFTAG_YCBCRSUBSAMPLING, &horizontal,
+                            &vertical);
       if (horizontal != 1 || vertical != 1) {
-        throw PictureError("a subsampled YCbCr TIFF (" + std::to_string(horizontal) + "x" +
-                           std::to_string(vertical) + "); give one with a sample a pixel");
+        throw PictureError(
+            "a subsampled YCbCr TIFF (" + std::to_string(horizontal) + "x" +
+            std::to_string(vertical) + "); give one with a sample a pixel");
       }
     }
   }
@@ -380,7 +407,8 @@ class TiffReader : public RowPictureReader {
 
 }  // namespace
 
-std::unique_ptr<PictureReader> openTiffReader(const std::string& path, int page) {
+std::unique_ptr<PictureReader> openTiffReader(const std::string& path,
+                                              int page) {
   return std::make_unique<TiffReader>(path, page);
 }
 

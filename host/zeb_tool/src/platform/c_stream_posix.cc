@@ -21,7 +21,8 @@ std::int64_t regularFileRest(std::FILE* stream) {
     return -1;
   }
   const std::int64_t position = ftello(stream);
-  return position < 0 || position > status.st_size ? -1 : status.st_size - position;
+  return position < 0 || position > status.st_size ? -1
+                                                   : status.st_size - position;
 }
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

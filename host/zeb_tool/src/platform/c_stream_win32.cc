@@ -13,16 +13,19 @@ void setBinary(std::FILE* stream) {
 
 bool isRegularFile(std::FILE* stream) {
   struct _stat64 status;
-  return _fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFREG) != 0;
+  return _fstat64(_fileno(stream), &status) == 0 &&
+         (status.st_mode & _S_IFREG) != 0;
 }
 
 std::int64_t regularFileRest(std::FILE* stream) {
   struct _stat64 status;
-  if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+  if (_fstat64(_fileno(stream), &status) != 0 ||
+      (status.st_mode & _S_IFREG) == 0) {
     return -1;
   }
   const std::int64_t position = _ftelli64(stream);
-  return position < 0 || position > status.st_size ? -1 : status.st_size - position;
+  return position < 0 || position > status.st_size ? -1
+                                                   : status.st_size - position;
 }
 
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }

@@ -20,8 +20,9 @@ bool fromHandle(HANDLE handle, FileIdentity& identity) {
     return false;
   }
   identity.device = information.dwVolumeSerialNumber;
-  identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                   information.nFileIndexLow;
+  identity.index =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+      information.nFileIndexLow;
   identity.links = information.nNumberOfLinks;
   return true;
 }
@@ -30,9 +31,10 @@ bool fromHandle(HANDLE handle, FileIdentity& identity) {
 
 bool identify(const std::string& path, FileIdentity& identity) {
   // Backup semantics open folders too; links are followed, as a write is.
-  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -51,7 +53,8 @@ bool identifyOpenFile(std::FILE* stream, FileIdentity& identity) {
 // both separators count.
 std::string parentFolder(const std::string& path) {
   char full[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  const DWORD length =
+      GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) {
     return fs::path(path).parent_path().string();
   }
@@ -60,7 +63,8 @@ std::string parentFolder(const std::string& path) {
     text.pop_back();
   }
   const std::size_t last = text.find_last_of("\\/");
-  return last == std::string::npos ? std::string(".") : text.substr(0, last + 1);
+  return last == std::string::npos ? std::string(".")
+                                   : text.substr(0, last + 1);
 }
 
 }  // namespace zeb_tool

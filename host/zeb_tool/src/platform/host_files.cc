@@ -9,9 +9,12 @@
 
 namespace zeb_tool {
 
-bool isStandardStreamPath(const std::string& path) { return path.empty() || path == "-"; }
+bool isStandardStreamPath(const std::string& path) {
+  return path.empty() || path == "-";
+}
 
-std::size_t readFully(ByteSource& source, unsigned char* data, std::size_t size) {
+std::size_t readFully(ByteSource& source, unsigned char* data,
+                      std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const std::size_t count = source.read(data + done, size - done);
@@ -32,7 +35,8 @@ HostInput::HostInput(const std::string& path) {
   } else {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) {
-      throw CommandFailed("cannot open '" + path + "': " + std::strerror(errno));
+      throw CommandFailed("cannot open '" + path +
+                          "': " + std::strerror(errno));
     }
     owned_ = true;
     name_ = "'" + path + "'";
@@ -70,7 +74,8 @@ HostOutput::HostOutput(const std::string& path) : path_(path) {
   }
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
-    throw CommandFailed("cannot create '" + path + "': " + std::strerror(errno));
+    throw CommandFailed("cannot create '" + path +
+                        "': " + std::strerror(errno));
   }
   owned_ = true;
   name_ = "'" + path + "'";

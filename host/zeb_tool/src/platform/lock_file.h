@@ -22,8 +22,10 @@ class LockFile {
   // nullptr when it cannot be had: with `error` saying why, or with `error`
   // empty for a reader of a store on a read-only file system, where no lock
   // file can be made and nothing can change.
-  static std::unique_ptr<LockFile> open(const std::string& directory, const std::string& path,
-                                        bool readOnlyWillDo, std::string& error);
+  static std::unique_ptr<LockFile> open(const std::string& directory,
+                                        const std::string& path,
+                                        bool readOnlyWillDo,
+                                        std::string& error);
   ~LockFile();
 
   LockFile(const LockFile&) = delete;

@@ -15,11 +15,14 @@ struct LockFile::Handle {
   ~Handle() { ::close(fd); }
 };
 
-LockFile::LockFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+LockFile::LockFile(std::unique_ptr<Handle> handle)
+    : handle_(std::move(handle)) {}
 LockFile::~LockFile() = default;
 
-std::unique_ptr<LockFile> LockFile::open(const std::string& directory, const std::string& path,
-                                         bool readOnlyWillDo, std::string& error) {
+std::unique_ptr<LockFile> LockFile::open(const std::string& directory,
+                                         const std::string& path,
+                                         bool readOnlyWillDo,
+                                         std::string& error) {
   error.clear();
   const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   bool made = false;
@@ -37,18 +40,21 @@ std::unique_ptr<LockFile> LockFile::open(const std::string& directory, const std
     }
   }
   if (fd < 0) {
-    error = errno == ELOOP ? path + " is a symbolic link"
-                           : "cannot open " + path + ": " + std::strerror(errno);
+    error = errno == ELOOP
+                ? path + " is a symbolic link"
+                : "cannot open " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<LockFile> file(new LockFile(std::unique_ptr<Handle>(new Handle{fd})));
+  std::unique_ptr<LockFile> file(
+      new LockFile(std::unique_ptr<Handle>(new Handle{fd})));
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     error = path + " is not a regular file";
     return nullptr;
   }
   struct stat folder;
-  if (made && ::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0 &&
+  if (made && ::stat(directory.c_str(), &folder) == 0 &&
+      (folder.st_mode & S_IWGRP) != 0 &&
       (status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
     // The umask took the group's bits; a shared store's writers need them.
     ::fchmod(fd, (status.st_mode & 07777) | S_IRGRP | S_IWGRP);

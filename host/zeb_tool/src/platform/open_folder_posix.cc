@@ -20,7 +20,8 @@ OpenFolder::~OpenFolder() {
   }
 }
 
-std::int64_t OpenFolder::fileSize(const char* name, std::error_code& error) const {
+std::int64_t OpenFolder::fileSize(const char* name,
+                                  std::error_code& error) const {
   error.clear();
   if (handle_ < 0) {
     const std::uintmax_t size =
@@ -33,8 +34,9 @@ std::int64_t OpenFolder::fileSize(const char* name, std::error_code& error) cons
     return -1;
   }
   if (!S_ISREG(status.st_mode)) {
-    error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
-                                                         : std::errc::not_supported);
+    error = std::make_error_code(S_ISDIR(status.st_mode)
+                                     ? std::errc::is_a_directory
+                                     : std::errc::not_supported);
     return -1;
   }
   return static_cast<std::int64_t>(status.st_size);

@@ -11,7 +11,8 @@ OpenFolder::OpenFolder(std::string path) : path_(std::move(path)) {}
 
 OpenFolder::~OpenFolder() = default;
 
-std::int64_t OpenFolder::fileSize(const char* name, std::error_code& error) const {
+std::int64_t OpenFolder::fileSize(const char* name,
+                                  std::error_code& error) const {
   error.clear();
   const std::uintmax_t size =
       std::filesystem::file_size(std::filesystem::path(path_) / name, error);

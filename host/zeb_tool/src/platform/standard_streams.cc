@@ -81,7 +81,8 @@ std::string standardOutputFailure() {
   const int error = errno;
   RecordingBuffer& buffer = recordingBuffer();
   if (buffer.failed()) {
-    return buffer.firstError() != 0 ? std::strerror(buffer.firstError()) : "a write failed";
+    return buffer.firstError() != 0 ? std::strerror(buffer.firstError())
+                                    : "a write failed";
   }
   if (flushed != 0 || std::ferror(stdout) || !std::cout.good()) {
     return flushed != 0 && error != 0 ? std::strerror(error) : "a write failed";

@@ -34,14 +34,17 @@ class StreamCloser {
   std::shared_ptr<IBitmapStream> stream_;
 };
 
-std::string bitmapWords(int bitmapId) { return "bitmap " + std::to_string(bitmapId); }
+std::string bitmapWords(int bitmapId) {
+  return "bitmap " + std::to_string(bitmapId);
+}
 
 // "bitmap 1 (3 gray, 32x32, 1 byte a pixel) takes 1024 bytes of pixel data;
 // standard input has 256"; `has` is what follows "has".
 std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
                         const std::string& has) {
   const NameFields& fields = bitmap.fields;
-  const std::int64_t expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+  const std::int64_t expected =
+      pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
   if (expected < 0) {
     return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) +
            ", from the file name " + std::string(bitmap.fileName) +
@@ -49,8 +52,9 @@ std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
   }
   const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
   return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) + ", " +
-         std::to_string(row->bytesPerPixel) + (row->bytesPerPixel == 1 ? " byte" : " bytes") +
-         " a pixel) takes " + bytesText(expected) + " of pixel data; " + holder + " has " + has;
+         std::to_string(row->bytesPerPixel) +
+         (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
+         bytesText(expected) + " of pixel data; " + holder + " has " + has;
 }
 
 }  // namespace
@@ -60,38 +64,50 @@ std::string sizeText(int width, int height) {
 }
 
 std::string describeBitmap(const NameFields& fields) {
-  return describeType(fields.type) + ", " + sizeText(fields.pixelWidth, fields.pixelHeight);
+  return describeType(fields.type) + ", " +
+         sizeText(fields.pixelWidth, fields.pixelHeight);
 }
 
 std::string bytesText(std::int64_t bytes) {
-  return bytes == INT64_MAX ? "more than " + std::to_string(INT64_MAX) + " bytes"
-                            : std::to_string(bytes) + " bytes";
+  return bytes == INT64_MAX
+             ? "more than " + std::to_string(INT64_MAX) + " bytes"
+             : std::to_string(bytes) + " bytes";
 }
 
 const char* DataCheck::word() const {
   switch (state) {
-    case DataState::kComplete: return "complete";
-    case DataState::kNotWritten: return "unwritten";
-    case DataState::kIncomplete: return "incomplete";
-    case DataState::kTooLong: return "too-long";
-    case DataState::kNoPixelData: return "none";
-    case DataState::kUnknown: break;
+    case DataState::kComplete:
+      return "complete";
+    case DataState::kNotWritten:
+      return "unwritten";
+    case DataState::kIncomplete:
+      return "incomplete";
+    case DataState::kTooLong:
+      return "too-long";
+    case DataState::kNoPixelData:
+      return "none";
+    case DataState::kUnknown:
+      break;
   }
   return "unknown";
 }
 
 std::string DataCheck::problem() const {
   switch (state) {
-    case DataState::kComplete: return std::string();
-    case DataState::kNotWritten: return "its file is empty: not written yet";
+    case DataState::kComplete:
+      return std::string();
+    case DataState::kNotWritten:
+      return "its file is empty: not written yet";
     case DataState::kIncomplete:
-      return "its file holds " + std::to_string(fileSize) + " of the " + bytesText(expected) +
-             " it takes: a write did not finish";
+      return "its file holds " + std::to_string(fileSize) + " of the " +
+             bytesText(expected) + " it takes: a write did not finish";
     case DataState::kTooLong:
-      return "its file holds " + std::to_string(fileSize) + " bytes, more than the " +
-             bytesText(expected) + " it takes";
-    case DataState::kNoPixelData: return "its size is negative: it holds no pixel data";
-    case DataState::kUnknown: break;
+      return "its file holds " + std::to_string(fileSize) +
+             " bytes, more than the " + bytesText(expected) + " it takes";
+    case DataState::kNoPixelData:
+      return "its size is negative: it holds no pixel data";
+    case DataState::kUnknown:
+      break;
   }
   return "its file cannot be looked at: " + reason;
 }
@@ -99,7 +115,8 @@ std::string DataCheck::problem() const {
 DataCheck checkData(const Store& store, const StoredBitmap& bitmap) {
   DataCheck check;
   const NameFields& fields = bitmap.fields;
-  check.expected = pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
+  check.expected =
+      pixelDataSize(fields.type, fields.pixelWidth, fields.pixelHeight);
   std::error_code error;
   const std::int64_t size = store.fileSize(bitmap, error);
   if (error) {
@@ -125,10 +142,12 @@ DataCheck checkData(const Store& store, const StoredBitmap& bitmap) {
 void requireCompleteData(const Store& store, const StoredBitmap& bitmap) {
   const DataCheck check = checkData(store, bitmap);
   if (check.state == DataState::kUnknown) {
-    throw CommandFailed(bitmapWords(bitmap.fields.bitmapId) + ": " + check.problem());
+    throw CommandFailed(bitmapWords(bitmap.fields.bitmapId) + ": " +
+                        check.problem());
   }
   if (!check.complete()) {
-    throw CommandFailed(sizeMessage(bitmap, "its file", std::to_string(check.fileSize)));
+    throw CommandFailed(
+        sizeMessage(bitmap, "its file", std::to_string(check.fileSize)));
   }
 }
 
@@ -137,27 +156,32 @@ std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap) {
   return identify(store.pathOf(bitmap), identity) ? identity.links : 0;
 }
 
-void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source) {
+void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
+                     ByteSource& source) {
   const int bitmapId = bitmap.fields.bitmapId;
   const std::uint64_t names = fileNameCount(store, bitmap);
   if (names > 1) {
-    throw CommandFailed("the file of " + bitmapWords(bitmapId) + ", " +
-                        std::string(bitmap.fileName) + ", has " + std::to_string(names) +
-                        " names (hard links), and a write would change it under each; "
-                        "nothing was done");
+    throw CommandFailed(
+        "the file of " + bitmapWords(bitmapId) + ", " +
+        std::string(bitmap.fileName) + ", has " + std::to_string(names) +
+        " names (hard links), and a write would change it under each; "
+        "nothing was done");
   }
-  const std::int64_t expected =
-      pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
+  const std::int64_t expected = pixelDataSize(
+      bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
   const std::int64_t known = source.remaining();
   if (expected < 0 || (known >= 0 && known != expected)) {
-    throw CommandFailed(sizeMessage(bitmap, source.name(), std::to_string(known)));
+    throw CommandFailed(
+        sizeMessage(bitmap, source.name(), std::to_string(known)));
   }
   if (expected > INT_MAX) {
     // The streams count in 32-bit ints: nothing of this size can be written.
-    throw CommandFailed(sizeMessage(bitmap, source.name(), "more than a stream can take"));
+    throw CommandFailed(
+        sizeMessage(bitmap, source.name(), "more than a stream can take"));
   }
   std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::min<std::int64_t>(kDataBufferSize, std::max<std::int64_t>(expected, 1))));
+      static_cast<std::size_t>(std::min<std::int64_t>(
+          kDataBufferSize, std::max<std::int64_t>(expected, 1))));
   std::shared_ptr<IBitmapStream> stream;
   std::unique_ptr<StreamCloser> closer;
   ReportWatch reports;
@@ -170,8 +194,9 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
     }
     closer.reset();
     throw CommandFailed(reason + "; " + bitmapWords(bitmapId) +
-                        " is left incomplete (its file holds " + std::to_string(written) +
-                        " of its " + bytesText(expected) + "): write it again");
+                        " is left incomplete (its file holds " +
+                        std::to_string(written) + " of its " +
+                        bytesText(expected) + "): write it again");
   };
   // A report once the file is emptied: what the file holds now is part of
   // the answer.
@@ -180,12 +205,14 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
       reports.check(what);
     } catch (const LibraryReported& report) {
       std::error_code error;
-      const std::uintmax_t size = fs::file_size(fs::path(store.pathOf(bitmap)), error);
+      const std::uintmax_t size =
+          fs::file_size(fs::path(store.pathOf(bitmap)), error);
       if (error) {
         throw;  // no file: the next run does not see the bitmap at all
       }
-      throw LibraryReported(std::string(report.what()) + "; " + bitmapWords(bitmapId) +
-                            " is left with " + std::to_string(size) + " of its " +
+      throw LibraryReported(std::string(report.what()) + "; " +
+                            bitmapWords(bitmapId) + " is left with " +
+                            std::to_string(size) + " of its " +
                             bytesText(expected) + " in its file");
     }
   };
@@ -202,7 +229,8 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
     }
   };
   // A source that fails once the file is truncated leaves it short too.
-  const auto readSource = [&](unsigned char* data, std::size_t size) -> std::size_t {
+  const auto readSource = [&](unsigned char* data,
+                              std::size_t size) -> std::size_t {
     try {
       return readFully(source, data, size);
     } catch (const CommandFailed& error) {
@@ -211,12 +239,13 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
     return 0;
   };
   for (;;) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), expected - written));
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(buffer.size(), expected - written));
     const std::size_t got = readSource(buffer.data(), want);
     if (got < want) {
-      fail(sizeMessage(bitmap, source.name(),
-                       std::to_string(written + static_cast<std::int64_t>(got))));
+      fail(sizeMessage(
+          bitmap, source.name(),
+          std::to_string(written + static_cast<std::int64_t>(got))));
     }
     if (written + static_cast<std::int64_t>(got) == expected) {
       // The piece that completes the bitmap goes in only once the input has
@@ -242,8 +271,8 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
           if (!fs::exists(fs::path(store.pathOf(bitmap)), error)) {
             throw;  // no file: the next run does not see the bitmap at all
           }
-          throw LibraryReported(std::string(report.what()) + "; " + bitmapWords(bitmapId) +
-                                " is unchanged");
+          throw LibraryReported(std::string(report.what()) + "; " +
+                                bitmapWords(bitmapId) + " is unchanged");
         }
         emptyFile();
       } else {
@@ -265,10 +294,11 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& sourc
 
 void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
   const int bitmapId = bitmap.fields.bitmapId;
-  const std::int64_t expected =
-      pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
+  const std::int64_t expected = pixelDataSize(
+      bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
   ReportWatch reports;
-  const std::shared_ptr<IBitmapStream> stream = store.storage().openBitmap(bitmapId, true, false);
+  const std::shared_ptr<IBitmapStream> stream =
+      store.storage().openBitmap(bitmapId, true, false);
   {
     StreamCloser closer(stream);
     reports.check("opening " + bitmapWords(bitmapId) + " to read");
@@ -276,13 +306,15 @@ void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
     reports.check("sizing " + bitmapWords(bitmapId));
     if (size != expected) {
       // Changed since it was looked at: only something outside zeb does that.
-      throw CommandFailed(sizeMessage(bitmap, "its file", std::to_string(size)));
+      throw CommandFailed(
+          sizeMessage(bitmap, "its file", std::to_string(size)));
     }
     std::vector<unsigned char> buffer(
-        static_cast<std::size_t>(std::min<std::int64_t>(kDataBufferSize, std::max<std::int64_t>(expected, 1))));
+        static_cast<std::size_t>(std::min<std::int64_t>(
+            kDataBufferSize, std::max<std::int64_t>(expected, 1))));
     for (std::int64_t done = 0; done < expected;) {
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), expected - done));
+      const std::size_t count = static_cast<std::size_t>(
+          std::min<std::int64_t>(buffer.size(), expected - done));
       stream->read(buffer.data(), static_cast<int>(count));
       reports.check("reading " + bitmapWords(bitmapId));
       sink.write(buffer.data(), count);

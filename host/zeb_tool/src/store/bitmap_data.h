@@ -38,9 +38,9 @@ enum class DataState {
 
 struct DataCheck {
   DataState state = DataState::kUnknown;
-  std::int64_t expected = 0;  // pixelDataSize of the description
+  std::int64_t expected = 0;   // pixelDataSize of the description
   std::int64_t fileSize = -1;  // -1 when unknown
-  std::string reason;         // why the file cannot be looked at
+  std::string reason;          // why the file cannot be looked at
 
   bool complete() const { return state == DataState::kComplete; }
   // One word for listings, without spaces so that scripts split on it:
@@ -61,7 +61,8 @@ std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap);
 // more, or cannot be read; when the store was already changed then, the
 // message says so and what the file holds. A bitmap whose file has other
 // names is refused before anything is written.
-void writeBitmapFrom(Store& store, const StoredBitmap& bitmap, ByteSource& source);
+void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
+                     ByteSource& source);
 
 // Throws CommandFailed with the size message unless the bitmap's file holds
 // exactly its pixel data.

@@ -17,8 +17,8 @@ namespace {
 // A named path shows its folder; a file with other names, or a standard
 // input, is looked for among the folder's files, which only a file on the
 // store's own device can be.
-bool isStoreFile(const Store& store, const FileIdentity& folder, const FileIdentity& source,
-                 const std::string& path) {
+bool isStoreFile(const Store& store, const FileIdentity& folder,
+                 const FileIdentity& source, const std::string& path) {
   if (source.device != folder.device) {
     return false;
   }
@@ -41,22 +41,26 @@ bool isStoreFile(const Store& store, const FileIdentity& folder, const FileIdent
   return false;
 }
 
-void check(const Store& store, const std::string& path, const FileIdentity& source) {
+void check(const Store& store, const std::string& path,
+           const FileIdentity& source) {
   FileIdentity folder;
   if (!identify(store.directory(), folder)) {
     return;  // the store was opened a moment ago; nothing to compare with
   }
   if (isStoreFile(store, folder, source, path)) {
-    const std::string name = isStandardStreamPath(path) ? "standard input" : "'" + path + "'";
-    throw CommandFailed(name + " is a file of the store '" + store.directory() +
-                        "', which a bitmap's data never comes from; copy it out of the "
-                        "store first (zeb read)");
+    const std::string name =
+        isStandardStreamPath(path) ? "standard input" : "'" + path + "'";
+    throw CommandFailed(
+        name + " is a file of the store '" + store.directory() +
+        "', which a bitmap's data never comes from; copy it out of the "
+        "store first (zeb read)");
   }
 }
 
 }  // namespace
 
-void requireInputOutsideStore(const Store& store, const std::string& path, std::FILE* input) {
+void requireInputOutsideStore(const Store& store, const std::string& path,
+                              std::FILE* input) {
   FileIdentity source;
   if (identifyOpenFile(input, source)) {
     check(store, path, source);

@@ -16,7 +16,8 @@ namespace zeb_tool {
 
 // Throws CommandFailed when `input`, opened from `path` (empty or "-" for
 // standard input), is a file of the store.
-void requireInputOutsideStore(const Store& store, const std::string& path, std::FILE* input);
+void requireInputOutsideStore(const Store& store, const std::string& path,
+                              std::FILE* input);
 
 // The same for an input that is not open yet: `path` names it, or is "-"
 // for standard input.

@@ -59,15 +59,18 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   // Before anything is made: a store whose files the streams cannot open
   // is refused whole.
   std::string unreachable;
-  if (!zeb_host::DirectoryFileManager::isReachableDirectory(directory, &unreachable)) {
-    throw CommandFailed("cannot use the store '" + directory + "': " + unreachable);
+  if (!zeb_host::DirectoryFileManager::isReachableDirectory(directory,
+                                                            &unreachable)) {
+    throw CommandFailed("cannot use the store '" + directory +
+                        "': " + unreachable);
   }
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
   if (status.type() == fs::file_type::none) {
     // Something is there that cannot be looked at (a loop of links, say):
     // neither "no store" nor creating one would be true.
-    throw CommandFailed("cannot reach the store '" + directory + "': " + error.message());
+    throw CommandFailed("cannot reach the store '" + directory +
+                        "': " + error.message());
   }
   if (!fs::exists(status)) {
     if (!create) {
@@ -109,14 +112,16 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
 void Store::readNames() {
   // A store may hold many files: its bitmaps' names go into one block, and
   // the bitmaps are put in id order where they are.
-  const std::vector<zeb_host::HeldFileName> files = fileManager_->listFileNames();
+  const std::vector<zeb_host::HeldFileName> files =
+      fileManager_->listFileNames();
   std::size_t bytes = 0;
   for (const zeb_host::HeldFileName& file : files) {
     bytes += file.name.size() + 1;
   }
   names_.reset(new char[bytes]);
   char* free = names_.get();
-  std::vector<std::uint64_t> order;  // (bitmap id, place in bitmaps_), see below
+  std::vector<std::uint64_t>
+      order;  // (bitmap id, place in bitmaps_), see below
   order.reserve(files.size());
   bitmaps_.reserve(files.size());
   std::string name;  // one buffer for all: the name check takes a string
@@ -133,17 +138,20 @@ void Store::readNames() {
     name.assign(file.name);
     NameVerdict verdict = checkBitmapName(name);
     if (!verdict.accepted) {
-      strays_.push_back({file.fileId, name, std::move(verdict.reason), "file", std::nullopt});
+      strays_.push_back(
+          {file.fileId, name, std::move(verdict.reason), "file", std::nullopt});
       continue;
     }
     // The id, made unsigned so that it sorts as the signed id does, above
     // the place: sorting the numbers sorts by id, and the files of one id
     // in the order they were listed.
-    const std::uint32_t id = static_cast<std::uint32_t>(verdict.fields.bitmapId) ^ 0x80000000u;
+    const std::uint32_t id =
+        static_cast<std::uint32_t>(verdict.fields.bitmapId) ^ 0x80000000u;
     order.push_back(std::uint64_t{id} << 32 | bitmaps_.size());
     std::copy(name.begin(), name.end(), free);
     free[name.size()] = '\0';
-    bitmaps_.push_back({file.fileId, std::string_view(free, name.size()), verdict.fields});
+    bitmaps_.push_back(
+        {file.fileId, std::string_view(free, name.size()), verdict.fields});
     free += name.size() + 1;
   }
   std::sort(order.begin(), order.end());
@@ -158,10 +166,12 @@ void Store::readNames() {
   std::size_t kept = 0;
   for (std::size_t place = 0; place < bitmaps_.size(); ++place) {
     StoredBitmap& bitmap = bitmaps_[place];
-    if (kept > 0 && bitmaps_[kept - 1].fields.bitmapId == bitmap.fields.bitmapId) {
+    if (kept > 0 &&
+        bitmaps_[kept - 1].fields.bitmapId == bitmap.fields.bitmapId) {
       taken.push_back({bitmap.fileId, std::string(bitmap.fileName),
                        "bitmap id " + std::to_string(bitmap.fields.bitmapId) +
-                           " is taken by " + std::string(bitmaps_[kept - 1].fileName) +
+                           " is taken by " +
+                           std::string(bitmaps_[kept - 1].fileName) +
                            " already",
                        "file", bitmap.fields.bitmapId});
       continue;
@@ -181,24 +191,29 @@ void Store::readNames() {
     const auto middle = static_cast<std::ptrdiff_t>(strays_.size());
     strays_.insert(strays_.end(), std::make_move_iterator(taken.begin()),
                    std::make_move_iterator(taken.end()));
-    std::inplace_merge(strays_.begin(), strays_.begin() + middle, strays_.end(), byFileId);
+    std::inplace_merge(strays_.begin(), strays_.begin() + middle, strays_.end(),
+                       byFileId);
   }
 }
 
 Store::~Store() = default;
 
 const StoredBitmap* Store::find(int bitmapId) const {
-  const auto found = std::lower_bound(
-      bitmaps_.begin(), bitmaps_.end(), bitmapId,
-      [](const StoredBitmap& bitmap, int id) { return bitmap.fields.bitmapId < id; });
-  return found != bitmaps_.end() && found->fields.bitmapId == bitmapId ? &*found : nullptr;
+  const auto found =
+      std::lower_bound(bitmaps_.begin(), bitmaps_.end(), bitmapId,
+                       [](const StoredBitmap& bitmap, int id) {
+                         return bitmap.fields.bitmapId < id;
+                       });
+  return found != bitmaps_.end() && found->fields.bitmapId == bitmapId
+             ? &*found
+             : nullptr;
 }
 
 const StoredBitmap& Store::require(int bitmapId) {
   const StoredBitmap* bitmap = find(bitmapId);
   if (bitmap == nullptr) {
-    throw CommandFailed("no bitmap " + std::to_string(bitmapId) + " in the store '" +
-                        directory_ + "'");
+    throw CommandFailed("no bitmap " + std::to_string(bitmapId) +
+                        " in the store '" + directory_ + "'");
   }
   const auto place = static_cast<std::size_t>(bitmap - bitmaps_.data());
   if (place < unrecovered_.size() && unrecovered_[place]) {
@@ -216,7 +231,8 @@ std::string Store::pathOf(const StoredBitmap& bitmap) const {
   return (fs::path(fileManager_->directory()) / bitmap.fileName).string();
 }
 
-std::int64_t Store::fileSize(const StoredBitmap& bitmap, std::error_code& error) const {
+std::int64_t Store::fileSize(const StoredBitmap& bitmap,
+                             std::error_code& error) const {
   // The names are zero-terminated in names_.
   return folder_->fileSize(bitmap.fileName.data(), error);
 }

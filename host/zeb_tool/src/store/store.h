@@ -58,7 +58,8 @@ class Store {
   // bitmap file name is a bitmap, the first of each id; the others, but the
   // lock's file, are left alone and listed in strays(). The bitmaps go to
   // bitmapRecovered as `recovery` says.
-  Store(const std::string& directory, bool create, StoreLock::Mode mode, Recovery recovery);
+  Store(const std::string& directory, bool create, StoreLock::Mode mode,
+        Recovery recovery);
   ~Store();
 
   Store(const Store&) = delete;
@@ -77,7 +78,8 @@ class Store {
   std::string pathOf(const StoredBitmap& bitmap) const;
   // The size of a bitmap's file in bytes, following a link as
   // std::filesystem::file_size does; on failure -1 and `error` says why.
-  std::int64_t fileSize(const StoredBitmap& bitmap, std::error_code& error) const;
+  std::int64_t fileSize(const StoredBitmap& bitmap,
+                        std::error_code& error) const;
 
   // Sorted by bitmap id.
   const std::vector<StoredBitmap>& bitmaps() const { return bitmaps_; }

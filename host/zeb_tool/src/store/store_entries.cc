@@ -24,12 +24,15 @@ StrayFile judge(const fs::directory_entry& entry, const std::string& name) {
       const fs::path target = fs::read_symlink(entry.path(), error);
       stray.reason = "a link to '" + target.string() + "', which leads nowhere";
     } else if (bitmapName) {
-      stray.reason = "a link with a bitmap file name, but the store takes plain files only";
+      stray.reason =
+          "a link with a bitmap file name, but the store takes plain files "
+          "only";
     }
   } else if (type == fs::file_type::directory) {
     stray.kind = "folder";
     if (bitmapName) {
-      stray.reason = "a folder with a bitmap file name, but only a file can hold a bitmap";
+      stray.reason =
+          "a folder with a bitmap file name, but only a file can hold a bitmap";
     }
   } else if (type != fs::file_type::regular && bitmapName) {
     stray.reason = "not a plain file, though its name is a bitmap file name";
@@ -49,9 +52,10 @@ std::vector<StrayFile> entriesThatAreNotFiles(const std::string& directory) {
       strays.push_back(std::move(stray));
     }
   }
-  std::sort(strays.begin(), strays.end(), [](const StrayFile& a, const StrayFile& b) {
-    return a.fileName < b.fileName;
-  });
+  std::sort(strays.begin(), strays.end(),
+            [](const StrayFile& a, const StrayFile& b) {
+              return a.fileName < b.fileName;
+            });
   return strays;
 }
 

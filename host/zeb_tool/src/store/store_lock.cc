@@ -32,8 +32,9 @@ int lockWaitSeconds() {
   errno = 0;
   const long seconds = std::strtol(given, &end, 10);
   if (*end != '\0' || errno == ERANGE || seconds < 0 || seconds > 86400) {
-    throw CommandFailed(std::string(kLockWaitVariable) + " is '" + given +
-                        "'; it takes the seconds to wait for the store, 0 to 86400");
+    throw CommandFailed(
+        std::string(kLockWaitVariable) + " is '" + given +
+        "'; it takes the seconds to wait for the store, 0 to 86400");
   }
   return static_cast<int>(seconds);
 }
@@ -63,23 +64,24 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
   }
   // Out at once, whatever buffering standard error has: someone may be
   // waiting for this line.
-  const std::string note = "zeb: waiting for another zeb run to finish with the store '" +
-                           directory + "' (giving up after " + std::to_string(waitSeconds) +
-                           " s)\n";
+  const std::string note =
+      "zeb: waiting for another zeb run to finish with the store '" +
+      directory + "' (giving up after " + std::to_string(waitSeconds) + " s)\n";
   std::cerr.flush();
   std::fputs(note.c_str(), stderr);
   std::fflush(stderr);
   // The platforms' blocking waits cannot be given a time limit; a short
   // poll costs nothing next to the run being waited for.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (file_->tryLock(exclusive, error) == LockFile::Outcome::kTaken) {
       return;
     }
   }
-  throw CommandFailed("gave up waiting: another zeb run kept the store '" + directory +
-                      "' busy for " + std::to_string(waitSeconds) +
+  throw CommandFailed("gave up waiting: another zeb run kept the store '" +
+                      directory + "' busy for " + std::to_string(waitSeconds) +
                       " s; nothing was done (" + kLockWaitVariable +
                       " sets the seconds to wait)");
 }

@@ -33,9 +33,11 @@ constexpr ReportSite kRecoveredExists{
 constexpr ReportSite kRecoveredNotAName{
     kSourceFile, 190, "kest::tarnix::zeb::BitmapStorageWin32::bitmapRecovered"};
 constexpr ReportSite kToNameTypeCode{
-    kSourceFile, 228, "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
+    kSourceFile, 228,
+    "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
 constexpr ReportSite kToNameExtension{
-    kSourceFile, 242, "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
+    kSourceFile, 242,
+    "kest::tarnix::zeb::BitmapStorageWin32::ItemInfo::toName"};
 constexpr ReportSite kFindIdNotFound{
     kSourceFile, 366, "kest::tarnix::zeb::BitmapStorageWin32::findId"};
 
@@ -46,7 +48,8 @@ constexpr char kUnsupportedType[] = "Unsupported bitmap type [type=%d]";
 
 // The file manager's mode for an open.
 int openMode(bool write) {
-  return write ? iface::filemanageri::kFileModeWrite : iface::filemanageri::kFileModeRead;
+  return write ? iface::filemanageri::kFileModeWrite
+               : iface::filemanageri::kFileModeRead;
 }
 
 }  // namespace
@@ -76,8 +79,8 @@ std::string BitmapStorageWin32::ItemInfo::toName(int bitmapId) const {
     reportFatal(kToNameExtension, kUnsupportedType, entryType);
   }
   fields.typeCode = byCode != nullptr ? byCode->typeCode : 0;
-  const char* extension = byExtension != nullptr ? byExtension->extension
-                                                 : kBitmapNameNoExtension;
+  const char* extension =
+      byExtension != nullptr ? byExtension->extension : kBitmapNameNoExtension;
   return formatBitmapName(fields, extension);
 }
 
@@ -141,7 +144,8 @@ BitmapStorageWin32::~BitmapStorageWin32() {
   fileManager.reset();
 }
 
-BitmapStorageWin32::Registry::iterator BitmapStorageWin32::findId(int bitmapId) {
+BitmapStorageWin32::Registry::iterator BitmapStorageWin32::findId(
+    int bitmapId) {
   const Registry::iterator entry = registry.find(bitmapId);
   if (entry == registry.end()) {
     reportFatal(kFindIdNotFound, "Bitmap not found [bitmap=%d]", bitmapId);
@@ -291,7 +295,8 @@ std::shared_ptr<IBitmapStream> BitmapStorageWin32::openBitmap(int bitmapId,
   } else {
     const int fileId = item->fileId;
     std::shared_ptr<IManagedFile> file = fileManager->getFile(fileId);
-    const bool fileOpened = file != nullptr && file->openFile(openMode(write), path);
+    const bool fileOpened =
+        file != nullptr && file->openFile(openMode(write), path);
     if (!fileOpened) {
       reportFatal(kOpenBitmapCannotOpen, kCannotOpenFile, fileId, bitmapId);
     }

@@ -60,7 +60,10 @@ BitmapStreamWin32::BitmapStreamWin32()
     : handle(nullptr), mode(kFileModeRead), ownsFile(false) {}
 
 BitmapStreamWin32::BitmapStreamWin32(std::shared_ptr<IManagedFile> managedFile)
-    : handle(nullptr), file(std::move(managedFile)), mode(kFileModeRead), ownsFile(true) {}
+    : handle(nullptr),
+      file(std::move(managedFile)),
+      mode(kFileModeRead),
+      ownsFile(true) {}
 
 BitmapStreamWin32::~BitmapStreamWin32() = default;
 
@@ -72,10 +75,9 @@ void BitmapStreamWin32::open(const std::string& name, bool read, bool write) {
   if (read || write) {
     const DWORD access =
         (read ? GENERIC_READ : 0u) | (write ? GENERIC_WRITE : 0u);
-    handle = CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
-                         nullptr);
+    handle = CreateFileA(
+        name.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       reportFatal(kOpenFailed,
@@ -139,8 +141,8 @@ void BitmapStreamWin32::read(void* buffer, int size) {
     return;
   }
   DWORD bytesRead = 0;
-  const BOOL result = ReadFile(handle, buffer, static_cast<DWORD>(size),
-                               &bytesRead, nullptr);
+  const BOOL result =
+      ReadFile(handle, buffer, static_cast<DWORD>(size), &bytesRead, nullptr);
   if (!result || bytesRead != static_cast<DWORD>(size)) {
     const DWORD error = GetLastError();
     reportFatal(kReadFailed, kReadFailedMessage, size, errorCode(error));

@@ -109,16 +109,16 @@ std::string formatBitmapName(const BitmapNameFields& fields,
   return std::string(buffer);
 }
 
-const BitmapNameType* parseBitmapName(const char* name, BitmapNameFields& fields) {
+const BitmapNameType* parseBitmapName(const char* name,
+                                      BitmapNameFields& fields) {
   const char* cursor = name;
   if (std::strncmp(cursor, "zeb_", 4) != 0) {
     return nullptr;
   }
   cursor += 4;
   BitmapNameFields read;
-  int* const numbers[] = {&read.typeCode,    &read.pixelWidth,
-                          &read.pixelHeight, &read.bitmapId,
-                          &read.resolutionX, &read.resolutionY,
+  int* const numbers[] = {&read.typeCode, &read.pixelWidth,  &read.pixelHeight,
+                          &read.bitmapId, &read.resolutionX, &read.resolutionY,
                           &read.flags};
   for (std::size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i) {
     if (i > 0 && !scanLiteral(cursor, '_')) {

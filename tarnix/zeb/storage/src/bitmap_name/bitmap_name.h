@@ -1,5 +1,6 @@
 // The bitmap file name, the library's one persistent format:
-//   zeb_<type code>_<width>_<height>_<id>_<resolution x>_<resolution y>_<flags>.<extension>
+//   zeb_<type code>_<width>_<height>_<id>_<resolution x>_<resolution
+//   y>_<flags>.<extension>
 // Both directions work in place on fixed buffers, take no lock and allocate
 // nothing but the resulting name.
 #ifndef TARNIX_ZEB_STORAGE_SRC_BITMAP_NAME_BITMAP_NAME_H_
@@ -60,7 +61,8 @@ std::string formatBitmapName(const BitmapNameFields& fields,
 // type code must be in the table and the extension must be that code's, as
 // a whole and case-sensitive. Returns the type's row and fills `fields`, or
 // returns nullptr and leaves `fields` untouched.
-const BitmapNameType* parseBitmapName(const char* name, BitmapNameFields& fields);
+const BitmapNameType* parseBitmapName(const char* name,
+                                      BitmapNameFields& fields);
 
 }  // namespace zeb
 }  // namespace tarnix

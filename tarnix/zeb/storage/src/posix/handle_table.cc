@@ -99,7 +99,8 @@ void lockBeforeFork() {
 }
 void unlockInParent() {
   if (g_fork_done[0] >= 0) {
-    void (*const seam)() = g_test_seams.forkWaits.load(std::memory_order_relaxed);
+    void (*const seam)() =
+        g_test_seams.forkWaits.load(std::memory_order_relaxed);
     if (seam != nullptr) seam();
     ::close(g_fork_done[1]);
     // The child writes one byte once it has closed its copies; end of file
@@ -113,7 +114,8 @@ void unlockInParent() {
   g_table_mutex.unlock();
 }
 void dropInheritedHandles() {
-  void (*const seam)() = g_test_seams.childForked.load(std::memory_order_relaxed);
+  void (*const seam)() =
+      g_test_seams.childForked.load(std::memory_order_relaxed);
   if (seam != nullptr) seam();
   for (std::uint32_t index = 0; index < g_next_fresh; ++index) {
     Slot* slot = slotAt(index);
@@ -220,7 +222,8 @@ int retireHandle(HANDLE handle, std::uint32_t* index) {
     return -1;
   }
   while (slot->users.load() != 0) {
-    void (*const seam)() = g_test_seams.closeWaits.load(std::memory_order_relaxed);
+    void (*const seam)() =
+        g_test_seams.closeWaits.load(std::memory_order_relaxed);
     if (seam != nullptr) seam();
     std::this_thread::yield();
   }

@@ -54,7 +54,10 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
   DWORD nFileSizeLow;
 };
 
-enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel };
+enum GET_FILEEX_INFO_LEVELS {
+  GetFileExInfoStandard = 0,
+  GetFileExMaxInfoLevel
+};
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -117,7 +120,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
                      PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
-BOOL GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+BOOL GetFileAttributesExA(LPCSTR lpFileName,
+                          GET_FILEEX_INFO_LEVELS fInfoLevelId,
                           LPVOID lpFileInformation);
 BOOL CloseHandle(HANDLE hObject);
 DWORD GetLastError();
