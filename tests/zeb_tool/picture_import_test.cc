@@ -250,6 +250,19 @@ TEST(PictureImportTest,
   EXPECT_EQ(store.state(), DataState::kNotWritten);
 }
 
+// A folder with a picture's name is no damaged picture.
+TEST(PictureImportTest, AFolderWithAPicturesNameIsToldAsAFolder) {
+  zeb_test::ScratchDirectory folders("zeb-import-folder");
+  for (const char* name : {"a.png", "a.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folders.pathOf(name);
+    std::filesystem::create_directory(path);
+    ImportStore store(zebi::kBitmapTypeGray, 16, 16);
+    EXPECT_EQ(store.import(path), "cannot open '" + path + "': it is a folder");
+    EXPECT_EQ(store.state(), DataState::kNotWritten);
+  }
+}
+
 // --page on the command line: a whole number from 1, checked before the
 // store is opened, and the page it names is the one imported.
 TEST(PictureImportTest, ThePageOptionOfImport) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "pictures/picture_codec.h"
 #include "platform/host_files.h"
@@ -18,6 +20,12 @@ PictureFile::PictureFile(const std::string& path, Mode mode)
     }
     setBinary(file_);
     return;
+  }
+  // A folder opens for reading on POSIX and then reads as empty, which
+  // would be told as a damaged picture.
+  std::error_code error;
+  if (mode == Mode::kRead && std::filesystem::is_directory(path, error)) {
+    throw PictureFileError("cannot open '" + path + "': it is a folder");
   }
   file_ = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "wb");
   if (file_ == nullptr) {
