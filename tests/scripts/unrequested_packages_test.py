@@ -3,17 +3,16 @@
 command: its own processes' files, never those of apt, dpkg or what they
 start, however strace interleaves the processes and reuses their ids."""
 
-import importlib.util
 import os
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, "..", "..", "scripts", "unrequested_packages.py")
-spec = importlib.util.spec_from_file_location("unrequested_packages", SCRIPT)
-checker = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(checker)
+# The checker is read from the source tree, which its byte code stays out of.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+import unrequested_packages as checker  # noqa: E402  (found through the path above)
 
 # "make coverage" as strace -f -z -q shows it: the command's shell (100)
 # starts apt-get (101), whose download method (104) and dpkg (102) print
