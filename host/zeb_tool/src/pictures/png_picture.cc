@@ -15,25 +15,17 @@ namespace {
 // with a destructor, so that the jump skips nothing.
 class PngCodec {
  protected:
-  explicit PngCodec(bool writing) : writing_(writing) {}
-  // Here rather than in the reader and writer, so that a constructor that
-  // throws still frees them.
-  ~PngCodec() {
-    if (writing_) {
-      png_destroy_write_struct(&png_, &info_);
-    } else {
-      png_destroy_read_struct(&png_, &info_, nullptr);
-    }
-  }
+  PngCodec() = default;
+  // Here rather than in the writer, so that a constructor that throws
+  // still frees them.
+  ~PngCodec() { png_destroy_write_struct(&png_, &info_); }
   PngCodec(const PngCodec&) = delete;
   PngCodec& operator=(const PngCodec&) = delete;
 
-  // Makes the structures; `io` is the file libpng reads or writes.
+  // Makes the structures; `io` is the file libpng writes.
   void start(std::FILE* io) {
-    png_ = writing_ ? png_create_write_struct(PNG_LIBPNG_VER_STRING, this,
-                                              onError, onWarning)
-                    : png_create_read_struct(PNG_LIBPNG_VER_STRING, this,
-                                             onError, onWarning);
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError,
+                                   onWarning);
     if (png_ == nullptr || (info_ = png_create_info_struct(png_)) == nullptr) {
       throw PictureError("libpng cannot start: out of memory");
     }
@@ -44,14 +36,11 @@ class PngCodec {
   template <typename Step>
   void guarded(const Step& step) {
     if (setjmp(png_jmpbuf(png_))) {
-      // libpng's own reader says no more than this when the file ends early.
-      throw PictureError(error_ == "Read Error" ? "the PNG is cut short"
-                                                : error_);
+      throw PictureError(error_);
     }
     step();
   }
 
-  const bool writing_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 
@@ -77,7 +66,7 @@ png_uint_32 pixelsPerMetre(int dotsPerInch) {
 class PngWriter : public PictureWriter, private PngCodec {
  public:
   PngWriter(const std::string& path, const PictureShape& shape)
-      : PngCodec(true), file_(path, PictureFile::Mode::kWrite), shape_(shape) {
+      : file_(path, PictureFile::Mode::kWrite), shape_(shape) {
     start(file_.get());
     guarded([&] {
       // libpng refuses a picture wider or taller than a million pixels
