@@ -92,6 +92,13 @@ def main():
     for row in g:
         packbits += bytes([127]) + row + bytes(112)  # a literal run of 128 for a row of 16
     write("tiff_packbits_overrun.tif", tiff_gray(16, 16, 32773, bytes(packbits)))
+    deflated = zlib.compress(b"".join(g), 9)
+    write("tiff_deflate_adler_off.tif",
+          tiff_gray(16, 16, 8, deflated[:-1] + bytes([deflated[-1] ^ 0x01])))
+    # One strip of more than import decodes at once (8 MiB): read a row at a
+    # time.
+    write("tiff_large_strip.tif",
+          tiff_gray(4096, 2049, 8, zlib.compress(b"".join(gray_rows(4096, 2049)), 9)))
     # Chunks and shapes that declare more than memory should hold.
     text = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 0, 0, 0, 0))
     for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT"):

@@ -197,6 +197,8 @@ TEST(PictureImportTest,
       {"tiff_packbits_overrun.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "Discarding 112 bytes to avoid buffer overrun"},
       {"tiff_jpeg_cut.tif", zebi::kBitmapTypeGray, 48, 48, 0, kJpegCutReason},
+      {"tiff_deflate_adler_off.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Decoding error at scanline 0"},
       // Chunks and shapes that declare more than import holds.
       {"png_huge_tEXt.png", zebi::kBitmapTypeGray, 16, 16, 0,
        "tEXt: chunk data is too large"},
@@ -322,6 +324,28 @@ TEST(PictureImportTest, DamageAfterTheFirstPieceLeavesTheBitmapIncomplete) {
                                     "holds 1048576 of its 1100000 bytes): "
                                     "write it again");
   EXPECT_EQ(store.state(), DataState::kIncomplete);
+}
+
+// A strip is decoded whole, unless it holds more than import decodes at
+// once: then it is read a row at a time, to the same pixels.
+TEST(PictureImportTest, AStripLargerThanTheBufferLimitIsReadRowByRow) {
+  const std::string path = picturePath("tiff_large_strip.tif");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  constexpr int kWidth = 4096;
+  constexpr int kHeight = 2049;  // one strip of just over 8 MiB
+  static_assert(std::uint64_t{kWidth} * kHeight > kPictureBufferLimit, "");
+  std::string raster;
+  raster.reserve(std::size_t{kWidth} * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      raster += static_cast<char>((x * 7 + y * 13) & 0xFF);
+    }
+  }
+  ImportStore store(zebi::kBitmapTypeGray, kWidth, kHeight);
+  EXPECT_EQ(store.import(path), "");
+  EXPECT_TRUE(store.data() == raster);  // (no dump of 8 MiB on failure)
 }
 
 // Rows longer than the data path's piece go through in parts of rows. (RGB,

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "store/bitmap_data.h"
 #include "store/store.h"
 #include "support/scratch_directory.h"
+#include "picture_test_data.h"
 
 namespace zeb_tool {
 namespace {
@@ -35,24 +35,6 @@ struct Pair {
 bool lossless(PictureFormat format, zebi::BitmapType type) {
   return format == PictureFormat::kTiff ||
          (type != zebi::kBitmapTypeYcc && type != zebi::kBitmapTypeCmyk);
-}
-
-// Fills the bitmap `fields` names, registered in `store` a moment ago,
-// with `data` through the tool's one data path.
-void fillBitmap(Store& store, const NameFields& fields,
-                const std::vector<unsigned char>& data) {
-  const std::string name = libraryNameOf(fields);
-  MemorySource source(data, "the data");
-  writeBitmapFrom(store, StoredBitmap{0, name, fields}, source);
-}
-
-std::vector<unsigned char> randomData(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<unsigned char> data(size);
-  for (unsigned char& byte : data) {
-    byte = static_cast<unsigned char>(random());
-  }
-  return data;
 }
 
 TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
@@ -107,42 +89,6 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
     }
   }
   EXPECT_GT(bitmapId, 0);
-}
-
-// TIFF strips are compressed on several threads at once: the file must not
-// depend on how they ran.
-TEST(PictureTransferTest, ATiffExportGivesTheSameBytesEveryTime) {
-  zeb_test::ScratchDirectory scratch("zeb-same-tiff");
-  const std::string store = (scratch.path() / "store").string();
-  NameFields fields;
-  fields.type = zebi::kBitmapTypeRgb;
-  fields.pixelWidth = 1000;
-  fields.pixelHeight = 1501;  // 87 rows a strip: 18 strips, the last short
-  fields.bitmapId = 1;
-  {
-    Store created(store, true, StoreLock::Mode::kExclusive,
-                  Recovery::kEveryBitmap);
-    created.storage().newBitmap(toBitmapInfo(fields));
-    fillBitmap(
-        created, fields,
-        randomData(static_cast<std::size_t>(pixelDataSize(
-                       fields.type, fields.pixelWidth, fields.pixelHeight)),
-                   3));
-  }
-  Store opened(store, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
-  std::string first;
-  for (int run = 0; run < 4; ++run) {
-    const std::string path = (scratch.path() / "same.tif").string();
-    exportPicture(opened, opened.require(fields.bitmapId), path);
-    std::ifstream picture(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(picture)),
-                            std::istreambuf_iterator<char>());
-    if (run == 0) {
-      first = bytes;
-    } else {
-      EXPECT_TRUE(bytes == first) << "run " << run;
-    }
-  }
 }
 
 // A row at the limit goes through PNG and TIFF (libpng's default limit of

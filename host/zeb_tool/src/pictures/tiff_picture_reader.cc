@@ -1,7 +1,8 @@
 // TIFF import: libtiff through the tool's one open of the file, with
 // libtiff's allocations held to kPictureBufferLimit, and every warning
-// about the file an error. Strips of interleaved channels are read a row
-// at a time; tiles and planes a band of rows at a time.
+// about the file an error. A band of rows is decoded at a time: a strip (of
+// each plane) or a row of tiles; a strip too large to hold, a row at a
+// time.
 #include <tiffio.h>
 
 #include <sys/stat.h>
@@ -189,7 +190,7 @@ class TiffReader : public RowPictureReader {
           std::max<std::uint64_t>(tileRow, shape_.rowBytes()) * bandRows_,
           "a row of its tiles", "give one in strips or with smaller tiles");
     } else if (planar_) {
-      bandRows_ = std::min(field32(tiff_, TIFFTAG_ROWSPERSTRIP), height);
+      bandRows_ = rowsPerStrip(height);
       requireBufferLimit(
           static_cast<std::uint64_t>(bandRows_) * shape_.rowBytes(),
           "the strips of its " + std::to_string(samples_) +
@@ -199,6 +200,21 @@ class TiffReader : public RowPictureReader {
                shape_.rowBytes()) {
       throw PictureError("a TIFF whose rows are not " +
                          std::to_string(shape_.rowBytes()) + " bytes");
+    } else {
+      // A deflated strip decoded whole takes one call of zlib, not one a
+      // row: far less work, with the same checks (zlib's own, of the whole
+      // strip). Other codecs stay a row at a time, as some see damage only
+      // so: PackBits warns of a row that runs over only when it decodes
+      // that row alone. So does a strip larger than the buffer limit (one
+      // strip for the whole picture, say), which libtiff can read a row at
+      // a time.
+      const std::uint16_t compression = field16(tiff_, TIFFTAG_COMPRESSION);
+      bandRows_ = rowsPerStrip(height);
+      scanlines_ = (compression != COMPRESSION_NONE &&
+                    compression != COMPRESSION_ADOBE_DEFLATE &&
+                    compression != COMPRESSION_DEFLATE) ||
+                   static_cast<std::uint64_t>(bandRows_) * shape_.rowBytes() >
+                       kPictureBufferLimit;
     }
   }
 
@@ -212,7 +228,7 @@ class TiffReader : public RowPictureReader {
  protected:
   void decodeRow(unsigned char* row) override {
     const auto y = static_cast<std::uint32_t>(rowsDecoded());
-    if (!tiled_ && !planar_) {
+    if (scanlines_) {
       if (TIFFReadScanline(tiff_, row, y, 0) != 1) {
         fail();
       }
@@ -222,7 +238,7 @@ class TiffReader : public RowPictureReader {
     if (band_.empty() || y >= bandStart_ + bandRows_) {
       bandStart_ = band_.empty() ? 0 : bandStart_ + bandRows_;
       band_.resize(static_cast<std::size_t>(bandRows_) * shape_.rowBytes());
-      tiled_ ? readTileBand() : readPlaneBand();
+      tiled_ ? readTileBand() : readStripBand();
     }
     std::memcpy(row,
                 band_.data() + static_cast<std::size_t>(y - bandStart_) *
@@ -315,24 +331,37 @@ class TiffReader : public RowPictureReader {
     }
   }
 
-  void readPlaneBand() {
-    const std::size_t planeRowBytes = static_cast<std::size_t>(shape_.width);
-    tile_.resize(planeRowBytes * bandRows_);
+  // The band's strip of each plane, interleaved into the band, or its one
+  // strip of interleaved channels, straight into it.
+  void readStripBand() {
+    const std::size_t planeRowBytes =
+        planar_ ? static_cast<std::size_t>(shape_.width) : shape_.rowBytes();
+    if (planar_) {
+      tile_.resize(planeRowBytes * bandRows_);
+    }
+    unsigned char* const target = planar_ ? tile_.data() : band_.data();
     const std::uint32_t stripsPerPlane =
         (static_cast<std::uint32_t>(shape_.height) + bandRows_ - 1) / bandRows_;
     const std::uint32_t rows = rowsInBand();
-    for (int sample = 0; sample < samples_; ++sample) {
+    for (int sample = 0; sample < (planar_ ? samples_ : 1); ++sample) {
       const std::uint32_t strip =
           static_cast<std::uint32_t>(sample) * stripsPerPlane +
           bandStart_ / bandRows_;
       const tmsize_t wanted = static_cast<tmsize_t>(planeRowBytes * rows);
-      if (TIFFReadEncodedStrip(tiff_, strip, tile_.data(), wanted) != wanted) {
+      if (TIFFReadEncodedStrip(tiff_, strip, target, wanted) != wanted) {
         fail();
       }
       check();
-      interleave(tile_.data(), planeRowBytes, sample, 0,
-                 static_cast<std::uint32_t>(shape_.width), rows);
+      if (planar_) {
+        interleave(tile_.data(), planeRowBytes, sample, 0,
+                   static_cast<std::uint32_t>(shape_.width), rows);
+      }
     }
+  }
+
+  // libtiff refuses a RowsPerStrip of 0; its default is the whole picture.
+  std::uint32_t rowsPerStrip(std::uint32_t height) const {
+    return std::min(field32(tiff_, TIFFTAG_ROWSPERSTRIP), height);
   }
 
   void requireLayout() const {
@@ -398,6 +427,7 @@ class TiffReader : public RowPictureReader {
   int samples_ = 1;
   bool planar_ = false;
   bool tiled_ = false;
+  bool scanlines_ = false;  // strips too large to hold, read a row at a time
   std::uint32_t tileWidth_ = 0;
   std::uint32_t bandRows_ = 0;   // rows read together: a tile's or a strip's
   std::uint32_t bandStart_ = 0;  // the band's first row
