@@ -1,8 +1,11 @@
 # libpng and libtiff for the Windows build, from Debian's own source
 # packages: the same versions, with the same patches, as Debian ships for
 # Linux, cross-built with this build's mingw-w64 over Debian's
-# libz-mingw-w64-dev, and linked statically into the zeb tool. The Linux
-# build and this one then run the same picture code on the same libraries.
+# libz-mingw-w64-dev, and linked statically into the zeb tool. libtiff is
+# built over libdeflate as well, as Debian builds it: a deflated strip read
+# whole goes through libdeflate, with libdeflate's checks and messages. The
+# Linux build and this one then run the same picture code on the same
+# libraries.
 #
 # The sources come through apt-get source (scripts/deps.sh adds the deb-src
 # entry); each .dsc is checked against the hash below and its tarballs
@@ -11,8 +14,8 @@
 # stamp, which names the versions and the compiler.
 #
 # Gives the imported targets ZebPictures::PNG and ZebPictures::TIFF, and the
-# licences of libpng, libtiff and zlib (Debian's copyright files) in
-# ZEB_PICTURE_LIBRARY_LICENCES.
+# licences of libpng, libtiff, libdeflate and zlib (Debian's copyright files)
+# in ZEB_PICTURE_LIBRARY_LICENCES.
 
 set(ZEB_LIBPNG_DEBIAN_SOURCE libpng1.6)
 set(ZEB_LIBPNG_DEBIAN_VERSION 1.6.39-2+deb12u5)
@@ -20,6 +23,9 @@ set(ZEB_LIBPNG_DSC_SHA256 7b86211030a34deb6b0a2cd7e1d9db0fe92443fd30cab537fb89b1
 set(ZEB_LIBTIFF_DEBIAN_SOURCE tiff)
 set(ZEB_LIBTIFF_DEBIAN_VERSION 4.5.0-6+deb12u4)
 set(ZEB_LIBTIFF_DSC_SHA256 b32082304d725936078d687303fcf771c9ecf738b505f9a66a29e8ba282c8615)
+set(ZEB_LIBDEFLATE_DEBIAN_SOURCE libdeflate)
+set(ZEB_LIBDEFLATE_DEBIAN_VERSION 1.14-1)
+set(ZEB_LIBDEFLATE_DSC_SHA256 1f82791c5ac5623ed110e09cc991471deebfe4c419414392d1242e122c6f4c19)
 
 set(_zeb_pictures_root ${PROJECT_BINARY_DIR}/third_party/pictures)
 set(_zeb_pictures_prefix ${_zeb_pictures_root}/prefix)
@@ -29,19 +35,26 @@ set(_zeb_pictures_stamp ${_zeb_pictures_root}/built.stamp)
 set(_zeb_common_options -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
 set(_zeb_png_options -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
     -DPNG_HARDWARE_OPTIMIZATIONS=ON)
-# zlib's deflate and libtiff's own codecs (LZW, PackBits, CCITT, ...).
+# zlib's deflate with libdeflate, and libtiff's own codecs (LZW, PackBits,
+# CCITT, ...). libdeflate's own build is a Makefile: its static library
+# alone.
+set(_zeb_deflate_options libdeflatestatic.lib)
 set(_zeb_tiff_options -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF
-    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=OFF -Djpeg=OFF
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=ON
+    -DDeflate_INCLUDE_DIR=${_zeb_pictures_prefix}/include
+    -DDeflate_LIBRARY=${_zeb_pictures_prefix}/lib/libdeflate.a -Djpeg=OFF
     -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dsphinx=OFF
     -Dtiff-opengl=OFF)
-foreach(_zeb_package GLUT OpenGL JPEG ZSTD LibLZMA WebP JBIG LERC Deflate)
+foreach(_zeb_package GLUT OpenGL JPEG ZSTD LibLZMA WebP JBIG LERC)
   list(APPEND _zeb_tiff_options -DCMAKE_DISABLE_FIND_PACKAGE_${_zeb_package}=ON)
 endforeach()
 
 set(_zeb_pictures_key "${ZEB_LIBPNG_DEBIAN_SOURCE}=${ZEB_LIBPNG_DEBIAN_VERSION}")
 string(APPEND _zeb_pictures_key " ${ZEB_LIBTIFF_DEBIAN_SOURCE}=${ZEB_LIBTIFF_DEBIAN_VERSION}")
+string(APPEND _zeb_pictures_key " ${ZEB_LIBDEFLATE_DEBIAN_SOURCE}=${ZEB_LIBDEFLATE_DEBIAN_VERSION}")
 string(APPEND _zeb_pictures_key " ${CMAKE_C_COMPILER}")
-string(SHA256 _zeb_options_hash "${_zeb_common_options};${_zeb_png_options};${_zeb_tiff_options}")
+string(SHA256 _zeb_options_hash
+       "${_zeb_common_options};${_zeb_png_options};${_zeb_deflate_options};${_zeb_tiff_options}")
 string(APPEND _zeb_pictures_key " options ${_zeb_options_hash}")
 
 find_library(ZEB_MINGW_ZLIB libz.a)
@@ -136,12 +149,29 @@ function(_zeb_pictures_build name tree)
     ${CMAKE_COMMAND} --install ${build})
 endfunction()
 
+# libdeflate's Makefile, with this build's C compiler and archiver; its
+# library and header go to the prefix as libtiff's FindDeflate looks for
+# them.
+function(_zeb_pictures_make name tree)
+  find_program(ZEB_MAKE make REQUIRED)
+  set(jobs $ENV{ZEB_JOBS})
+  if(NOT jobs)
+    set(jobs 4)
+  endif()
+  _zeb_pictures_run("building ${name}" ${_zeb_pictures_root}/${name}-build.log
+    ${ZEB_MAKE} -C ${tree} -j ${jobs} CC=${CMAKE_C_COMPILER} AR=${CMAKE_AR} ${ARGN})
+  file(MAKE_DIRECTORY ${_zeb_pictures_prefix}/lib ${_zeb_pictures_prefix}/include)
+  file(COPY_FILE ${tree}/libdeflatestatic.lib ${_zeb_pictures_prefix}/lib/libdeflate.a)
+  file(COPY_FILE ${tree}/libdeflate.h ${_zeb_pictures_prefix}/include/libdeflate.h)
+endfunction()
+
 set(_zeb_pictures_built "")
 if(EXISTS ${_zeb_pictures_stamp})
   file(READ ${_zeb_pictures_stamp} _zeb_pictures_built)
 endif()
 if(NOT _zeb_pictures_built STREQUAL _zeb_pictures_key)
-  message(STATUS "Building ${ZEB_LIBPNG_DEBIAN_SOURCE} ${ZEB_LIBPNG_DEBIAN_VERSION} and "
+  message(STATUS "Building ${ZEB_LIBPNG_DEBIAN_SOURCE} ${ZEB_LIBPNG_DEBIAN_VERSION}, "
+                 "${ZEB_LIBDEFLATE_DEBIAN_SOURCE} ${ZEB_LIBDEFLATE_DEBIAN_VERSION} and "
                  "${ZEB_LIBTIFF_DEBIAN_SOURCE} ${ZEB_LIBTIFF_DEBIAN_VERSION} for mingw-w64 "
                  "from Debian's sources (once per build folder)")
   file(REMOVE ${_zeb_pictures_stamp})
@@ -149,6 +179,9 @@ if(NOT _zeb_pictures_built STREQUAL _zeb_pictures_key)
   _zeb_pictures_source(${ZEB_LIBPNG_DEBIAN_SOURCE} ${ZEB_LIBPNG_DEBIAN_VERSION}
                        ${ZEB_LIBPNG_DSC_SHA256} _zeb_png_tree)
   _zeb_pictures_build(libpng ${_zeb_png_tree} ${_zeb_png_options})
+  _zeb_pictures_source(${ZEB_LIBDEFLATE_DEBIAN_SOURCE} ${ZEB_LIBDEFLATE_DEBIAN_VERSION}
+                       ${ZEB_LIBDEFLATE_DSC_SHA256} _zeb_deflate_tree)
+  _zeb_pictures_make(libdeflate ${_zeb_deflate_tree} ${_zeb_deflate_options})
   _zeb_pictures_source(${ZEB_LIBTIFF_DEBIAN_SOURCE} ${ZEB_LIBTIFF_DEBIAN_VERSION}
                        ${ZEB_LIBTIFF_DSC_SHA256} _zeb_tiff_tree)
   _zeb_pictures_build(libtiff ${_zeb_tiff_tree} ${_zeb_tiff_options})
@@ -157,10 +190,12 @@ if(NOT _zeb_pictures_built STREQUAL _zeb_pictures_key)
        ${_zeb_pictures_prefix}/licences/libpng-copyright.txt)
   file(COPY_FILE ${_zeb_tiff_tree}/debian/copyright
        ${_zeb_pictures_prefix}/licences/libtiff-copyright.txt)
+  file(COPY_FILE ${_zeb_deflate_tree}/debian/copyright
+       ${_zeb_pictures_prefix}/licences/libdeflate-copyright.txt)
   file(WRITE ${_zeb_pictures_stamp} "${_zeb_pictures_key}")
 endif()
 
-foreach(_zeb_file lib/libpng16.a lib/libtiff.a include/png.h include/tiffio.h)
+foreach(_zeb_file lib/libpng16.a lib/libtiff.a lib/libdeflate.a include/png.h include/tiffio.h)
   if(NOT EXISTS ${_zeb_pictures_prefix}/${_zeb_file})
     message(FATAL_ERROR "the cross-built picture libraries lack ${_zeb_file}; "
                         "remove ${_zeb_pictures_root} and configure again")
@@ -171,6 +206,9 @@ add_library(ZebPictures::zlib STATIC IMPORTED)
 set_target_properties(ZebPictures::zlib PROPERTIES
   IMPORTED_LOCATION ${ZEB_MINGW_ZLIB}
   INTERFACE_INCLUDE_DIRECTORIES ${ZEB_MINGW_ZLIB_INCLUDE})
+add_library(ZebPictures::deflate STATIC IMPORTED)
+set_target_properties(ZebPictures::deflate PROPERTIES
+  IMPORTED_LOCATION ${_zeb_pictures_prefix}/lib/libdeflate.a)
 add_library(ZebPictures::PNG STATIC IMPORTED)
 set_target_properties(ZebPictures::PNG PROPERTIES
   IMPORTED_LOCATION ${_zeb_pictures_prefix}/lib/libpng16.a
@@ -180,10 +218,11 @@ add_library(ZebPictures::TIFF STATIC IMPORTED)
 set_target_properties(ZebPictures::TIFF PROPERTIES
   IMPORTED_LOCATION ${_zeb_pictures_prefix}/lib/libtiff.a
   INTERFACE_INCLUDE_DIRECTORIES ${_zeb_pictures_prefix}/include
-  INTERFACE_LINK_LIBRARIES ZebPictures::zlib)
+  INTERFACE_LINK_LIBRARIES "ZebPictures::deflate;ZebPictures::zlib")
 set(ZEB_PICTURE_LIBRARY_LICENCES
     ${_zeb_pictures_prefix}/licences/libpng-copyright.txt
-    ${_zeb_pictures_prefix}/licences/libtiff-copyright.txt)
+    ${_zeb_pictures_prefix}/licences/libtiff-copyright.txt
+    ${_zeb_pictures_prefix}/licences/libdeflate-copyright.txt)
 if(EXISTS /usr/share/doc/libz-mingw-w64-dev/copyright)
   configure_file(/usr/share/doc/libz-mingw-w64-dev/copyright
                  ${_zeb_pictures_prefix}/licences/zlib-copyright.txt COPYONLY)

@@ -28,9 +28,9 @@ expect_files("${top}"
   include/kest/iface/filemanageri/ifilemanager.h
   include/vam_qor.h
   ${doc}/README.md ${doc}/LICENSE ${doc}/CHANGELOG.md ${doc}/docs/host-guide.md
-  # zeb.exe has libpng, libtiff and zlib linked in: their licences
+  # zeb.exe has libpng, libtiff, libdeflate and zlib linked in: their licences
   ${doc}/third_party/libpng-copyright.txt ${doc}/third_party/libtiff-copyright.txt
-  ${doc}/third_party/zlib-copyright.txt)
+  ${doc}/third_party/libdeflate-copyright.txt ${doc}/third_party/zlib-copyright.txt)
 
 set(example "${WORK}/example")
 run_step("configuring the example host" ${CMAKE_COMMAND} -S "${SOURCE}/examples/host"
