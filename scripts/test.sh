@@ -179,6 +179,8 @@ format_leg() {
 format_leg
 run_leg linux-asan
 run_leg linux-tsan -R 'ConcurrencyTest\.'
+# The Windows build's zeb against the Linux one (ZebTool.CrossBuild).
+export ZEB_PEER_ZEB=$root/build/linux-asan/bin/zeb
 run_leg windows
 # shellcheck source=readme_commands.sh
 . scripts/readme_commands.sh

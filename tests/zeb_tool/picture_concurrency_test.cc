@@ -1,5 +1,6 @@
-// The pictures' threads: TIFF strips deflated several at once, and the
-// second inflate of a PNG's image data (its zlib check) beside libpng. The
+// The pictures' threads: TIFF strips and PNG image data deflated several
+// pieces at once, and the second inflate of a PNG's image data (its zlib
+// check) beside libpng. The
 // suite's name puts it in the ThreadSanitizer leg.
 #include <gtest/gtest.h>
 
@@ -88,31 +89,35 @@ class TwoBitmaps {
   std::unique_ptr<Store> store_;
 };
 
-// TIFF strips are compressed on several threads at once: the file must not
-// depend on how they ran.
-TEST(PictureConcurrencyTest, ATiffExportGivesTheSameBytesEveryTime) {
+// TIFF strips and PNG image data are compressed on several threads at
+// once: the file must not depend on how they ran, and imports whole.
+TEST(PictureConcurrencyTest, AnExportGivesTheSameBytesEveryTime) {
   constexpr int kWidth = 1000;
-  constexpr int kHeight = 1501;  // 87 rows a strip: 18 strips, the last short
+  constexpr int kHeight = 1501;  // TIFF: 87 rows a strip, 18 strips, the
+                                 // last short; PNG: 18 segments of 256 KiB
   const std::vector<unsigned char> data =
       randomData(std::size_t{kWidth} * kHeight * 3, 3);
-  TwoBitmaps store("zeb-same-tiff", zebi::kBitmapTypeRgb, kWidth, kHeight,
+  TwoBitmaps store("zeb-same-picture", zebi::kBitmapTypeRgb, kWidth, kHeight,
                    data);
-  const std::string path = store.pathOf("same.tif");
-  if (!inThisBuild(path)) {
-    return;
-  }
-  std::string first;
-  for (int run = 0; run < 4; ++run) {
-    store.exportFirst(path);
-    const std::string bytes = zeb_test::readWholeFile(path);
-    if (run == 0) {
-      first = bytes;
-    } else {
-      EXPECT_TRUE(bytes == first) << "run " << run;
+  for (const char* name : {"same.tif", "same.png"}) {
+    SCOPED_TRACE(name);
+    const std::string path = store.pathOf(name);
+    if (!inThisBuild(path)) {
+      continue;
     }
+    std::string first;
+    for (int run = 0; run < 4; ++run) {
+      store.exportFirst(path);
+      const std::string bytes = zeb_test::readWholeFile(path);
+      if (run == 0) {
+        first = bytes;
+      } else {
+        EXPECT_TRUE(bytes == first) << "run " << run;
+      }
+    }
+    EXPECT_EQ(store.importSecond(path), "");
+    EXPECT_TRUE(store.secondMatches(data));
   }
-  EXPECT_EQ(store.importSecond(path), "");
-  EXPECT_TRUE(store.secondMatches(data));
 }
 
 // CRC-32 as PNG chunks carry it.
@@ -164,8 +169,7 @@ class PngCheckConcurrencyTest : public ::testing::Test {
 
   PngCheckConcurrencyTest()
       : data_(randomData(std::size_t{kWidth} * kHeight, 11)),
-        store_("zeb-png-check", zebi::kBitmapTypeGray, kWidth, kHeight,
-               data_),
+        store_("zeb-png-check", zebi::kBitmapTypeGray, kWidth, kHeight, data_),
         path_(store_.pathOf("check.png")) {}
 
   // The exported picture, or empty in a build without PNG.
@@ -211,8 +215,7 @@ TEST_F(PngCheckConcurrencyTest, AnAdlerThatDoesNotMatchAtTheEndIsRefused) {
   sealChunk(png, last);
   ASSERT_TRUE(zeb_test::writeWholeFile(path_, png));
   const std::string message = store_.importSecond(path_);
-  EXPECT_NE(message.find("incorrect data check"), std::string::npos)
-      << message;
+  EXPECT_NE(message.find("incorrect data check"), std::string::npos) << message;
   EXPECT_EQ(store_.secondState(), DataState::kIncomplete);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pictures/idat_deflate.h"
 #include "pictures/picture_file.h"
 
 namespace zeb_tool {
@@ -22,14 +23,14 @@ class PngCodec {
   PngCodec(const PngCodec&) = delete;
   PngCodec& operator=(const PngCodec&) = delete;
 
-  // Makes the structures; `io` is the file libpng writes.
-  void start(std::FILE* io) {
+  // Makes the structures; libpng's bytes go to `out`.
+  void start(IdatDeflate& out) {
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError,
                                    onWarning);
     if (png_ == nullptr || (info_ = png_create_info_struct(png_)) == nullptr) {
       throw PictureError("libpng cannot start: out of memory");
     }
-    guarded([&] { png_init_io(png_, io); });
+    guarded([&] { png_set_write_fn(png_, &out, writeData, flushData); });
   }
 
   // Runs `step`; throws PictureError when libpng failed in it.
@@ -51,6 +52,16 @@ class PngCodec {
   }
   static void onWarning(png_structp, png_const_charp) {}
 
+  // No object with a destructor lives here when png_error jumps.
+  static void writeData(png_structp png, png_bytep data, std::size_t size) {
+    auto* const out = static_cast<IdatDeflate*>(png_get_io_ptr(png));
+    if (!out->pass(data, size)) {
+      png_error(png, out->failure().c_str());
+    }
+  }
+  // The file is flushed, and checked, as it is closed.
+  static void flushData(png_structp) {}
+
   std::string error_ = "libpng failed";
 };
 
@@ -66,8 +77,10 @@ png_uint_32 pixelsPerMetre(int dotsPerInch) {
 class PngWriter : public PictureWriter, private PngCodec {
  public:
   PngWriter(const std::string& path, const PictureShape& shape)
-      : file_(path, PictureFile::Mode::kWrite), shape_(shape) {
-    start(file_.get());
+      : file_(path, PictureFile::Mode::kWrite),
+        out_(file_.get()),
+        shape_(shape) {
+    start(out_);
     guarded([&] {
       // libpng refuses a picture wider or taller than a million pixels
       // unless told otherwise; the bitmaps' own limits apply.
@@ -80,8 +93,11 @@ class PngWriter : public PictureWriter, private PngCodec {
         // sRGB, with the gAMA and cHRM that stand for it in older readers.
         png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
       }
-      // Filters and zlib level stay libpng's: adaptive filtering per row.
-      // IDAT chunks of 256 KiB rather than 8: fewer calls and chunk headers.
+      // Filters stay libpng's: adaptive filtering per row. libpng stores
+      // the filtered rows, uncompressed, and `out_` deflates them on
+      // several threads at libpng's own level (idat_deflate.h). libpng's
+      // stored chunks of 256 KiB rather than 8: fewer calls.
+      png_set_compression_level(png_, 0);
       png_set_compression_buffer_size(png_, 256 << 10);
       if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
         png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
@@ -107,6 +123,7 @@ class PngWriter : public PictureWriter, private PngCodec {
 
  private:
   PictureFile file_;
+  IdatDeflate out_;
   PictureShape shape_;
 };
 

@@ -2,20 +2,14 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <atomic>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "pictures/picture_codec.h"
+#include "pictures/worker_threads.h"
 
 namespace zeb_tool {
 
 namespace {
-
-// At most this many: the machine is shared with whatever else runs.
-constexpr unsigned kMostThreads = 4;
 
 void differences(DeflateStrip& strip, std::size_t rowBytes,
                  int samplesPerPixel) {
@@ -61,37 +55,13 @@ std::size_t packedCapacity(std::size_t stripBytes) {
   return compressBound(static_cast<uLong>(stripBytes));
 }
 
-int deflateThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1U, kMostThreads));
-}
-
 void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count,
                    std::size_t rowBytes, int samplesPerPixel) {
   std::vector<std::string> failures(count);
-  // Each thread takes the next strip not taken: a thread that cannot be
-  // started leaves its share to the others.
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      differences(strips[i], rowBytes, samplesPerPixel);
-      failures[i] = pack(strips[i]);
-    }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(count, static_cast<std::size_t>(deflateThreads()));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
+  runOnThreads(count, [&](std::size_t i) {
+    differences(strips[i], rowBytes, samplesPerPixel);
+    failures[i] = pack(strips[i]);
+  });
   for (const std::string& failure : failures) {
     if (!failure.empty()) {
       throw PictureError("cannot compress a strip: " + failure);

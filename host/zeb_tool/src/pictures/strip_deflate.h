@@ -1,7 +1,7 @@
 // The strips of a TIFF compressed as libtiff's deflate codec compresses
-// them with the horizontal predictor, several at once: each strip on a
-// thread of its own. A strip's bytes depend on its rows alone, never on the
-// threads, so the picture is the same however they run.
+// them with the horizontal predictor, several at once (workerThreads()):
+// each strip on a thread of its own. A strip's bytes depend on its rows alone,
+// never on the threads, so the picture is the same however they run.
 #ifndef HOST_ZEB_TOOL_SRC_PICTURES_STRIP_DEFLATE_H_
 #define HOST_ZEB_TOOL_SRC_PICTURES_STRIP_DEFLATE_H_
 
@@ -17,9 +17,6 @@ struct DeflateStrip {
                                       // packedCapacity() bytes beforehand
   std::size_t packedSize = 0;
 };
-
-// How many strips deflateStrips() compresses at once here.
-int deflateThreads();
 
 // The size `packed` must have for a strip of `stripBytes`.
 std::size_t packedCapacity(std::size_t stripBytes);

@@ -9,6 +9,7 @@
 
 #include "pictures/picture_file.h"
 #include "pictures/strip_deflate.h"
+#include "pictures/worker_threads.h"
 
 namespace zeb_tool {
 
@@ -131,7 +132,7 @@ class TiffWriter : public PictureWriter {
     stripBytes_ = static_cast<std::size_t>(rowsPerStrip()) * shape_.rowBytes();
     const std::size_t strips =
         std::clamp<std::size_t>(kBatchBytes / stripBytes_, 1,
-                                static_cast<std::size_t>(deflateThreads()));
+                                static_cast<std::size_t>(workerThreads()));
     batch_.resize(strips);
     for (DeflateStrip& strip : batch_) {
       strip.rows.resize(stripBytes_);
