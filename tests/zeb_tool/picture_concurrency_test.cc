@@ -24,15 +24,6 @@ namespace {
 
 namespace zebi = kest::iface::zebi;
 
-bool inThisBuild(const std::string& path) {
-  try {
-    pictureFormatOf(path);
-    return true;
-  } catch (const PictureError&) {
-    return false;
-  }
-}
-
 // A store of two bitmaps of one shape: the first filled with `data`, the
 // second unwritten, for the picture of the first to go into.
 class TwoBitmaps {

@@ -26,6 +26,7 @@
 #include "store/store.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "picture_test_data.h"
 
 namespace zeb_tool {
 namespace {
@@ -42,15 +43,6 @@ std::string rasterOf(const std::string& name, std::size_t size) {
   const std::string whole = zeb_test::readWholeFile(picturePath(name));
   return whole.size() < size ? std::string()
                              : whole.substr(whole.size() - size);
-}
-
-bool inThisBuild(const std::string& path) {
-  try {
-    pictureFormatOf(path);
-    return true;
-  } catch (const PictureError&) {
-    return false;
-  }
 }
 
 // A store of one bitmap, unwritten.

@@ -1,5 +1,5 @@
 // Bitmaps for the picture tests: random samples, written through the tool's
-// one data path.
+// one data path; and which formats this build has.
 #ifndef TESTS_ZEB_TOOL_PICTURE_TEST_DATA_H_
 #define TESTS_ZEB_TOOL_PICTURE_TEST_DATA_H_
 
@@ -11,6 +11,8 @@
 #include "base/memory_bytes.h"
 #include "names/name_check.h"
 #include "names/name_probe.h"
+#include "pictures/picture_codec.h"
+#include "pictures/picture_format.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 
@@ -32,6 +34,16 @@ inline void fillBitmap(Store& store, const NameFields& fields,
   const std::string name = libraryNameOf(fields);
   MemorySource source(data, "the data");
   writeBitmapFrom(store, StoredBitmap{0, name, fields}, source);
+}
+
+// Whether this build reads and writes the format that `path` names.
+inline bool inThisBuild(const std::string& path) {
+  try {
+    pictureFormatOf(path);
+    return true;
+  } catch (const PictureError&) {
+    return false;
+  }
 }
 
 }  // namespace zeb_tool

@@ -17,11 +17,6 @@ constexpr std::size_t kWindow = std::size_t{32} << 10;
 // libpng's own stream would say.
 constexpr unsigned char kZlibHeader[2] = {0x78, 0x9C};
 
-std::uint32_t bigEndian(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
 void putBigEndian(unsigned char* bytes, std::uint32_t value) {
   bytes[0] = static_cast<unsigned char>(value >> 24);
   bytes[1] = static_cast<unsigned char>(value >> 16);
@@ -50,45 +45,18 @@ IdatDeflate::~IdatDeflate() { inflateEnd(&stored_); }
 bool IdatDeflate::pass(const unsigned char* data, std::size_t size) {
   // Called from within libpng, whose frames no exception may cross.
   try {
-    while (size > 0 && !failed()) {
-      std::size_t taken = 0;
-      if (signatureLeft_ > 0) {
-        taken = std::min(size, signatureLeft_);
-        write(data, taken);
-        signatureLeft_ -= taken;
-      } else if (dataLeft_ > 0) {
-        taken = std::min<std::size_t>(size, dataLeft_);
-        idat_ ? storedData(data, taken) : write(data, taken);
-        dataLeft_ -= static_cast<std::uint32_t>(taken);
-      } else if (crcLeft_ > 0) {
-        // An IDAT's CRC goes with its data; the new chunks have their own.
-        taken = std::min<std::size_t>(size, crcLeft_);
-        if (!idat_) {
-          write(data, taken);
-        }
-        crcLeft_ -= static_cast<std::uint32_t>(taken);
-      } else {
-        taken = std::min(size, sizeof header_ - headerFill_);
-        std::memcpy(header_ + headerFill_, data, taken);
-        headerFill_ += taken;
-        if (headerFill_ == sizeof header_) {
-          headerFill_ = 0;
-          chunkHeader();
-        }
-      }
-      data += taken;
-      size -= taken;
-    }
+    const std::size_t signature = std::min(size, signatureLeft_);
+    write(data, signature);
+    signatureLeft_ -= signature;
+    chunks_.pass(data + signature, size - signature, *this);
   } catch (const std::bad_alloc&) {
     failure_ = "out of memory";
   }
   return !failed();
 }
 
-void IdatDeflate::chunkHeader() {
-  dataLeft_ = bigEndian(header_);
-  crcLeft_ = 4;
-  idat_ = std::memcmp(header_ + 4, "IDAT", 4) == 0;
+void IdatDeflate::header(const unsigned char* eight, std::uint32_t) {
+  idat_ = std::memcmp(eight + 4, "IDAT", 4) == 0;
   if (idat_) {
     return;
   }
@@ -100,7 +68,18 @@ void IdatDeflate::chunkHeader() {
     }
     flushSegments(true);
   }
-  write(header_, sizeof header_);
+  write(eight, 8);
+}
+
+void IdatDeflate::data(const unsigned char* bytes, std::size_t size) {
+  idat_ ? storedData(bytes, size) : write(bytes, size);
+}
+
+// An IDAT's CRC goes with its data; the new chunks have their own.
+void IdatDeflate::crc(const unsigned char* bytes, std::size_t size) {
+  if (!idat_) {
+    write(bytes, size);
+  }
 }
 
 void IdatDeflate::storedData(const unsigned char* data, std::size_t size) {
@@ -139,8 +118,7 @@ void IdatDeflate::flushSegments(bool last) {
     segments_[filled_++].size = 0;  // a last, empty block ends the stream
   }
   const std::size_t count = filled_;
-  runOnThreads(count,
-               [&](std::size_t i) { pack(i, last && i + 1 == count); });
+  runOnThreads(count, [&](std::size_t i) { pack(i, last && i + 1 == count); });
   for (std::size_t i = 0; i < count && !failed(); ++i) {
     Segment& segment = segments_[i];
     if (!segment.failure.empty()) {
@@ -156,8 +134,9 @@ void IdatDeflate::flushSegments(bool last) {
   // The next segment's dictionary: the end of the rows so far.
   const Segment& end = segments_[count - 1];
   const std::size_t kept = std::min(kWindow, end.size);
-  dictionary_.assign(end.rows.begin() + static_cast<std::ptrdiff_t>(end.size - kept),
-                     end.rows.begin() + static_cast<std::ptrdiff_t>(end.size));
+  dictionary_.assign(
+      end.rows.begin() + static_cast<std::ptrdiff_t>(end.size - kept),
+      end.rows.begin() + static_cast<std::ptrdiff_t>(end.size));
   filled_ = 0;
   streamWritten_ = last && !failed();
 }
@@ -189,9 +168,9 @@ void IdatDeflate::pack(std::size_t index, bool last) {
   stream.next_out = segment.packed.data();
   stream.avail_out = static_cast<uInt>(segment.packed.size() - 4);
   const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-  const bool done = last ? result == Z_STREAM_END
-                         : result == Z_OK && stream.avail_in == 0 &&
-                               stream.avail_out > 0;
+  const bool done =
+      last ? result == Z_STREAM_END
+           : result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
   segment.packedSize = stream.total_out;
   if (!done) {
     segment.failure = stream.msg != nullptr ? stream.msg : "deflate failed";

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/png_chunk_walker.h"
+
 namespace zeb_tool {
 
 inline constexpr std::size_t kIdatSegment = std::size_t{256} << 10;
@@ -34,6 +36,12 @@ class IdatDeflate {
   bool pass(const unsigned char* data, std::size_t size);
   const std::string& failure() const { return failure_; }
 
+  // What the chunk walker tells of libpng's chunks.
+  void header(const unsigned char* eight, std::uint32_t dataSize);
+  void data(const unsigned char* bytes, std::size_t size);
+  void crc(const unsigned char* bytes, std::size_t size);
+  bool stopped() const { return failed(); }
+
  private:
   struct Segment {
     std::vector<unsigned char> rows;  // filtered rows, `size` bytes
@@ -43,7 +51,6 @@ class IdatDeflate {
     std::string failure;  // zlib's, when it failed
   };
 
-  void chunkHeader();
   void storedData(const unsigned char* data, std::size_t size);
   // Deflates the filled segments and writes them; `last`: the stream ends
   // with them.
@@ -56,13 +63,10 @@ class IdatDeflate {
   std::FILE* file_;
   std::string failure_;
 
-  // Where libpng's bytes are: its signature, a chunk's header, data or CRC.
+  // Where libpng's bytes are: its signature, then its chunks.
   std::size_t signatureLeft_ = 8;
-  unsigned char header_[8] = {};
-  std::size_t headerFill_ = 0;
-  std::uint32_t dataLeft_ = 0;
-  std::uint32_t crcLeft_ = 0;
-  bool idat_ = false;
+  PngChunkWalker chunks_;
+  bool idat_ = false;  // the chunk passing is image data
 
   // libpng's stored stream, read back into segments of filtered rows.
   z_stream stored_ = {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pictures/picture_file.h"
+#include "pictures/png_chunk_walker.h"
 #include "pictures/png_picture.h"
 #include "pictures/row_picture_reader.h"
 
@@ -59,32 +60,20 @@ class ZlibCheck {
 
   // The file's next bytes after its signature.
   void pass(const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-      std::size_t taken = 0;
-      if (dataLeft_ > 0) {
-        taken = std::min<std::size_t>(size, dataLeft_);
-        if (idat_) {
-          keep(data, taken);
-        }
-        dataLeft_ -= static_cast<std::uint32_t>(taken);
-      } else if (crcLeft_ > 0) {
-        taken = std::min<std::size_t>(size, crcLeft_);
-        crcLeft_ -= static_cast<std::uint32_t>(taken);
-      } else {
-        taken = std::min(size, sizeof header_ - headerFill_);
-        std::memcpy(header_ + headerFill_, data, taken);
-        headerFill_ += taken;
-        if (headerFill_ == sizeof header_) {
-          headerFill_ = 0;
-          dataLeft_ = png_get_uint_32(header_);
-          crcLeft_ = 4;
-          idat_ = std::memcmp(header_ + 4, "IDAT", 4) == 0;
-        }
-      }
-      data += taken;
-      size -= taken;
+    chunks_.pass(data, size, *this);
+  }
+
+  // What the chunk walker tells: only the image data is kept.
+  void header(const unsigned char* eight, std::uint32_t) {
+    idat_ = std::memcmp(eight + 4, "IDAT", 4) == 0;
+  }
+  void data(const unsigned char* bytes, std::size_t size) {
+    if (idat_) {
+      keep(bytes, size);
     }
   }
+  void crc(const unsigned char*, std::size_t) {}
+  bool stopped() const { return false; }
 
   // After libpng's end: the image data ended and passed its check.
   void require() {
@@ -216,10 +205,7 @@ class ZlibCheck {
   std::string failure_;
 
   // The reading side: where in the chunks the bytes are.
-  unsigned char header_[8] = {};
-  std::size_t headerFill_ = 0;
-  std::uint32_t dataLeft_ = 0;
-  std::uint32_t crcLeft_ = 0;
+  PngChunkWalker chunks_;
   bool idat_ = false;
   Block* filling_ = nullptr;
 
