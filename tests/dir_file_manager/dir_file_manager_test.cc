@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,12 @@
 #include "support/whole_file.h"
 
 #include "win32/win32_file.h"
+
+#if !defined(_WIN32)
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace zeb_host {
 namespace {
@@ -181,24 +189,78 @@ TEST_F(DirectoryFileManagerTest, OpenReadsThePathAsTheSystemDoes) {
 }
 #endif
 
+#if !defined(_WIN32)
+// open() of `directory` by a user without root's rights, in a child:
+// "<code> <message>", and " opened" when it opened.
+std::string openAsNobody(const fs::path& directory) {
+  int channel[2];
+  if (::pipe(channel) != 0) {
+    return "no pipe";
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      ::_exit(3);
+    }
+    FileManagerError error;
+    const bool opened =
+        DirectoryFileManager::open(directory.string(), &error) != nullptr;
+    const std::string said = std::to_string(static_cast<int>(error.code)) +
+                             " " + error.message + (opened ? " opened" : "");
+    const ssize_t written = ::write(channel[1], said.data(), said.size());
+    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 4);
+  }
+  ::close(channel[1]);
+  std::string said;
+  char piece[256];
+  ssize_t got;
+  while ((got = ::read(channel[0], piece, sizeof piece)) > 0) {
+    said.append(piece, static_cast<std::size_t>(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the child ended with status " + std::to_string(status);
+  }
+  return said;
+}
+#endif
+
 TEST_F(DirectoryFileManagerTest, OpenRefusesADirectoryItCannotList) {
   put("kept", "data");
   fs::permissions(store_, fs::perms::none);
+  const std::string refusal = "cannot read directory '" + store_.string() +
+                              "': " + std::strerror(EACCES) + " (" +
+                              std::to_string(EACCES) + ")";
   std::error_code listable;
   fs::directory_iterator probe(store_, listable);
   if (!listable) {
+#if !defined(_WIN32)
+    if (::geteuid() == 0) {
+      // Root lists it all the same: the refusal is a plain user's.
+      fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec |
+                                 fs::perms::others_read |
+                                 fs::perms::others_exec);
+      EXPECT_EQ(openAsNobody(store_),
+                std::to_string(static_cast<int>(Code::kDirectoryUnreadable)) +
+                    " " + refusal);
+      fs::permissions(store_, fs::perms::owner_all);
+      EXPECT_EQ(onDisk(store_), "kept=data");
+      return;
+    }
+#endif
     fs::permissions(store_, fs::perms::owner_all);
     GTEST_SKIP() << "this user lists directories without read permission "
-                    "(root, or a file system without permissions)";
+                    "(a file system without permissions)";
   }
 
   FileManagerError error;
   EXPECT_EQ(DirectoryFileManager::open(store_.string(), &error), nullptr);
   EXPECT_EQ(error.code, Code::kDirectoryUnreadable);
-  EXPECT_EQ(error.message.rfind(
-                "cannot read directory '" + store_.string() + "': ", 0),
-            0u)
-      << error.message;
+  EXPECT_EQ(error.message, refusal);
   fs::permissions(store_, fs::perms::owner_all);
   EXPECT_EQ(onDisk(store_), "kept=data");
 }
