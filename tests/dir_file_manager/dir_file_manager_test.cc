@@ -14,14 +14,13 @@
 #include <system_error>
 #include <vector>
 
+#include "support/plain_user_child.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
 #include "win32/win32_file.h"
 
 #if !defined(_WIN32)
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -193,38 +192,13 @@ TEST_F(DirectoryFileManagerTest, OpenReadsThePathAsTheSystemDoes) {
 // open() of `directory` by a user without root's rights, in a child:
 // "<code> <message>", and " opened" when it opened.
 std::string openAsNobody(const fs::path& directory) {
-  int channel[2];
-  if (::pipe(channel) != 0) {
-    return "no pipe";
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      ::_exit(3);
-    }
+  return zeb_test::inPlainUserChild([&] {
     FileManagerError error;
     const bool opened =
         DirectoryFileManager::open(directory.string(), &error) != nullptr;
-    const std::string said = std::to_string(static_cast<int>(error.code)) +
-                             " " + error.message + (opened ? " opened" : "");
-    const ssize_t written = ::write(channel[1], said.data(), said.size());
-    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 4);
-  }
-  ::close(channel[1]);
-  std::string said;
-  char piece[256];
-  ssize_t got;
-  while ((got = ::read(channel[0], piece, sizeof piece)) > 0) {
-    said.append(piece, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "the child ended with status " + std::to_string(status);
-  }
-  return said;
+    return std::to_string(static_cast<int>(error.code)) + " " + error.message +
+           (opened ? " opened" : "");
+  });
 }
 #endif
 

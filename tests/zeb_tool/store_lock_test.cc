@@ -14,13 +14,13 @@
 
 #include "store/store_lock.h"
 #include "run_tool.h"
+#include "support/plain_user_child.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -107,34 +107,7 @@ TEST(StoreLockTest, TheLockFileOfAGroupWritableStoreIsTheGroups) {
 // Runs the tool as a user without root's rights (the test's own user when
 // it is not root) and gives its refusal, or "" when it ran.
 std::string refusalAsAnotherUser(const std::vector<std::string>& arguments) {
-  int channel[2];
-  if (::pipe(channel) != 0) {
-    return "no pipe";
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(3);
-    }
-    const std::string refusal = refusalOf(arguments);
-    const ssize_t written = ::write(channel[1], refusal.data(), refusal.size());
-    ::_exit(written == static_cast<ssize_t>(refusal.size()) ? 0 : 4);
-  }
-  ::close(channel[1]);
-  std::string said;
-  char piece[256];
-  ssize_t got;
-  while ((got = ::read(channel[0], piece, sizeof piece)) > 0) {
-    said.append(piece, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "the child ended with status " + std::to_string(status);
-  }
-  return said;
+  return zeb_test::inPlainUserChild([&] { return refusalOf(arguments); });
 }
 
 TEST(StoreLockTest, NoRunGoesOnWithoutTheLock) {
