@@ -143,6 +143,10 @@ TEST_F(DirectoryFileManagerTest,
       {(root_ / "a/b\\c").string(),
        "the folder name 'b\\c' has a character Windows reads otherwise or does "
        "not allow"},
+      // A drive or a stream on Windows.
+      {(root_ / "a/b:c").string(),
+       "the folder name 'b:c' has a character Windows reads otherwise or does "
+       "not allow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.directory + "'");

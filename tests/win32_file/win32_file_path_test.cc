@@ -67,6 +67,10 @@ TEST_F(Win32FilePathTest, TheTextOfThePathIsReadAsWindowsReadsIt) {
   constexpr Answer kNoPath{ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND};
   const std::string s(1, '/');
   const std::string dir = dir_.path().string();
+  // The file's own path with its root doubled: `//tmp/...` on Linux, which
+  // POSIX reads as `/tmp/...`; `\\users\...` for `C:\users\...`.
+  const std::string doubledRoot =
+      file_[0] == '/' ? s + file_ : "\\\\" + file_.substr(3);
   const Case cases[] = {
       {"empty", "", {ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND}, kWindows},
       {"the file", file_, {ERROR_SUCCESS, ERROR_SUCCESS}, kWindows},
@@ -119,6 +123,43 @@ TEST_F(Win32FilePathTest, TheTextOfThePathIsReadAsWindowsReadsIt) {
        {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
        kWindows},
       {"a file as a folder", file_ + s + "x", kNoPath, kWindows},
+      {"the root alone", s, {ERROR_ACCESS_DENIED, ERROR_SUCCESS}, kWindows},
+      // A network path: no server answers, and POSIX would read the root.
+      {"the file's path with its root doubled",
+       doubledRoot,
+       {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
+       kWindows},
+      {"a network path",
+       s + s + "zeb-no-server" + s + "share" + s + "data.bin",
+       {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
+       kWindows},
+      {"a network path in backslashes",
+       "\\\\zeb-no-server\\share\\data.bin",
+       {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
+       kWindows},
+      {"two separators alone",
+       s + s,
+       {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
+       kWindows},
+      // Device paths, which Windows opens.
+      {"a device path",
+       s + s + "." + s + "nul",
+       {ERROR_SUCCESS, ERROR_BAD_DEV_TYPE},
+       kInvalidName},
+      {"a device path to the file",
+       "\\\\?\\" + file_,
+       {ERROR_SUCCESS, ERROR_SUCCESS},
+       kInvalidName},
+      // Names Windows reads otherwise or refuses.
+      {"a stream of the file",
+       file_ + ":s",
+       {ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+       kInvalidName},
+      {"a control character", file_ + "\x1f", kInvalidName, kWindows},
+      {"a device name with blanks before its extension",
+       dir + s + "nul .txt",
+       {ERROR_SUCCESS, ERROR_BAD_DEV_TYPE},
+       kInvalidName},
       // In the working directory: no directory part to look for.
       {"a missing file without a directory part",
        "zeb-absent-file.bin",
@@ -305,6 +346,32 @@ TEST(Win32FilePathBytesTest, RelativePathsStartAtTheWorkingFolder) {
   }
 }
 
+// For a path that ends in a separator the last name is a folder's, so what
+// would be refused in a file's name (a trailing blank, a device's name) is
+// the folder's as POSIX names it. Linux only: Windows cannot make folders
+// of these names.
+TEST_F(Win32FilePathTest, AFolderBeforeATrailingSeparatorIsNoFileName) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows cannot make folders named with a trailing blank "
+                  "or a device's name";
+#else
+  for (const char* name : {"sub ", "nul", "Com1.txt", "aux .d"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = childPath(dir_, name);
+    ASSERT_TRUE(makeDirectory(folder));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA((folder + "/").c_str(),
+                                     GetFileExInfoStandard, &data))
+        << GetLastError();
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(openError(folder + "/"), ERROR_ACCESS_DENIED);
+    // Without the separator it is the last name of a file's path.
+    EXPECT_EQ(attributesError(folder), ERROR_INVALID_NAME);
+    EXPECT_EQ(openError(folder), ERROR_INVALID_NAME);
+  }
+#endif
+}
+
 // A file whose path is `length` characters long, in folders of the scratch
 // directory.
 std::string pathOfLength(const zeb_test::ScratchDirectory& dir,
@@ -343,6 +410,30 @@ TEST_F(Win32FilePathTest, ALongerPathThanMaxPathIsOutOfRange) {
     EXPECT_EQ(openError(path), c.error);
     EXPECT_EQ(attributesError(path), c.error);
   }
+}
+
+// Every program of the build runs in the UTF-8 code page on Windows (its
+// manifest), so a name outside ASCII is the same UTF-8 text on both builds:
+// the file the system shows under that name is the one the path opens.
+TEST_F(Win32FilePathTest, APathIsUtf8Text) {
+#if defined(_WIN32)
+  EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+#endif
+  const std::string name =
+      "\xC3\xA9-\xC3\x9F-\xE4\xB8\xAD-\xF0\x9F\x98\x80.bin";
+  const std::filesystem::path folder =
+      dir_.path() / std::filesystem::u8path("\xC3\xA9\xC3\x9F");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_TRUE(writeWholeFile(folder / std::filesystem::u8path(name), "named"));
+  const std::string path = (folder / std::filesystem::u8path(name)).u8string();
+  const ScopedHandle handle(openLikeStream(path, GENERIC_READ));
+  ASSERT_TRUE(handle.valid()) << GetLastError();
+  char buffer[8];
+  DWORD read = 0;
+  ASSERT_EQ(ReadFile(handle.get(), buffer, sizeof(buffer), &read, nullptr),
+            TRUE);
+  EXPECT_EQ(std::string(buffer, read), "named");
+  EXPECT_EQ(attributesError(path), ERROR_SUCCESS);
 }
 
 TEST_F(Win32FilePathTest, AnOpenThatWorksClearsTheLastError) {

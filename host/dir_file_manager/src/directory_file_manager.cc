@@ -14,6 +14,7 @@
 
 #include "folder_files.h"
 #include "name_list.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_host {
 
@@ -64,12 +65,29 @@ std::string unreachableFolderReason(const std::string& name) {
   return "";
 }
 
-// The first folder name of the resolved `path` that unreachableFolderReason
-// refuses, or "".
-std::string unreachablePathReason(const fs::path& path) {
+// Why the file functions could not reach a file in the resolved folder
+// `path` ("" when they could), with the folder's text for them in `text`:
+// a folder name that unreachableFolderReason refuses, a name the process's
+// code page cannot carry, or a path that leaves no room for a file name
+// within MAX_PATH.
+std::string unreachablePathReason(const fs::path& path, std::string* text) {
+  if (!textFromPath(path, text)) {
+    return "the process's code page (" + std::to_string(pathTextCodePage()) +
+           ") cannot carry a character of its path; a Windows host must run "
+           "with the UTF-8 code page or name its folders in its own";
+  }
   for (const fs::path& part : path.relative_path()) {
-    const std::string reason = unreachableFolderReason(part.string());
+    std::string name;
+    textFromPath(part, &name);
+    const std::string reason = unreachableFolderReason(name);
     if (!reason.empty()) return reason;
+  }
+  // A separator and a one-character name at least.
+  const std::size_t length = pathTextLength(*text);
+  if (length + 2 > kMaxPathText) {
+    return "its path is " + std::to_string(length) +
+           " characters long, and the file functions take no path over " +
+           std::to_string(kMaxPathText) + " (206)";
   }
   return "";
 }
@@ -90,7 +108,7 @@ class DirectoryFileManager::File : public IManagedFile {
   bool openFile(int /*mode*/, std::string& path) override {
     if (deleted_.load()) return false;
     std::error_code error;
-    if (!fs::is_regular_file(fs::path(path_), error)) return false;
+    if (!fs::is_regular_file(pathOfText(path_), error)) return false;
     path = path_;
     return true;
   }
@@ -117,8 +135,16 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
     return refuse(FileManagerErrorCode::kDirectoryMissing,
                   "no directory given");
   }
+  fs::path given;
+  if (!pathFromText(directory, &given)) {
+    return refuse(FileManagerErrorCode::kUnreachableDirectory,
+                  "directory " + inQuotes(directory) +
+                      " cannot hold bitmaps: its path is no text of the "
+                      "process's code page (" +
+                      std::to_string(pathTextCodePage()) + ")");
+  }
   std::error_code fsError;
-  const fs::path absolute = fs::absolute(fs::path(directory), fsError);
+  const fs::path absolute = fs::absolute(given, fsError);
   if (fsError) {
     return refuse(FileManagerErrorCode::kDirectoryUnreadable,
                   "cannot resolve directory " + inQuotes(directory) + ": " +
@@ -146,7 +172,9 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
                   "cannot resolve directory " + inQuotes(directory) + ": " +
                       systemReason(fsError));
   }
-  const std::string unreachable = unreachablePathReason(resolved);
+  std::string resolvedText;
+  const std::string unreachable =
+      unreachablePathReason(resolved, &resolvedText);
   if (!unreachable.empty()) {
     return refuse(FileManagerErrorCode::kUnreachableDirectory,
                   "directory " + inQuotes(directory) +
@@ -164,7 +192,7 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   listed.sort();
 
   std::shared_ptr<DirectoryFileManager> manager(
-      new DirectoryFileManager(resolved.string()));
+      new DirectoryFileManager(std::move(resolvedText)));
   manager->adoptedNames_ = listed.takeBytes();
   manager->held_.reserve(listed.size());
   for (std::size_t index = 0; index < listed.size(); ++index) {
@@ -179,13 +207,18 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
 
 bool DirectoryFileManager::isReachableDirectory(const std::string& directory,
                                                 std::string* reason) {
-  // What cannot be resolved is for open() to refuse, with its own reason.
-  std::error_code fsError;
-  const fs::path absolute = fs::absolute(fs::path(directory), fsError);
-  fs::path resolved;
-  if (!fsError) resolved = fs::weakly_canonical(absolute, fsError);
-  const std::string unreachable =
-      fsError ? "" : unreachablePathReason(resolved);
+  // What cannot be read or resolved is for open() to refuse, with its own
+  // reason.
+  std::string unreachable;
+  fs::path given;
+  if (pathFromText(directory, &given)) {
+    std::error_code fsError;
+    const fs::path absolute = fs::absolute(given, fsError);
+    fs::path resolved;
+    if (!fsError) resolved = fs::weakly_canonical(absolute, fsError);
+    std::string text;
+    if (!fsError) unreachable = unreachablePathReason(resolved, &text);
+  }
   if (reason != nullptr) *reason = unreachable;
   return unreachable.empty();
 }
@@ -298,12 +331,27 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
     return nullptr;
   }
   std::string path = pathOf(fileName);
+  fs::path systemPath;
+  if (!pathFromText(path, &systemPath)) {
+    fail(FileManagerErrorCode::kInvalidName,
+         "cannot create " + inQuotes(fileName) +
+             ": the name is no text of the process's code page (" +
+             std::to_string(pathTextCodePage()) + ")");
+    return nullptr;
+  }
+  // The streams' file functions would refuse the path with this error, on
+  // Windows and on Linux alike; no file is made that no stream can open.
+  if (pathTextLength(path) > kMaxPathText) {
+    fail(FileManagerErrorCode::kFileSystem,
+         "cannot create " + inQuotes(path) + ": the path is longer than " +
+             std::to_string(kMaxPathText) + " characters (206)");
+    return nullptr;
+  }
   std::error_code error;
   // Asked first because Windows refuses to create over a directory with a
   // plain "access denied"; the exclusive create below still guards against
   // a file that appears in between.
-  const fs::file_type existing =
-      fs::symlink_status(fs::path(path), error).type();
+  const fs::file_type existing = fs::symlink_status(systemPath, error).type();
   if (existing != fs::file_type::not_found) {
     if (error) {
       fail(FileManagerErrorCode::kFileSystem,
@@ -444,7 +492,7 @@ void DirectoryFileManager::forget(Held& held) {
 
 bool DirectoryFileManager::removeFromDisk(Held& held) {
   const std::string fullPath = pathOf(std::string(held.name));
-  const fs::path path(fullPath);
+  const fs::path path = pathOfText(fullPath);
   std::error_code error;
   const fs::file_type type = fs::symlink_status(path, error).type();
   if (type == fs::file_type::not_found) {

@@ -1,5 +1,7 @@
 #include "folder_files.h"
 
+#include "zeb_host/path_text.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -28,8 +30,12 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
                                 FILE_ATTRIBUTE_REPARSE_POINT |
                                 FILE_ATTRIBUTE_DEVICE;
   do {
-    if ((entry.dwFileAttributes & kNotRegular) == 0) {
-      names.add(fs::path(entry.cFileName).string());
+    // A name the process's code page cannot carry is no file the streams
+    // could open (and no bitmap's: the storage names its files in ASCII).
+    std::string name;
+    if ((entry.dwFileAttributes & kNotRegular) == 0 &&
+        textFromPath(fs::path(entry.cFileName), &name)) {
+      names.add(name);
     }
   } while (FindNextFileW(find, &entry));
   const DWORD code = GetLastError();

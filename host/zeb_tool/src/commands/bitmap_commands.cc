@@ -16,6 +16,7 @@
 #include "names/name_check.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -99,7 +100,9 @@ int runRemove(const Invocation& invocation) {
   for (const StoredBitmap* bitmap : bitmaps) {
     std::error_code error;
     const std::filesystem::file_type type =
-        std::filesystem::symlink_status(store.pathOf(*bitmap), error).type();
+        std::filesystem::symlink_status(
+            zeb_host::pathOfText(store.pathOf(*bitmap)), error)
+            .type();
     if (type == std::filesystem::file_type::not_found) {
       removed.push_back(bitmap->fields.bitmapId);
     } else {

@@ -21,6 +21,7 @@
 #include "pictures/picture_transfer.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -269,7 +270,7 @@ void exportPictures(Store& store, const std::vector<DemoBitmap>& bitmaps,
     if (!gray && bitmap.fields.type != zebi::kBitmapTypeRgb) {
       continue;
     }
-    const fs::path path = fs::path(outDirectory) /
+    const fs::path path = zeb_host::pathOfText(outDirectory) /
                           (gray ? "zeb-demo-gray.pgm" : "zeb-demo-rgb.ppm");
     exportPicture(store, bitmap.stored(), path.string());
     std::cout << "      " << bitmapText(bitmap) << " -> " << path.string()
@@ -333,7 +334,7 @@ int runDemo(const Invocation& invocation) {
   const std::string outDirectory =
       out != invocation.values.end() ? out->second : ".";
   std::error_code error;
-  if (!fs::is_directory(outDirectory, error)) {
+  if (!fs::is_directory(zeb_host::pathOfText(outDirectory), error)) {
     throw UsageError("--out '" + outDirectory + "' is not a directory");
   }
   const bool temporary = !invocation.storeGiven;
@@ -350,8 +351,8 @@ int runDemo(const Invocation& invocation) {
     throw;
   }
   if (temporary) {
-    fs::remove(fs::path(directory) / kStoreLockName, error);
-    fs::remove(directory, error);
+    fs::remove(zeb_host::pathOfText(directory) / kStoreLockName, error);
+    fs::remove(zeb_host::pathOfText(directory), error);
   }
 
   std::cout << "\nsummary\n";

@@ -7,6 +7,7 @@
 
 #include "pictures/picture_codec.h"
 #include "platform/host_files.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -24,7 +25,8 @@ PictureFile::PictureFile(const std::string& path, Mode mode)
   // A folder opens for reading on POSIX and then reads as empty, which
   // would be told as a damaged picture.
   std::error_code error;
-  if (mode == Mode::kRead && std::filesystem::is_directory(path, error)) {
+  if (mode == Mode::kRead &&
+      std::filesystem::is_directory(zeb_host::pathOfText(path), error)) {
     throw PictureFileError("cannot open '" + path + "': it is a folder");
   }
   file_ = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "wb");

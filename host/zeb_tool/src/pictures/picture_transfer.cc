@@ -14,6 +14,7 @@
 #include "pictures/picture_steps.h"
 #include "platform/host_files.h"
 #include "store/bitmap_data.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -138,9 +139,9 @@ void requireRowsFit(const NameFields& fields, const PicturePlan& plan) {
 void removeHalfPicture(const std::string& path) {
   std::error_code error;
   if (!isStandardStreamPath(path) &&
-      std::filesystem::symlink_status(path, error).type() ==
-          std::filesystem::file_type::regular) {
-    std::filesystem::remove(path, error);
+      std::filesystem::symlink_status(zeb_host::pathOfText(path), error)
+              .type() == std::filesystem::file_type::regular) {
+    std::filesystem::remove(zeb_host::pathOfText(path), error);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/file_identity.h"
+#include "zeb_host/path_text.h"
 
 #include <filesystem>
 
@@ -56,7 +57,7 @@ std::string parentFolder(const std::string& path) {
   const DWORD length =
       GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) {
-    return fs::path(path).parent_path().string();
+    return zeb_host::pathOfText(path).parent_path().string();
   }
   std::string text(full, length);
   while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "zeb_host/path_text.h"
+
 namespace zeb_tool {
 
 // Windows has no call that looks at a file by its name in an open folder:
@@ -15,7 +17,7 @@ std::int64_t OpenFolder::fileSize(const char* name,
                                   std::error_code& error) const {
   error.clear();
   const std::uintmax_t size =
-      std::filesystem::file_size(std::filesystem::path(path_) / name, error);
+      std::filesystem::file_size(zeb_host::pathOfText(path_) / name, error);
   return error ? -1 : static_cast<std::int64_t>(size);
 }
 

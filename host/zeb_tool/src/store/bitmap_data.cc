@@ -13,6 +13,7 @@
 #include "names/bitmap_types.h"
 #include "platform/file_identity.h"
 #include "platform/write_order.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -206,7 +207,7 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
     } catch (const LibraryReported& report) {
       std::error_code error;
       const std::uintmax_t size =
-          fs::file_size(fs::path(store.pathOf(bitmap)), error);
+          fs::file_size(zeb_host::pathOfText(store.pathOf(bitmap)), error);
       if (error) {
         throw;  // no file: the next run does not see the bitmap at all
       }
@@ -218,7 +219,7 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
   };
   const auto emptyFile = [&]() {
     std::error_code error;
-    fs::resize_file(fs::path(store.pathOf(bitmap)), 0, error);
+    fs::resize_file(zeb_host::pathOfText(store.pathOf(bitmap)), 0, error);
     // A file gone since the store was listed is not made again here: the
     // storage's opening finds it missing and reports that.
     if (error && error != std::errc::no_such_file_or_directory) {
@@ -268,7 +269,7 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
         } catch (const LibraryReported& report) {
           closer.reset();
           std::error_code error;
-          if (!fs::exists(fs::path(store.pathOf(bitmap)), error)) {
+          if (!fs::exists(zeb_host::pathOfText(store.pathOf(bitmap)), error)) {
             throw;  // no file: the next run does not see the bitmap at all
           }
           throw LibraryReported(std::string(report.what()) + "; " +

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "platform/file_identity.h"
 #include "platform/host_files.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -31,7 +32,9 @@ bool isStoreFile(const Store& store, const FileIdentity& folder,
     return false;
   }
   std::error_code error;
-  for (fs::directory_iterator entry(fs::path(store.directory()), error), end;
+  for (fs::directory_iterator
+           entry(zeb_host::pathOfText(store.directory()), error),
+       end;
        !error && entry != end; entry.increment(error)) {
     FileIdentity file;
     if (identify(entry->path().string(), file) && file.sameAs(source)) {

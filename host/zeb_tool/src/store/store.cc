@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/reports.h"
 #include "platform/open_folder.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -65,7 +66,8 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
                         "': " + unreachable);
   }
   std::error_code error;
-  const fs::file_status status = fs::status(directory, error);
+  const fs::file_status status =
+      fs::status(zeb_host::pathOfText(directory), error);
   if (status.type() == fs::file_type::none) {
     // Something is there that cannot be looked at (a loop of links, say):
     // neither "no store" nor creating one would be true.
@@ -77,7 +79,7 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
       throw CommandFailed("no store at '" + directory +
                           "' (zeb new creates it; --store names another)");
     }
-    fs::create_directories(directory, error);
+    fs::create_directories(zeb_host::pathOfText(directory), error);
     if (error) {
       throw CommandFailed("cannot create the store '" + directory +
                           "': " + error.message());
@@ -228,7 +230,8 @@ std::string Store::lastFileManagerError() const {
 }
 
 std::string Store::pathOf(const StoredBitmap& bitmap) const {
-  return (fs::path(fileManager_->directory()) / bitmap.fileName).string();
+  return (zeb_host::pathOfText(fileManager_->directory()) / bitmap.fileName)
+      .string();
 }
 
 std::int64_t Store::fileSize(const StoredBitmap& bitmap,

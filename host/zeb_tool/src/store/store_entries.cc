@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "names/name_check.h"
+#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
@@ -45,8 +46,8 @@ StrayFile judge(const fs::directory_entry& entry, const std::string& name) {
 std::vector<StrayFile> entriesThatAreNotFiles(const std::string& directory) {
   std::vector<StrayFile> strays;
   std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(zeb_host::pathOfText(directory), error), end;
+       !error && it != end; it.increment(error)) {
     StrayFile stray = judge(*it, it->path().filename().string());
     if (!stray.reason.empty()) {
       strays.push_back(std::move(stray));

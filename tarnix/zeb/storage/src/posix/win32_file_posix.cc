@@ -154,20 +154,32 @@ bool isSymbolicLink(char* text, std::size_t end) {
   return link;
 }
 
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
 // Checks that `given` names for Windows the file it names for POSIX, and
 // copies it for the system. An empty path or one over MAX_PATH is refused
-// with Windows' code; a segment that Windows reads otherwise, and a ".."
+// with Windows' code, and so is a path that starts with two separators:
+// Windows reads a network path there (`//server/share/...`) and refuses it
+// with `networkError` where no server answers; POSIX reads the root. After
+// two separators, "." or "?" and a separator make a device path
+// (`//./nul`, `//?/C:/f`), which Windows opens: ERROR_INVALID_NAME. A
+// segment that Windows reads otherwise, and a ".."
 // that would step back over a symbolic link (Windows drops the link's name
 // from the text, the system goes to the parent of the link's target), with
 // ERROR_INVALID_NAME. "." and ".." are otherwise left to the system, which
 // reads them as Windows does wherever the folders exist; where they do not,
 // the system refuses. Only '/' separates. Returns ERROR_SUCCESS or the
 // error to fail with; nothing is touched before.
-DWORD readPathText(const char* given, PathText* path) {
+DWORD readPathText(const char* given, DWORD networkError, PathText* path) {
   // No need to measure past the limit.
   std::size_t length = ::strnlen(given, kMaxPath + 1);
   if (length == 0) return ERROR_PATH_NOT_FOUND;
   if (length > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+  if (length >= 2 && isSeparator(given[0]) && isSeparator(given[1])) {
+    const bool device = length >= 3 && (given[2] == '.' || given[2] == '?') &&
+                        (length == 3 || isSeparator(given[3]));
+    return device ? ERROR_INVALID_NAME : networkError;
+  }
   path->wantsDirectory = given[length - 1] == '/';
   while (length > 1 && given[length - 1] == '/') --length;
   std::memcpy(path->text, given, length);
@@ -285,7 +297,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
   PathText path;
-  const DWORD textError = readPathText(lpFileName, &path);
+  const DWORD textError = readPathText(lpFileName, ERROR_PATH_NOT_FOUND, &path);
   if (textError != ERROR_SUCCESS) {
     fail(textError);
     return INVALID_HANDLE_VALUE;
@@ -434,7 +446,9 @@ BOOL GetFileAttributesExA(LPCSTR lpFileName,
     return fail(ERROR_INVALID_PARAMETER);
   }
   PathText path;
-  const DWORD textError = readPathText(lpFileName, &path);
+  // Windows' attributes call gives a network path another code than its
+  // open does.
+  const DWORD textError = readPathText(lpFileName, ERROR_BAD_DEV_TYPE, &path);
   if (textError != ERROR_SUCCESS) return fail(textError);
   struct stat info;
   if (::stat(path.text, &info) != 0) return fail(pathError(errno, path.text));

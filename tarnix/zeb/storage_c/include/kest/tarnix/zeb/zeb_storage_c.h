@@ -60,7 +60,15 @@
    used after it was released. Texts that the library hands out (paths, file
    names, reports) belong to the library and stay valid until the calling
    thread's next call into the library, report queries excepted; copy them
-   to keep them. */
+   to keep them.
+
+   Paths. Every path given to or handed out by these functions is text of
+   the platform's narrow file functions. On Linux it is bytes, given to the
+   system as they are (UTF-8 by custom). On Windows it is in the calling
+   process's code page, in which the library opens files (CreateFileA):
+   UTF-8 in a program whose manifest sets activeCodePage to UTF-8, else the
+   system's ANSI code page. A folder whose path that code page cannot carry
+   is refused by zeb_storage_open_directory (ZEB_DIRECTORY_UNUSABLE). */
 #ifndef KEST_TARNIX_ZEB_ZEB_STORAGE_C_H_
 #define KEST_TARNIX_ZEB_ZEB_STORAGE_C_H_
 
