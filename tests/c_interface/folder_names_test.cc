@@ -31,15 +31,15 @@ struct Listed {
 
 std::vector<Listed> listed(zeb_storage* storage) {
   std::vector<Listed> files;
-  EXPECT_EQ(zeb_storage_list_files(
-                storage,
-                [](void* user, int32_t id, const char* name) -> int32_t {
-                  static_cast<std::vector<Listed>*>(user)->push_back(
-                      {id, name});
-                  return 0;
-                },
-                &files),
-            ZEB_OK);
+  EXPECT_EQ(
+      zeb_storage_list_files(
+          storage,
+          [](void* user, int32_t id, const char* name) -> int32_t {
+            static_cast<std::vector<Listed>*>(user)->push_back({id, name});
+            return 0;
+          },
+          &files),
+      ZEB_OK);
   return files;
 }
 
@@ -67,10 +67,9 @@ TEST(FolderNamesTest, AStoreInAFolderNamedOutsideAsciiRunsTheRoad) {
   const std::vector<Listed> files = listed(storage);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, kName);
-  EXPECT_EQ(
-      zeb_storage_bitmap_recovered(storage, files[0].name.c_str(),
-                                   files[0].fileId),
-      ZEB_OK);
+  EXPECT_EQ(zeb_storage_bitmap_recovered(storage, files[0].name.c_str(),
+                                         files[0].fileId),
+            ZEB_OK);
   stream = nullptr;
   ASSERT_EQ(zeb_storage_open_bitmap(storage, 17, 1, 0, &stream), ZEB_OK);
   char pixels[8] = {};

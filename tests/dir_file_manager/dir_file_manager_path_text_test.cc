@@ -34,9 +34,9 @@ std::string textOf(const fs::path& path) { return path.u8string(); }
 
 // Writes `contents` the way a bitmap stream does; the Win32 error, or 0.
 DWORD writeLikeStream(const std::string& path, const std::string& contents) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   DWORD written = 0;
   const BOOL wrote =
@@ -116,9 +116,9 @@ TEST_F(DirectoryFilePathTextTest, CreateRefusesAPathOverMaxPath) {
     std::size_t length;
     bool created;
   };
-  for (const Case c : {Case{kMaxPathText - 1, true}, Case{kMaxPathText, true},
-                       Case{kMaxPathText + 1, false},
-                       Case{kMaxPathText + 40, false}}) {
+  for (const Case c :
+       {Case{kMaxPathText - 1, true}, Case{kMaxPathText, true},
+        Case{kMaxPathText + 1, false}, Case{kMaxPathText + 40, false}}) {
     SCOPED_TRACE(c.length);
     const std::string name(c.length - directory - 1, 'f');
     const std::string path = files->directory() + kSeparator + name;
@@ -153,9 +153,9 @@ TEST_F(DirectoryFilePathTextTest, OpenRefusesAFolderTooLongForAnyFile) {
     std::size_t length;
     bool opens;
   };
-  for (const Case c : {Case{kMaxPathText - 2, true},
-                       Case{kMaxPathText - 1, false},
-                       Case{kMaxPathText + 10, false}}) {
+  for (const Case c :
+       {Case{kMaxPathText - 2, true}, Case{kMaxPathText - 1, false},
+        Case{kMaxPathText + 10, false}}) {
     SCOPED_TRACE(c.length);
     const fs::path folder =
         base / std::string(c.length - textOf(base).size() - 1, 'g');

@@ -54,8 +54,8 @@ bool textFromPath(const fs::path& path, std::string* text) {
   const int size = static_cast<int>(wide.size());
   // No best fit: Windows would otherwise write "e" for a character that the
   // code page lacks, a name of another file.
-  const DWORD flags = GetACP() == CP_UTF8 ? WC_ERR_INVALID_CHARS
-                                          : WC_NO_BEST_FIT_CHARS;
+  const DWORD flags =
+      GetACP() == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   const int bytes = WideCharToMultiByte(CP_ACP, flags, wide.data(), size,
                                         nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return false;
