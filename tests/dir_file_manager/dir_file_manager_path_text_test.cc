@@ -101,6 +101,47 @@ TEST_F(DirectoryFilePathTextTest, AFolderNamedOutsideAsciiHoldsFiles) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// Bytes that are no UTF-8: on Windows (the UTF-8 code page) no text of
+// the process's code page, so neither a folder nor a file name; on Linux a
+// path is its bytes, and they name a folder and a file like any others.
+TEST_F(DirectoryFilePathTextTest, BytesThatAreNoTextOfTheCodePage) {
+  const std::string folder = textOf(scratch_.path()) + kSeparator + "s-\xFF";
+  const std::string name = "f-\xFF";
+#if defined(_WIN32)
+  FileManagerError error;
+  EXPECT_EQ(DirectoryFileManager::open(folder, &error), nullptr);
+  EXPECT_EQ(error.code, Code::kUnreachableDirectory);
+  EXPECT_EQ(error.message,
+            "directory '" + folder +
+                "' cannot hold bitmaps: its path is no text of the process's "
+                "code page (65001)");
+  std::string reason;
+  EXPECT_TRUE(DirectoryFileManager::isReachableDirectory(folder, &reason))
+      << "left for open() to refuse";
+  std::shared_ptr<DirectoryFileManager> files =
+      DirectoryFileManager::open(textOf(scratch_.path()));
+  ASSERT_NE(files, nullptr);
+  int fileId = 0;
+  EXPECT_EQ(files->createFile(0, name, fileId), nullptr);
+  EXPECT_EQ(fileId, -1);
+  EXPECT_EQ(files->lastError().code, Code::kInvalidName);
+  EXPECT_EQ(files->lastError().message,
+            "cannot create '" + name +
+                "': the name is no text of the process's code page (65001)");
+  EXPECT_TRUE(fs::is_empty(scratch_.path()));
+#else
+  ASSERT_TRUE(fs::create_directory(folder));
+  FileManagerError error;
+  std::shared_ptr<DirectoryFileManager> files =
+      DirectoryFileManager::open(folder, &error);
+  ASSERT_NE(files, nullptr) << error.message;
+  int fileId = 0;
+  EXPECT_NE(files->createFile(0, name, fileId), nullptr)
+      << files->lastError().message;
+  EXPECT_TRUE(fs::is_regular_file(folder + kSeparator + name));
+#endif
+}
+
 // The longest full path the file functions take is MAX_PATH characters;
 // a longer one is refused at createFile with the code they would give, on
 // both builds, and leaves nothing on disk.
