@@ -141,6 +141,11 @@ TEST_F(Win32FilePathTest, TheTextOfThePathIsReadAsWindowsReadsIt) {
        s + s,
        {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
        kWindows},
+      {"a server whose name starts with a dot",
+       s + s + ".x" + s + "f",
+       {ERROR_PATH_NOT_FOUND, ERROR_BAD_DEV_TYPE},
+       kWindows},
+      {"a device path's beginning alone", s + s + ".", kInvalidName, kWindows},
       // Device paths, which Windows opens.
       {"a device path",
        s + s + "." + s + "nul",
