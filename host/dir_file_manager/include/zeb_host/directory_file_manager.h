@@ -78,9 +78,10 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // the directory is missing, is not a directory or cannot be read, and then
   // fills `error` (when given) with kDirectoryMissing, kNotADirectory or
   // kDirectoryUnreadable; kUnreachableDirectory when isReachableDirectory
-  // refuses it. The directory is read as the system reads it, "..", "." and
-  // links resolved: its files are listed, created and handed out under that
-  // one path, whatever other spelling names it.
+  // refuses it, or when `directory` is no text of the process's code page. The
+  // directory is read as the system reads it, "..", "." and links resolved: its
+  // files are listed, created and handed out under that one path, whatever
+  // other spelling names it.
   static std::shared_ptr<DirectoryFileManager> open(
       const std::string& directory, FileManagerError* error = nullptr);
 
@@ -89,7 +90,10 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // end in '.' or hold '\\', ':', '<', '>', '"', '|', '?', '*' or a control
   // character, which Windows reads as another name or refuses (on Linux the
   // streams' file functions refuse such a path rather than reach another
-  // file). When refused, `reason` (when given) says which name and why.
+  // file); the process's code page must carry its path (on Windows; see
+  // zeb_host/path_text.h), and the path must leave room for a file name
+  // within 260 characters. When refused, `reason` (when given) says which
+  // name and why.
   static bool isReachableDirectory(const std::string& directory,
                                    std::string* reason = nullptr);
 
@@ -136,9 +140,12 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   int findFile(const std::string& fileName) override;
   // Creates an empty file called exactly `fileName` in the directory and
   // writes its new id into `fileId`. `kind` is not interpreted. A name that
-  // isPlainFileName refuses (kInvalidName), or that is held or already
-  // exists in the directory (kNameExists), creates nothing: the result is
-  // empty and `fileId` is -1, as it is on a file system failure.
+  // isPlainFileName refuses or the process's code page cannot read
+  // (kInvalidName), or that is held or already exists in the directory
+  // (kNameExists), creates nothing: the result is empty and `fileId` is -1,
+  // as it is on a file system failure. So does a name whose full path would
+  // be over the 260 characters the streams' file functions take, on every
+  // platform (kFileSystem, "the path is longer than 260 characters (206)").
   std::shared_ptr<kest::iface::filemanageri::IManagedFile> createFile(
       int kind, const std::string& fileName, int& fileId) override;
   // Whether `fileId` is held. Never an error.
