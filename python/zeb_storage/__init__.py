@@ -21,6 +21,7 @@ written; a closed store raises ValueError.
 from ._description import Bitmap
 from ._errors import BitmapNotFoundError, Report, StorageError, StorageOSError
 from ._library import ENVIRONMENT_VARIABLE, lib as _lib, path as library_path
+from ._logging import LOGGER_NAME, install as _install_logging
 from ._store import Pixels, SkippedFile, Store, open_store
 from ._types import BitmapType, TypeLike
 
@@ -32,6 +33,10 @@ del _public
 
 __version__: str = _lib.zeb_storage_c_version().decode("ascii")
 
-__all__ = ["Bitmap", "BitmapNotFoundError", "BitmapType", "ENVIRONMENT_VARIABLE", "Pixels",
+# The library's reports go to the logger "zeb_storage", not to fd 2.
+_install_logging()
+
+__all__ = ["Bitmap", "BitmapNotFoundError", "BitmapType", "ENVIRONMENT_VARIABLE", "LOGGER_NAME",
+           "Pixels",
            "Report", "SkippedFile", "StorageError", "StorageOSError", "Store", "TypeLike",
            "library_path", "open_store"]

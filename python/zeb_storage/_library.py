@@ -63,6 +63,9 @@ class BitmapInfo(ctypes.Structure):
 FILE_VISITOR = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32,
                                 ctypes.c_char_p)
 
+# The library's report sink: (user, report), on the calling thread.
+REPORT_SINK = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(Report))
+
 _status = ctypes.c_int32
 _handle = ctypes.c_void_p
 _int32_p = ctypes.POINTER(ctypes.c_int32)
@@ -94,6 +97,12 @@ _PROTOTYPES = {
     "zeb_stream_write": (_status, [_handle, ctypes.c_void_p, ctypes.c_int64]),
     "zeb_stream_close": (_status, [_handle]),
     "zeb_stream_release": (None, [_handle]),
+}
+
+
+# Declared where the library has them: an older library lacks them.
+_OPTIONAL = {
+    "zeb_set_report_sink": (_status, [REPORT_SINK, ctypes.c_void_p, ctypes.c_int32]),
 }
 
 
@@ -148,7 +157,9 @@ def _load() -> tuple[ctypes.CDLL, str]:
 
 
 def _declare(library: ctypes.CDLL) -> None:
-    for name, (result, arguments) in _PROTOTYPES.items():
+    for name, (result, arguments) in [*_PROTOTYPES.items(), *_OPTIONAL.items()]:
+        if name in _OPTIONAL and not hasattr(library, name):
+            continue
         function = getattr(library, name)
         function.restype = result
         function.argtypes = arguments
