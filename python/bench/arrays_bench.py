@@ -16,9 +16,10 @@ Speed, four pairs of like with like:
     read into    Store.read(out=) into an array made once, against
                  readinto of the bitmap's own file into another.
 
-Each pair runs in --runs rounds after one untimed pass of each side, A-B in
-even rounds and B-A in odd ones; what makes a file new or complete again
-runs outside the time. A round's ratio is the baseline's time over the
+Each pair runs its --runs rounds after one untimed pass of each side, A-B
+in even rounds and B-A in odd ones, before the next pair starts; what makes
+a file new or complete again runs outside the time. The reads go first, so
+that the writes' writeback to the disk falls on no read. A round's ratio is the baseline's time over the
 package's; the table gives min, median and max of the rounds' ratios and
 times. The goal is a median ratio of at least 0.9.
 
@@ -144,6 +145,12 @@ def pairs(store: zeb_storage.Store, folder: str, array: numpy.ndarray,
         store.new(2, "gray", width, height)
 
     return [
+        ("read",
+         Side("Store.read", lambda: store.read(1)),
+         Side("numpy.fromfile", lambda: numpy.fromfile(bitmap_path, dtype=numpy.uint8))),
+        ("read into",
+         Side("Store.read(out=)", lambda: store.read(1, out=ours_out)),
+         Side("readinto", lambda: read_into(bitmap_path, theirs_out))),
         ("first write",
          Side("Store.write, new bitmap", lambda: store.write(2, array), new_bitmap),
          Side("tofile, new file", lambda: array.tofile(new_path),
@@ -151,12 +158,6 @@ def pairs(store: zeb_storage.Store, folder: str, array: numpy.ndarray,
         ("write",
          Side("Store.write, over", lambda: store.write(1, array)),
          Side("tofile into r+b", lambda: write_in_place(complete_path, array))),
-        ("read",
-         Side("Store.read", lambda: store.read(1)),
-         Side("numpy.fromfile", lambda: numpy.fromfile(bitmap_path, dtype=numpy.uint8))),
-        ("read into",
-         Side("Store.read(out=)", lambda: store.read(1, out=ours_out)),
-         Side("readinto", lambda: read_into(bitmap_path, theirs_out))),
     ]
 
 
@@ -188,14 +189,13 @@ def main() -> int:
             [bitmap_path] = [os.path.join(folder, name) for name in os.listdir(folder)
                              if name.startswith("zeb_") and "_1_0_0_0." in name]
             rows = pairs(store, folder, array, bitmap_path)
-            for _, ours, theirs in rows:
+            ratios: dict[str, list[float]] = {name: [] for name, _, _ in rows}
+            for name, ours, theirs in rows:
                 ours.timed()  # once untimed: the page cache holds the files
                 theirs.timed()
                 ours.times.clear()
                 theirs.times.clear()
-            ratios: dict[str, list[float]] = {name: [] for name, _, _ in rows}
-            for run in range(arguments.runs):
-                for name, ours, theirs in rows:
+                for run in range(arguments.runs):
                     # A-B, then B-A: what runs first pays for no more than
                     # what runs second.
                     if run % 2 == 0:

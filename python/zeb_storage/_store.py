@@ -510,7 +510,8 @@ class Store(Mapping[int, Bitmap]):
     @staticmethod
     def _prepare(path: bytes, length: int, doing: str) -> None:
         """Cuts the file one byte short of `length`, if it is not shorter,
-        and reserves its blocks (its size stays short: see _preallocate)."""
+        or else reserves its blocks (its size staying short: see
+        _preallocate)."""
         if length <= 0:
             return
         try:
@@ -518,8 +519,9 @@ class Store(Mapping[int, Bitmap]):
                          | getattr(os, "O_BINARY", 0))
             try:
                 if os.fstat(fd).st_size >= length:
-                    os.ftruncate(fd, length - 1)
-                _preallocate.reserve(fd, length)
+                    os.ftruncate(fd, length - 1)  # its blocks stay
+                else:
+                    _preallocate.reserve(fd, length)
             finally:
                 os.close(fd)
         except OSError as error:
