@@ -180,3 +180,38 @@ def test_write_replaces_a_longer_file_whole(store_dir, pixels):
         path.write_bytes(b"\xff" * (data.nbytes + 9))
         store.write(1, data)
         assert path.read_bytes() == data.tobytes()
+
+
+def test_a_new_bitmaps_blocks_are_reserved_while_its_size_stays_short(store_dir, pixels,
+                                                                      monkeypatch):
+    probe = store_dir / "probe"
+    with open(probe, "wb") as file:
+        reserving = zeb_storage._preallocate.reserve(file.fileno(), 1)
+    probe.unlink()
+    if not reserving:
+        pytest.skip("this file system reserves no blocks ahead (fallocate), so there is "
+                    "nothing to see")
+    data = pixels((64, 64, 3))
+    with zeb_storage.open_store(store_dir) as store:
+        store.new(1, "rgb", 64, 64)
+        [path] = store_dir.iterdir()
+        library = zeb_storage._store._lib
+        seen = []
+
+        class Watching:
+            """The library, noting the file's size and blocks before each piece."""
+
+            def __getattr__(self, name):
+                return getattr(library, name)
+
+            def zeb_stream_write(self, *arguments):
+                status = path.stat()
+                seen.append((status.st_size, status.st_blocks * 512 >= data.nbytes))
+                return library.zeb_stream_write(*arguments)
+
+        monkeypatch.setattr(zeb_storage._store, "_lib", Watching())
+        monkeypatch.setattr(zeb_storage._store, "PIECE_BYTES", 4096)
+        store.write(1, data)
+        monkeypatch.undo()
+        assert seen == [(4096 * piece, True) for piece in range(3)]
+        assert path.read_bytes() == data.tobytes()
