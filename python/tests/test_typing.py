@@ -55,10 +55,11 @@ def mypy(tmp_path_factory):
     # host's mypy finds an installed one: through its py.typed.
     assert "MYPYPATH" not in environment
 
-    def run(*arguments):
+    def run(*arguments, cwd=None):
         done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--cache-dir",
                                str(cache), "--no-error-summary", *map(str, arguments)],
-                              capture_output=True, text=True, check=False, env=environment)
+                              capture_output=True, text=True, check=False, env=environment,
+                              cwd=cwd)
         assert not done.stderr, done.stderr
         return done.returncode, done.stdout
 
@@ -83,10 +84,10 @@ def test_a_hosts_wrong_calls_are_each_caught_where_made(mypy, tmp_path):
         lines.append(line)
         expected[len(lines)] = words
     host.write_text("\n".join(lines) + "\n")
-    status, out = mypy(host)
+    status, out = mypy(host.name, cwd=tmp_path)  # mypy names it as given
     found = {}
     for message in out.splitlines():
-        where = re.match(rf"{re.escape(str(host))}:(\d+): error: (.*)", message)
+        where = re.match(r"wrong\.py:(\d+): error: (.*)", message)
         assert where, message
         found.setdefault(int(where.group(1)), []).append(where.group(2))
     assert status == 1
