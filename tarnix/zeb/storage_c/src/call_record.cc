@@ -8,10 +8,6 @@
 
 #include "vam_qor.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace kest {
 namespace tarnix {
 namespace zeb {
@@ -22,33 +18,6 @@ constexpr int kReportSeverity = 1;
 constexpr int kReportCode = 11504;
 constexpr const char kComponent[] = "ZEB";
 
-#if defined(_WIN32)
-void WINAPI freeCallState(void* state) {
-  delete static_cast<CallState*>(state);
-}
-
-// Taken when the library is loaded; the system frees each thread's state
-// when the thread ends.
-const DWORD callStateSlot = FlsAlloc(&freeCallState);
-
-CallState& newCallState() {
-  auto* state = new CallState{nullptr, 0, 0, false};
-  FlsSetValue(callStateSlot, state);
-  return *state;
-}
-#endif
-
-// The texts: touched only by calls that made reports or give a text.
-struct ThreadTexts {
-  std::vector<KeptReport> kept;
-  std::string text;
-};
-
-ThreadTexts& texts() {
-  thread_local ThreadTexts instance;
-  return instance;
-}
-
 void observe(void* /*user*/, int code, const char* message, const char* file,
              int line, const char* function, const char* component) {
   CallState& state = callState();
@@ -56,7 +25,7 @@ void observe(void* /*user*/, int code, const char* message, const char* file,
     return;  // a report outside any call of this library
   }
   ++state.total;
-  std::vector<KeptReport>& kept = texts().kept;
+  std::vector<KeptReport>& kept = threadTexts().kept;
   if (kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
     try {
       kept.push_back(
@@ -77,15 +46,8 @@ const Watch watch;
 
 }  // namespace
 
-#if defined(_WIN32)
-CallState& callState() {
-  void* state = FlsGetValue(callStateSlot);
-  return state != nullptr ? *static_cast<CallState*>(state) : newCallState();
-}
-#endif
-
 void clearKeptReports() {
-  texts().kept.clear();
+  threadTexts().kept.clear();
   callState().keptAny = false;
 }
 
@@ -105,7 +67,7 @@ void CallScope::reportAs(int line, const char* function,
   vam_qor_log(kReportFile, line, function, kComponent, token);
 }
 
-std::string& CallScope::text() { return texts().text; }
+std::string& CallScope::text() { return threadTexts().text; }
 
 std::int32_t lastReportCount() {
   const CallState& state = callState();
@@ -117,7 +79,7 @@ const KeptReport* lastReport(std::int32_t index) {
   if (!callState().keptAny) {
     return nullptr;
   }
-  const std::vector<KeptReport>& kept = texts().kept;
+  const std::vector<KeptReport>& kept = threadTexts().kept;
   if (index < 0 || static_cast<std::size_t>(index) >= kept.size()) {
     return nullptr;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kest/tarnix/zeb/zeb_storage_c.h"
+#include "thread_record.h"
 
 namespace kest {
 namespace tarnix {
@@ -27,42 +28,6 @@ inline constexpr int kLineDirectoryUnusable = 30;
 inline constexpr int kLineOutOfMemory = 40;
 inline constexpr int kLineInternalError = 50;
 inline constexpr int kLineDirectoryFileManagerFailed = 60;
-
-struct KeptReport {
-  std::string message;
-  std::string file;
-  int line = 0;
-  std::string function;
-  std::string component;
-  int code = 0;
-};
-
-class CallScope;
-
-// The part of a thread's record that every call touches: plain data, so
-// that reaching it is one thread-local access without an initialisation
-// check (and on ELF at a fixed offset: the library is small).
-struct CallState {
-  CallScope* current;
-  std::int64_t total;    // reports seen on this thread during calls
-  std::int64_t atStart;  // `total` when the latest outermost call began
-  bool keptAny;          // the thread's kept reports are not empty
-};
-
-#if defined(_WIN32)
-// mingw's thread_local goes through an emulation that costs a call and a
-// lookup; the system's fiber-local slot is a read from the thread block.
-CallState& callState();
-#else
-inline CallState& callState() {
-  static thread_local CallState state
-#if defined(__ELF__)
-      __attribute__((tls_model("initial-exec")))
-#endif
-      = {nullptr, 0, 0, false};
-  return state;
-}
-#endif
 
 // Forgets the kept reports of the thread's latest call.
 void clearKeptReports();
