@@ -59,6 +59,10 @@ PendingReport takePending(std::uint64_t token) {
 
 std::atomic<std::uint64_t> reportCount{0};
 
+// Plain data: a thread-local without a destructor is safe on every
+// toolchain at the thread's end.
+thread_local bool threadQuiet = false;
+
 std::mutex& outputMutex() {
   static std::mutex mutex;
   return mutex;
@@ -118,7 +122,7 @@ extern "C" VAM_QOR_API void vam_qor_log(const char* file, int line,
   const PendingReport pending = takePending(token);
   const std::string& message = pending.message;
   const int code = pending.code;
-  {
+  if (!threadQuiet) {
     std::lock_guard<std::mutex> lock(outputMutex());
     std::fprintf(stderr, "%s fatal %d at %s:%d in %s: %s\n",
                  component != nullptr ? component : "?", code,
@@ -164,4 +168,10 @@ extern "C" VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer,
 
 extern "C" VAM_QOR_API std::uint64_t vam_qor_report_count(void) {
   return reportCount.load(std::memory_order_relaxed);
+}
+
+extern "C" VAM_QOR_API int vam_qor_set_thread_printing(int printed) {
+  const int before = threadQuiet ? 0 : 1;
+  threadQuiet = printed == 0;
+  return before;
 }

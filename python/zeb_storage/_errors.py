@@ -47,7 +47,7 @@ def latest_reports():
     """The reports of this thread's latest call, and how many it made."""
     count = _library.lib.zeb_last_report_count()
     reports = []
-    report = _library.Report()
+    report = _library.Report(struct_size=ctypes.sizeof(_library.Report))
     for index in range(count):
         if _library.lib.zeb_last_report(index, ctypes.byref(report)) != _library.OK:
             break  # beyond those kept

@@ -30,6 +30,7 @@ FILE_MODE_READ = 2
 
 class Report(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("message", ctypes.c_char_p),
         ("source_file", ctypes.c_char_p),
         ("line", ctypes.c_int32),
@@ -41,6 +42,7 @@ class Report(ctypes.Structure):
 
 class BitmapInfo(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("bitmap_id", ctypes.c_int32),
         ("type", ctypes.c_int32),
         ("pixel_width", ctypes.c_int32),

@@ -225,7 +225,8 @@ class Store:
         self._ids[bitmap_id] = name
 
     def _describe(self, bitmap_id, doing):
-        info = _library.BitmapInfo(bitmap_id=bitmap_id)
+        info = _library.BitmapInfo(struct_size=ctypes.sizeof(_library.BitmapInfo),
+                                   bitmap_id=bitmap_id)
         _errors.check(_lib.zeb_storage_get_bitmap_info(self._storage(),
                                                        ctypes.byref(info)), doing)
         return _description.from_info(info)
@@ -252,7 +253,8 @@ class Store:
         width = _count(width, "width")
         height = _count(height, "height")
         resolution_x, resolution_y = _resolution(resolution)
-        info = _library.BitmapInfo(bitmap_id=bitmap_id, type=int(kind), pixel_width=width,
+        info = _library.BitmapInfo(struct_size=ctypes.sizeof(_library.BitmapInfo),
+                                   bitmap_id=bitmap_id, type=int(kind), pixel_width=width,
                                    pixel_height=height, resolution_x=resolution_x,
                                    resolution_y=resolution_y, sensitive=1 if sensitive else 0)
         bitmap = _description.from_info(info)
@@ -290,7 +292,8 @@ class Store:
     def _undo_new(self, bitmap_id, error):
         # The library registers the bitmap even when its file could not be
         # made; a new() that failed leaves nothing registered.
-        probe = _library.BitmapInfo(bitmap_id=bitmap_id)
+        probe = _library.BitmapInfo(struct_size=ctypes.sizeof(_library.BitmapInfo),
+                                    bitmap_id=bitmap_id)
         if _lib.zeb_storage_get_bitmap_info(self._handle, ctypes.byref(probe)) != _library.OK:
             return
         ids = (ctypes.c_int32 * 1)(bitmap_id)

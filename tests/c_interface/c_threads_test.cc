@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,16 +75,67 @@ TEST_P(CThreadsConcurrencyTest, ThreadsThatMakeReportsEndSafely) {
   zeb_storage_release(storage);
 }
 
-INSTANTIATE_TEST_SUITE_P(CountsAndRounds, CThreadsConcurrencyTest,
-                         ::testing::Values(ThreadCase{1, 1}, ThreadCase{1, 1000},
-                                           ThreadCase{8, 1},
-                                           ThreadCase{8, 1000},
-                                           ThreadCase{16, 1},
-                                           ThreadCase{16, 1000}),
-                         [](const ::testing::TestParamInfo<ThreadCase>& row) {
-                           return std::to_string(row.param.threads) +
-                                  "Threads" +
-                                  std::to_string(row.param.rounds) + "Rounds";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CountsAndRounds, CThreadsConcurrencyTest,
+    ::testing::Values(ThreadCase{1, 1}, ThreadCase{1, 1000}, ThreadCase{8, 1},
+                      ThreadCase{8, 1000}, ThreadCase{16, 1},
+                      ThreadCase{16, 1000}),
+    [](const ::testing::TestParamInfo<ThreadCase>& row) {
+      return std::to_string(row.param.threads) + "Threads" +
+             std::to_string(row.param.rounds) + "Rounds";
+    });
+
+// Eight threads register and remove six shared ids over one folder; every
+// thread ends having made reports (ids registered twice, ids removed
+// already). Whatever the interleaving, once each id is removed the folder
+// is empty: no call left a file that no registration holds.
+TEST(COverlappingIdsConcurrencyTest, EightThreadsOnSixIdsLeaveNoFileBehind) {
+  zeb_test::ScratchDirectory folder{"zeb-c-overlapping-ids"};
+  zeb_storage* storage = nullptr;
+  ASSERT_EQ(
+      zeb_storage_open_directory(folder.path().string().c_str(), &storage),
+      ZEB_OK);
+  std::vector<std::string> faults(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const int32_t id = (t + round) % 6;
+        const zeb_bitmap_info info = zeb_c_test::grayBitmap(id);
+        const zeb_status added = zeb_storage_new_bitmap(storage, &info);
+        const zeb_status removed = zeb_storage_remove_bitmap(storage, id);
+        // Two threads on one id: the second registration reports the first,
+        // a second removal finds nothing; no file manager call fails.
+        if ((added != ZEB_OK && added != ZEB_REPORTED) ||
+            (removed != ZEB_OK && removed != ZEB_REPORTED)) {
+          faults[static_cast<std::size_t>(t)] =
+              std::string("id ") + std::to_string(id) + ": " +
+              zeb_status_name(added) + ", " + zeb_status_name(removed) + " (" +
+              (lastReports().empty() ? "" : lastReports().at(0).message) + ")";
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(faults[static_cast<std::size_t>(t)], "") << "thread " << t;
+  }
+  for (int32_t id = 0; id < 6; ++id) {
+    zeb_storage_remove_bitmap(storage, id);
+  }
+  int32_t files = 0;
+  EXPECT_EQ(zeb_storage_list_files(
+                storage,
+                [](void* user, int32_t, const char*) -> int32_t {
+                  ++*static_cast<int32_t*>(user);
+                  return 0;
+                },
+                &files),
+            ZEB_OK);
+  EXPECT_EQ(files, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  zeb_storage_release(storage);
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "vam_qor.h"
 
@@ -25,15 +26,20 @@ void observe(void* /*user*/, int code, const char* message, const char* file,
     return;  // a report outside any call of this library
   }
   ++state.total;
-  std::vector<KeptReport>& kept = threadTexts().kept;
-  if (kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
-    try {
-      kept.push_back(
-          KeptReport{message, file, line, function, component, code});
-      state.keptAny = true;
-    } catch (...) {
-      // Counted though not kept: memory ran out while keeping it.
+  ThreadTexts& texts = threadTexts();
+  try {
+    const bool keep =
+        texts.kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS);
+    if (keep || state.sink != nullptr) {
+      KeptReport report{message, file, line, function, component, code};
+      if (state.sink != nullptr) texts.forSink.push_back(report);
+      if (keep) {
+        texts.kept.push_back(std::move(report));
+        state.keptAny = true;
+      }
     }
+  } catch (...) {
+    // Counted though not kept: memory ran out while keeping it.
   }
 }
 
@@ -49,6 +55,17 @@ const Watch watch;
 void clearKeptReports() {
   threadTexts().kept.clear();
   callState().keptAny = false;
+}
+
+bool CallScope::lastReportWas(const char* file, int line) const {
+  if (reportsSoFar() == 0) return false;
+  const std::vector<KeptReport>& kept = threadTexts().kept;
+  // Only while every report of the outermost call is kept is the last one
+  // kept the latest.
+  if (static_cast<std::int64_t>(kept.size()) != state_.total - state_.atStart) {
+    return false;
+  }
+  return kept.back().line == line && kept.back().file == file;
 }
 
 zeb_status CallScope::refuse(const std::string& what) {

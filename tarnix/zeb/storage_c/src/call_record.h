@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kest/tarnix/zeb/zeb_storage_c.h"
+#include "report_sink.h"
 #include "thread_record.h"
 
 namespace kest {
@@ -29,6 +30,11 @@ inline constexpr int kLineOutOfMemory = 40;
 inline constexpr int kLineInternalError = 50;
 inline constexpr int kLineDirectoryFileManagerFailed = 60;
 
+// The storage's report that newBitmap registers an id anew.
+inline constexpr const char kStorageReportFile[] =
+    "tarnix/zeb/storage/src/zeb_storage_win32";
+inline constexpr int kStorageLineBitmapExists = 168;
+
 // Forgets the kept reports of the thread's latest call.
 void clearKeptReports();
 
@@ -43,14 +49,17 @@ class CallScope {
     if (outer_ == nullptr) {
       if (state_.keptAny) clearKeptReports();
       state_.atStart = state_.total;
+      if (reportsRouted()) beginRouting(state_);
     }
     reportsAtStart_ = state_.total;
     state_.current = this;
   }
   ~CallScope() {
     state_.current = outer_;
-    if (outer_ != nullptr && fileManagerFailed_) {
-      outer_->fileManagerFailed_ = true;
+    if (outer_ != nullptr) {
+      if (fileManagerFailed_) outer_->fileManagerFailed_ = true;
+    } else if (state_.sink != nullptr || state_.quieted) {
+      endRouting(state_);
     }
   }
   CallScope(const CallScope&) = delete;
@@ -67,6 +76,9 @@ class CallScope {
   void reportAs(int line, const char* function, const std::string& message);
   // A file manager callback returned failure (already reported).
   void noteFileManagerFailure() { fileManagerFailed_ = true; }
+  // Whether the latest report of this thread's outermost call, made during
+  // this call, is the one at `file`:`line`.
+  bool lastReportWas(const char* file, int line) const;
   // The reports made since this call started.
   std::int64_t reportsSoFar() const { return state_.total - reportsAtStart_; }
   // `status` raised to what the reports and callback failures ask for.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kest/tarnix/zeb/zeb_storage_c.h"
+
 namespace kest {
 namespace tarnix {
 namespace zeb {
@@ -35,7 +37,12 @@ struct CallState {
   std::int64_t total;    // reports seen on this thread during calls
   std::int64_t atStart;  // `total` when the latest outermost call began
   bool keptAny;          // the thread's kept reports are not empty
-  bool quieted;          // the printed copy is off for the current call
+  // The report routing the current outermost call started with: where its
+  // reports go (none: nullptr), and whether their printed copy is off.
+  zeb_report_sink sink;
+  void* sinkUser;
+  bool quieted;
+  bool printedBefore;  // the diagnostics library's setting before it
 };
 
 // The texts: touched only by calls that made reports or give a text.
@@ -51,8 +58,9 @@ struct ThreadTexts {
 // The fast path for the ELF builds; the other platforms' record sits
 // behind a function (thread_record_win32.cc).
 inline CallState& callState() {
-  static thread_local CallState state __attribute__((tls_model("initial-exec")))
-  = {nullptr, 0, 0, false, false};
+  static thread_local CallState state
+      __attribute__((tls_model("initial-exec"))) = {
+          nullptr, 0, 0, false, nullptr, nullptr, false, false};
   return state;
 }
 #else

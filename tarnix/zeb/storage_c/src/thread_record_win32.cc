@@ -20,7 +20,7 @@ namespace c_interface {
 namespace {
 
 struct ThreadRecord {
-  CallState state = {nullptr, 0, 0, false, false};
+  CallState state = {nullptr, 0, 0, false, nullptr, nullptr, false, false};
   ThreadTexts texts;
 };
 
