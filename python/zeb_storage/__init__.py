@@ -19,9 +19,10 @@ written; a closed store raises ValueError.
 """
 
 from ._description import Bitmap
-from ._errors import BitmapNotFoundError, Report, StorageError, StorageOSError
+from ._errors import BitmapNotFoundError, StorageError, StorageOSError
 from ._library import ENVIRONMENT_VARIABLE, lib as _lib, path as library_path
 from ._logging import LOGGER_NAME, install as _install_logging
+from ._reports import Report
 from ._store import Pixels, SkippedFile, Store, open_store
 from ._types import BitmapType, TypeLike
 

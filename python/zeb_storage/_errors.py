@@ -18,18 +18,8 @@ import re
 from typing import NamedTuple, Optional, Sequence
 
 from . import _library
-
-
-class Report(NamedTuple):
-    """One report of the library: its text, where it was made (source file,
-    line, qualified function name), its component and code."""
-
-    message: str
-    source_file: str
-    line: int
-    function: str
-    component: str
-    code: int
+from . import _logging
+from ._reports import Report, report_of, text as _text
 
 
 class StorageError(Exception):
@@ -90,21 +80,8 @@ def os_failure(message: str, error: OSError,
     return failure
 
 
-def _text(value: Optional[bytes]) -> str:
-    # A file name in a message may be any bytes: what is not UTF-8 stays
-    # visible as an escape rather than failing or being lost.
-    if value is None:
-        return ""
-    return value.decode("utf-8", "backslashreplace")
-
-
 def _status_name(status: int) -> str:
     return _text(_library.lib.zeb_status_name(status))
-
-
-def report_of(report: _library.Report) -> Report:
-    return Report(_text(report.message), _text(report.source_file), int(report.line),
-                  _text(report.function), _text(report.component), int(report.code))
 
 
 def latest_reports() -> tuple[list[Report], int]:
@@ -146,6 +123,7 @@ def error_of(status: int, doing: str) -> Optional[StorageError]:
     the library keeps the reports of the latest call only. `doing` says
     what the call was for and leads the text."""
     if status == _library.OK:
+        _logging.flush()
         return None
     reports, count = latest_reports()
     if reports:
@@ -154,6 +132,7 @@ def error_of(status: int, doing: str) -> Optional[StorageError]:
             message += f" (and {count - len(reports)} more reports)"
     else:
         message = _status_name(status)
+    _logging.flush()
     text = f"{doing}: {message}"
     for report in reports:
         missing = _NOT_FOUND.fullmatch(report.message)

@@ -20,7 +20,6 @@ from __future__ import annotations
 import ctypes
 import importlib
 import os
-from typing import Any
 
 ENVIRONMENT_VARIABLE = "ZEB_STORAGE_C_LIBRARY"
 
@@ -36,6 +35,7 @@ FILE_MODE_READ = 2
 
 class Report(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("message", ctypes.c_char_p),
         ("source_file", ctypes.c_char_p),
         ("line", ctypes.c_int32),
@@ -47,6 +47,7 @@ class Report(ctypes.Structure):
 
 class BitmapInfo(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("bitmap_id", ctypes.c_int32),
         ("type", ctypes.c_int32),
         ("pixel_width", ctypes.c_int32),
@@ -97,32 +98,19 @@ _PROTOTYPES = {
     "zeb_stream_write": (_status, [_handle, ctypes.c_void_p, ctypes.c_int64]),
     "zeb_stream_close": (_status, [_handle]),
     "zeb_stream_release": (None, [_handle]),
-}
-
-
-# Declared where the library has them: an older library lacks them.
-_OPTIONAL = {
     "zeb_set_report_sink": (_status, [REPORT_SINK, ctypes.c_void_p, ctypes.c_int32]),
 }
 
 
-def _sized(record: Any) -> Any:
-    # A struct that carries its own size says which fields the caller knows.
-    if any(field[0] == "struct_size" for field in type(record)._fields_):
-        record.struct_size = ctypes.sizeof(record)
-    return record
-
-
 def new_report() -> Report:
-    """A zeb_report for the library to fill."""
-    result: Report = _sized(Report())
-    return result
+    """A zeb_report for the library to fill, carrying its size."""
+    return Report(struct_size=ctypes.sizeof(Report))
 
 
 def new_info(**fields: int) -> BitmapInfo:
-    """A zeb_bitmap_info with these fields, the others zero."""
-    result: BitmapInfo = _sized(BitmapInfo(**fields))
-    return result
+    """A zeb_bitmap_info carrying its size, with these fields, the others
+    zero."""
+    return BitmapInfo(struct_size=ctypes.sizeof(BitmapInfo), **fields)
 
 
 def _candidates() -> list[tuple[str, str]]:
@@ -157,9 +145,7 @@ def _load() -> tuple[ctypes.CDLL, str]:
 
 
 def _declare(library: ctypes.CDLL) -> None:
-    for name, (result, arguments) in [*_PROTOTYPES.items(), *_OPTIONAL.items()]:
-        if name in _OPTIONAL and not hasattr(library, name):
-            continue
+    for name, (result, arguments) in _PROTOTYPES.items():
         function = getattr(library, name)
         function.restype = result
         function.argtypes = arguments

@@ -378,7 +378,8 @@ class Store(Mapping[int, Bitmap]):
         # The library registers the bitmap even when its file could not be
         # made; a new() that failed leaves nothing registered.
         probe = _library.new_info(bitmap_id=bitmap_id)
-        if _lib.zeb_storage_get_bitmap_info(self._handle, ctypes.byref(probe)) != _library.OK:
+        if _errors.error_of(_lib.zeb_storage_get_bitmap_info(self._handle, ctypes.byref(probe)),
+                            "") is not None:
             return
         ids = (ctypes.c_int32 * 1)(bitmap_id)
         undo = _errors.error_of(_lib.zeb_storage_remove_bitmaps(self._handle, ids, 1),
