@@ -111,3 +111,25 @@ def test_nothing_goes_to_standard_error_until_logging_is_configured(store_dir):
                           capture_output=True, text=True, check=False)
     assert (done.returncode, done.stdout) == (0, "1\n")
     assert done.stderr == "zeb_storage WARNING Not a bitmap file name [name=notes.txt]\n"
+
+
+def test_a_handler_may_use_the_store_without_changing_the_error(store_dir):
+    with zeb_storage.open_store(store_dir) as store:
+        store.new(1, "gray", 1, 1)
+        seen = []
+
+        class Using(logging.Handler):
+            def emit(self, record):
+                seen.append((record.getMessage(), store[1].id))
+
+        logger = logging.getLogger("zeb_storage")
+        handler = Using()
+        logger.addHandler(handler)
+        try:
+            with pytest.raises(zeb_storage.BitmapNotFoundError) as raised:
+                store.read(99)
+        finally:
+            logger.removeHandler(handler)
+    assert [report.message for report in raised.value.reports] == [
+        "Bitmap not found [bitmap=99]"]
+    assert seen == [("Bitmap not found [bitmap=99]", 1)]
