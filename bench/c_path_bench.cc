@@ -53,7 +53,7 @@ struct Options {
 
 void check(zeb_status status, const char* what) {
   if (status != ZEB_OK) {
-    zeb_report report{};
+    zeb_report report = ZEB_REPORT_INIT;
     const bool told = zeb_last_report(0, &report) == ZEB_OK;
     die(std::string(what) + ": " + zeb_status_name(status) +
         (told ? std::string(" (") + report.message + ")" : std::string()));
@@ -316,13 +316,11 @@ class CPathBench {
     std::shared_ptr<IBitmapStorage> cxx =
         IBitmapStorage::GetStorage(std::make_shared<NullFileManager>());
     std::int32_t lastFileId = 0;
-    const zeb_file_manager callbacks = {&lastFileId,
-                                        &NullCallbacks::create,
-                                        &NullCallbacks::open,
-                                        &NullCallbacks::close,
-                                        &NullCallbacks::remove,
-                                        &NullCallbacks::removeMany,
-                                        nullptr};
+    const zeb_file_manager callbacks = {
+        sizeof(zeb_file_manager),   &lastFileId,
+        &NullCallbacks::create,     &NullCallbacks::open,
+        &NullCallbacks::close,      &NullCallbacks::remove,
+        &NullCallbacks::removeMany, nullptr};
     zeb_storage* c = nullptr;
     check(zeb_storage_create(&callbacks, &c), "create");
 
@@ -332,12 +330,21 @@ class CPathBench {
       checksumC = 0;
       const double start = now();
       for (int id = 0; id < bitmaps; ++id) {
-        const zeb_bitmap_info info = {
-            id, ZEB_BITMAP_GRAY, 64, 32, 300, 300, 0, 0, 0, 0};
+        const zeb_bitmap_info info = {sizeof(zeb_bitmap_info),
+                                      id,
+                                      ZEB_BITMAP_GRAY,
+                                      64,
+                                      32,
+                                      300,
+                                      300,
+                                      0,
+                                      0,
+                                      0,
+                                      0};
         check(zeb_storage_new_bitmap(c, &info), "new");
       }
       for (int id = 0; id < bitmaps; ++id) {
-        zeb_bitmap_info info{};
+        zeb_bitmap_info info = ZEB_BITMAP_INFO_INIT;
         info.bitmap_id = id;
         check(zeb_storage_get_bitmap_info(c, &info), "describe");
         std::int32_t type = 0;

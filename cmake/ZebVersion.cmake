@@ -12,7 +12,7 @@ set(ZEB_STORAGE_SOVERSION 0)
 set(ZEB_STORAGE_VERSION_NODE ZEB_STORAGE_${ZEB_STORAGE_SOVERSION})
 # The C interface library numbers its own binary interface: its functions
 # and structs change apart from the C++ interfaces.
-set(ZEB_STORAGE_C_SOVERSION 0)
+set(ZEB_STORAGE_C_SOVERSION 1)
 set(ZEB_STORAGE_C_VERSION_NODE ZEB_STORAGE_C_${ZEB_STORAGE_C_SOVERSION})
 
 set(ZEB_VERSION_INCLUDE_DIR ${PROJECT_BINARY_DIR}/generated/include)

@@ -129,9 +129,9 @@ ZEB_COVERAGE_PACKAGES=(gcovr)
 
 # The Python package's tests and benchmark run on Debian's python3 with its
 # numpy and pytest (so do the coverage build's test run and the package
-# tests); util-linux's setpriv, listed above, lets the read-only store test
-# run as root.
-ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest)
+# tests), and mypy checks the package's type hints among them; util-linux's
+# setpriv, listed above, lets the read-only store test run as root.
+ZEB_PYTHON_PACKAGES=(python3 python3-numpy python3-pytest python3-mypy)
 ZEB_TEST_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
 ZEB_PACKAGE_PACKAGES+=("${ZEB_PYTHON_PACKAGES[@]}")
 

@@ -12,7 +12,7 @@
 enum { kId = 17, kWidth = 640, kHeight = 480 };
 
 static int failed(const char* step, zeb_status status) {
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   printf("%s: %s", step, zeb_status_name(status));
   if (zeb_last_report(0, &report) == ZEB_OK) {
     printf(" (%s)", report.message);
@@ -47,12 +47,11 @@ int main(int argc, char** argv) {
   const int64_t length = (int64_t)kWidth * kHeight;
   unsigned char* pixels = (unsigned char*)malloc((size_t)length);
   unsigned char* back = (unsigned char*)malloc((size_t)length);
-  zeb_bitmap_info info = {
-      kId, ZEB_BITMAP_GRAY, kWidth, kHeight, 600, 300, 0, 1, 0, 0};
-  zeb_bitmap_info described;
+  zeb_bitmap_info info = ZEB_BITMAP_INFO_INIT;
+  zeb_bitmap_info described = ZEB_BITMAP_INFO_INIT;
   zeb_storage* storage = NULL;
   zeb_stream* stream = NULL;
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   char name[256];
   const char* file_name = NULL;
   int64_t size = 0;
@@ -61,6 +60,13 @@ int main(int argc, char** argv) {
   int files = 0;
   int64_t i;
   if (pixels == NULL || back == NULL) return 1;
+  info.bitmap_id = kId;
+  info.type = ZEB_BITMAP_GRAY;
+  info.pixel_width = kWidth;
+  info.pixel_height = kHeight;
+  info.resolution_x = 600;
+  info.resolution_y = 300;
+  info.sensitive = 1;
   for (i = 0; i < length; ++i) pixels[i] = (unsigned char)(i * 7 + i / 640);
 
   CHECK("open the folder", zeb_storage_open_directory(folder, &storage));
@@ -99,7 +105,6 @@ int main(int argc, char** argv) {
   CHECK("recover", zeb_storage_list_files(storage, recover, storage));
   CHECK("id from name", zeb_storage_id_from_name(storage, name, &id));
   if (id != kId) return failed("id from name", ZEB_OK);
-  memset(&described, 0, sizeof described);
   described.bitmap_id = kId;
   CHECK("describe", zeb_storage_get_bitmap_info(storage, &described));
   CHECK("type", zeb_storage_get_bitmap_type(storage, kId, &type));

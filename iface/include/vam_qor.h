@@ -49,6 +49,12 @@ VAM_QOR_API void vam_qor_add_observer(vam_qor_observer observer, void* user);
    reports that start later. Unknown pairs are ignored. */
 VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer, void* user);
 
+/* Whether reports made on the calling thread are printed on standard error
+   (1, the default) or not (0); observers are told either way. Returns the
+   setting it replaced. Lets a library that hands reports to a host of its
+   own silence the printed copy of its callers' reports only. */
+VAM_QOR_API int vam_qor_set_thread_printing(int printed);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,13 +1,14 @@
 // The default diagnostics library: one readable line per report on standard
-// error. vam_qor_fatal keeps the formatted message for its thread and returns
-// a token; vam_qor_log prints the message with its location and tells the
-// observers. Every report is counted (vam_qor_report_count). Nothing here
+// error. vam_qor_fatal keeps the formatted message under a token it returns;
+// vam_qor_log takes it back, prints the message with its location and tells
+// the observers. Every report is counted (vam_qor_report_count). Nothing here
 // ends the process.
 #include "vam_qor.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,14 +17,51 @@
 namespace {
 
 struct PendingReport {
-  std::uint64_t token = 0;
   int code = 0;
   std::string message;
 };
 
-thread_local PendingReport pending;
+// The reports made and not yet logged, by token. Process-wide rather than a
+// thread-local: a thread-local that owns memory has a destructor at the
+// thread's end, which the mingw-w64 runtime does not run safely. A report
+// whose log never comes is dropped once kMaxPending newer ones wait.
+constexpr std::size_t kMaxPending = 256;
+
+std::mutex& pendingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::uint64_t, PendingReport>& pendingReports() {
+  static auto* reports = new std::map<std::uint64_t, PendingReport>();
+  return *reports;
+}
+
+std::uint64_t keepPending(int code, std::string message) {
+  static std::uint64_t counter = 0;
+  std::lock_guard<std::mutex> lock(pendingMutex());
+  std::map<std::uint64_t, PendingReport>& reports = pendingReports();
+  const std::uint64_t token = ++counter;
+  reports[token] = PendingReport{code, std::move(message)};
+  if (reports.size() > kMaxPending) reports.erase(reports.begin());
+  return token;
+}
+
+PendingReport takePending(std::uint64_t token) {
+  std::lock_guard<std::mutex> lock(pendingMutex());
+  std::map<std::uint64_t, PendingReport>& reports = pendingReports();
+  const auto found = reports.find(token);
+  if (found == reports.end()) return PendingReport{};
+  PendingReport report = std::move(found->second);
+  reports.erase(found);
+  return report;
+}
 
 std::atomic<std::uint64_t> reportCount{0};
+
+// Plain data: a thread-local without a destructor is safe on every
+// toolchain at the thread's end.
+thread_local bool threadQuiet = false;
 
 std::mutex& outputMutex() {
   static std::mutex mutex;
@@ -53,13 +91,6 @@ std::shared_ptr<const std::vector<Observer>> currentObservers() {
   return observers();
 }
 
-std::uint64_t nextToken() {
-  static std::mutex mutex;
-  static std::uint64_t counter = 0;
-  std::lock_guard<std::mutex> lock(mutex);
-  return ++counter;
-}
-
 }  // namespace
 
 extern "C" VAM_QOR_API std::uint64_t vam_qor_fatal(int severity, int code,
@@ -81,20 +112,17 @@ extern "C" VAM_QOR_API std::uint64_t vam_qor_fatal(int severity, int code,
     }
     va_end(args);
   }
-  pending.token = nextToken();
-  pending.code = code;
-  pending.message = std::move(message);
-  return pending.token;
+  return keepPending(code, std::move(message));
 }
 
 extern "C" VAM_QOR_API void vam_qor_log(const char* file, int line,
                                         const char* function,
                                         const char* component,
                                         std::uint64_t token) {
-  const std::string message =
-      token != 0 && token == pending.token ? pending.message : std::string();
-  const int code = token == pending.token ? pending.code : 0;
-  {
+  const PendingReport pending = takePending(token);
+  const std::string& message = pending.message;
+  const int code = pending.code;
+  if (!threadQuiet) {
     std::lock_guard<std::mutex> lock(outputMutex());
     std::fprintf(stderr, "%s fatal %d at %s:%d in %s: %s\n",
                  component != nullptr ? component : "?", code,
@@ -140,4 +168,10 @@ extern "C" VAM_QOR_API void vam_qor_remove_observer(vam_qor_observer observer,
 
 extern "C" VAM_QOR_API std::uint64_t vam_qor_report_count(void) {
   return reportCount.load(std::memory_order_relaxed);
+}
+
+extern "C" VAM_QOR_API int vam_qor_set_thread_printing(int printed) {
+  const int before = threadQuiet ? 0 : 1;
+  threadQuiet = printed == 0;
+  return before;
 }

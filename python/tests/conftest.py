@@ -4,6 +4,10 @@ The package under test is the one `import zeb_storage` finds: the test
 command puts either the source folder (with ZEB_STORAGE_C_LIBRARY naming the
 built library) or an installed prefix on PYTHONPATH. ZEB_TOOL names the zeb
 tool of the same build, the independent reader and writer of the bytes.
+
+They run on the Linux builds only (linux-asan's Python.* tests, and the
+Debian package's): the package is ctypes over the Linux library here, and
+there is no Windows Python to run it over the DLL.
 """
 
 import os

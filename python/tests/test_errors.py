@@ -1,5 +1,6 @@
 """Every failure is an exception that says what happened; none is lost."""
 
+import errno
 import json
 import os
 import re
@@ -37,6 +38,11 @@ def test_an_id_that_does_not_exist_is_the_librarys_report(store_dir, operation):
         assert raised.value.report_count == 1
         assert raised.value.status_name == "ZEB_REPORTED"
         assert str(raised.value).endswith(": Bitmap not found [bitmap=99]")
+        # What `except KeyError` and `except LookupError` catch, as a
+        # mapping's missing key is.
+        assert isinstance(raised.value, zeb_storage.BitmapNotFoundError)
+        assert isinstance(raised.value, KeyError)
+        assert raised.value.bitmap_id == 99
         assert [bitmap.id for bitmap in store.bitmaps()] == [1]
 
 
@@ -74,7 +80,10 @@ def test_an_id_outside_32_bits_is_refused_not_wrapped(store_dir):
 
 
 @pytest.mark.parametrize("arguments, error, words", [
-    ((1, "mkro", 2, 2), None, None),
+    ((1, "2 mkro", 2, 2), None, None),
+    ((1, "mkro", 2, 2), ValueError, re.escape(
+        "type 'mkro' is ambiguous: it is the name of types 2 and 6; give the number, "
+        "2 or 6, or '2 mkro' or '6 mkro'")),
     ((1, "tiff", 2, 2), ValueError, "unknown bitmap type 'tiff'"),
     ((1, 8, 2, 2), ValueError, "unknown bitmap type 8"),
     ((1, "gray", -1, 2), ValueError, "width -1 is negative"),
@@ -105,7 +114,7 @@ def test_new_refuses_an_id_that_is_taken(store_dir, pixels):
 
 
 @pytest.mark.parametrize("length, words", [
-    (0, "its file holds 0 bytes, but bitmap 1 (rgb, 2x2) takes 12"),
+    (0, "its file holds 0 bytes, but bitmap 1 (4 rgb, 2x2) takes 12"),
     (11, "its file holds 11 bytes"),
     (13, "its file holds 13 bytes"),
 ])
@@ -128,6 +137,8 @@ def test_a_file_gone_from_the_folder_is_the_librarys_report(store_dir):
     first = raised.value.reports[0]
     assert re.fullmatch(r"Cannot open file with fileid:\d+ , bitmapid:1 ", first.message)
     assert first.function == "kest::tarnix::zeb::BitmapStorageWin32::openBitmap"
+    assert isinstance(raised.value, zeb_storage.StorageOSError)
+    assert raised.value.errno == errno.ENOENT
 
 
 @pytest.mark.parametrize("exception", [RuntimeError("inside the listing"), KeyboardInterrupt()])
@@ -164,6 +175,7 @@ with zeb_storage.open_store(sys.argv[1]) as store:
             done[name] = "done"
         except zeb_storage.StorageError as error:
             done[name] = str(error)
+            done[name + " errno"] = error.errno if isinstance(error, OSError) else "no OSError"
 print(json.dumps(done))
 """
 
@@ -200,8 +212,11 @@ def test_a_read_only_store_reads_and_refuses_every_change(store_dir, pixels):
     assert done["bitmaps"] == [1]
     assert done["read"] == data.tobytes().hex()
     assert done["write"].startswith("writing bitmap 1: ")
-    assert done["new"].startswith("creating bitmap 2 (gray, 2x2)")
+    assert done["new"].startswith("creating bitmap 2 (3 gray, 2x2)")
     assert done["remove"].startswith("removing bitmap 1: ")
+    # Each refusal of the file system is an OSError with the system's reason.
+    assert {name: done[name + " errno"] for name in ("write", "new", "remove")} == {
+        "write": errno.EACCES, "new": errno.EACCES, "remove": errno.EACCES}
     assert list(store_dir.iterdir()) == [path]
     assert path.read_bytes() == data.tobytes()
 
@@ -244,3 +259,21 @@ def test_a_file_that_cannot_be_deleted_is_an_error_and_the_bitmap_is_gone(store_
         assert store.bitmaps() == []
         assert (blocked / "inside").read_bytes() == b"kept"
     assert [entry.name for entry in store_dir.iterdir()] == [blocked.name]
+
+
+@pytest.mark.parametrize("name", ["zeb_5_-3_2_9_0_0_0.gray", "zeb_6_4_-1_9_0_0_0.rgb"])
+def test_a_negative_size_from_a_file_name_is_the_packages_error(store_dir, name):
+    (store_dir / name).write_bytes(b"xy")
+    with zeb_storage.open_store(store_dir) as store:
+        bitmap = store[9]
+        assert (bitmap.shape, bitmap.nbytes) == (None, None)
+        words = (f"bitmap 9 ({bitmap.type_description}, {bitmap.width}x{bitmap.height}, "
+                 f"from the file name {name}) has a negative size and holds no pixel data")
+        for action, doing in [(lambda: store.read(9), "reading"),
+                              (lambda: store.read(9, rows=slice(0, 1)), "reading"),
+                              (lambda: store.write(9, numpy.zeros((1, 1), numpy.uint8)),
+                               "writing")]:
+            with pytest.raises(StorageError) as raised:
+                action()
+            assert str(raised.value) == f"{doing} bitmap 9: {words}"
+    assert (store_dir / name).read_bytes() == b"xy"

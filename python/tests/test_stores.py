@@ -67,6 +67,10 @@ CLOSED_USES = [
     ("write", lambda store: store.write(1, numpy.zeros((1, 1), numpy.uint8))),
     ("new", lambda store: store.new(2, "gray", 1, 1)),
     ("remove", lambda store: store.remove(1)),
+    ("len", lambda store: len(store)),
+    ("in", lambda store: 1 in store),
+    ("iterate", lambda store: list(store)),
+    ("item", lambda store: store[1]),
 ]
 
 

@@ -15,13 +15,18 @@ On Windows, a DLL loaded by its full path has its own folder searched for
 the DLLs that it needs, which is where the installed zip keeps them.
 """
 
+from __future__ import annotations
+
 import ctypes
+import importlib
 import os
 
 ENVIRONMENT_VARIABLE = "ZEB_STORAGE_C_LIBRARY"
 
 # Statuses of the C interface.
 OK = 0
+FILE_MANAGER_FAILED = 2
+DIRECTORY_UNUSABLE = 4
 
 NO_BITMAP_ID = -(2**31)
 FILE_MODE_WRITE = 0
@@ -30,6 +35,7 @@ FILE_MODE_READ = 2
 
 class Report(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("message", ctypes.c_char_p),
         ("source_file", ctypes.c_char_p),
         ("line", ctypes.c_int32),
@@ -41,6 +47,7 @@ class Report(ctypes.Structure):
 
 class BitmapInfo(ctypes.Structure):
     _fields_ = [
+        ("struct_size", ctypes.c_uint32),
         ("bitmap_id", ctypes.c_int32),
         ("type", ctypes.c_int32),
         ("pixel_width", ctypes.c_int32),
@@ -56,6 +63,9 @@ class BitmapInfo(ctypes.Structure):
 
 FILE_VISITOR = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32,
                                 ctypes.c_char_p)
+
+# The library's report sink: (user, report), on the calling thread.
+REPORT_SINK = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(Report))
 
 _status = ctypes.c_int32
 _handle = ctypes.c_void_p
@@ -83,30 +93,44 @@ _PROTOTYPES = {
     "zeb_storage_bitmap_recovered": (_status, [_handle, ctypes.c_char_p, ctypes.c_int32]),
     "zeb_storage_get_bitmap_info": (_status, [_handle, ctypes.POINTER(BitmapInfo)]),
     "zeb_stream_size": (_status, [_handle, _int64_p]),
+    "zeb_stream_seek": (_status, [_handle, ctypes.c_int64]),
     "zeb_stream_read": (_status, [_handle, ctypes.c_void_p, ctypes.c_int64]),
     "zeb_stream_write": (_status, [_handle, ctypes.c_void_p, ctypes.c_int64]),
     "zeb_stream_close": (_status, [_handle]),
     "zeb_stream_release": (None, [_handle]),
+    "zeb_set_report_sink": (_status, [REPORT_SINK, ctypes.c_void_p, ctypes.c_int32]),
 }
 
 
-def _candidates():
+def new_report() -> Report:
+    """A zeb_report for the library to fill, carrying its size."""
+    return Report(struct_size=ctypes.sizeof(Report))
+
+
+def new_info(**fields: int) -> BitmapInfo:
+    """A zeb_bitmap_info carrying its size, with these fields, the others
+    zero."""
+    return BitmapInfo(struct_size=ctypes.sizeof(BitmapInfo), **fields)
+
+
+def _candidates() -> list[tuple[str, str]]:
     """The places to try, in order, each with how it was found."""
     named = os.environ.get(ENVIRONMENT_VARIABLE)
     if named:
         return [(named, ENVIRONMENT_VARIABLE)]
     try:
-        from . import _installed
+        # Written by the install only, so looked up by name.
+        installed = importlib.import_module(f"{__package__}._installed")
     except ImportError:
         return []
     here = os.path.dirname(os.path.abspath(__file__))
-    beside = os.path.normpath(os.path.join(here, _installed.LIBRARY_RELATIVE))
+    beside = os.path.normpath(os.path.join(here, installed.LIBRARY_RELATIVE))
     return [(beside, "installed with the package"),
-            (_installed.LIBRARY_NAME, "the system's library search")]
+            (installed.LIBRARY_NAME, "the system's library search")]
 
 
-def _load():
-    tried = []
+def _load() -> tuple[ctypes.CDLL, str]:
+    tried: list[str] = []
     for place, how in _candidates():
         try:
             return ctypes.CDLL(place), place
@@ -120,7 +144,7 @@ def _load():
         + f". Set {ENVIRONMENT_VARIABLE} to the library's path.")
 
 
-def _declare(library):
+def _declare(library: ctypes.CDLL) -> None:
     for name, (result, arguments) in _PROTOTYPES.items():
         function = getattr(library, name)
         function.restype = result

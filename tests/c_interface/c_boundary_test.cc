@@ -48,7 +48,7 @@ class CBoundaryTest : public ::testing::Test {
   // Bitmap 5 is still registered as it was, and its stream still holds
   // what was written.
   void expectNothingLost() {
-    zeb_bitmap_info info{};
+    zeb_bitmap_info info = ZEB_BITMAP_INFO_INIT;
     info.bitmap_id = 5;
     EXPECT_EQ(zeb_storage_get_bitmap_info(storage, &info), ZEB_OK);
     const zeb_bitmap_info expected = grayBitmap(5);
@@ -134,6 +134,34 @@ TEST_F(CBoundaryTest, EveryRefusedArgumentIsReportedAndChangesNothing) {
        [&](zeb_storage*, zeb_stream*) {
          const zeb_file_manager m = without(full, 3);
          return zeb_storage_create(&m, &made);
+       }},
+      {"zeb_storage_create", "file_manager->struct_size=0, at least 64",
+       [&](zeb_storage*, zeb_stream*) {
+         zeb_file_manager m = full;
+         m.struct_size = 0;
+         return zeb_storage_create(&m, &made);
+       }},
+      {"zeb_storage_create", "file_manager->struct_size=63, at least 64",
+       [&](zeb_storage*, zeb_stream*) {
+         zeb_file_manager m = full;
+         m.struct_size = ZEB_FILE_MANAGER_SIZE_1 - 1;
+         return zeb_storage_create(&m, &made);
+       }},
+      {"zeb_storage_new_bitmap", "info->struct_size=43, at least 44",
+       [&](zeb_storage* s, zeb_stream*) {
+         zeb_bitmap_info small = grayBitmap(5);
+         small.pixel_width = 99;
+         small.struct_size = ZEB_BITMAP_INFO_SIZE_1 - 1;
+         return zeb_storage_new_bitmap(s, &small);
+       }},
+      {"zeb_storage_get_bitmap_info", "info->struct_size=0, at least 44",
+       [&](zeb_storage* s, zeb_stream*) {
+         zeb_bitmap_info small = ZEB_BITMAP_INFO_INIT;
+         small.struct_size = 0;
+         small.bitmap_id = 5;
+         const zeb_status status = zeb_storage_get_bitmap_info(s, &small);
+         EXPECT_EQ(small.pixel_width, 0);
+         return status;
        }},
       {"zeb_storage_open_directory", "directory is NULL",
        [&](zeb_storage*, zeb_stream*) {
@@ -348,6 +376,131 @@ TEST_F(CBoundaryTest, EveryRefusedArgumentIsReportedAndChangesNothing) {
   }
 }
 
+// A host built against a later header, whose structs have members this
+// library does not know: it reads and writes the first version's only.
+TEST_F(CBoundaryTest, StructsOfALaterVersionAreReadAndFilledAsFarAsKnown) {
+  struct LaterInfo {
+    zeb_bitmap_info known;
+    int32_t later;
+  };
+  LaterInfo described{};
+  described.known.struct_size = sizeof(LaterInfo);
+  described.known.bitmap_id = 5;
+  described.later = 1234;
+  EXPECT_EQ(zeb_storage_get_bitmap_info(storage, &described.known), ZEB_OK);
+  EXPECT_EQ(described.known.pixel_width, 4);
+  EXPECT_EQ(described.known.struct_size, sizeof(LaterInfo));
+  EXPECT_EQ(described.later, 1234);
+
+  LaterInfo added{};
+  added.known = grayBitmap(6);
+  added.known.struct_size = sizeof(LaterInfo);
+  EXPECT_EQ(zeb_storage_new_bitmap(storage, &added.known), ZEB_OK);
+  EXPECT_EQ(zeb_storage_remove_bitmap(storage, 6), ZEB_OK);
+
+  struct LaterManager {
+    zeb_file_manager known;
+    void* later;
+  };
+  FolderCallbacks otherFiles{folder};
+  LaterManager manager{otherFiles.callbacks(), nullptr};
+  manager.known.struct_size = sizeof(LaterManager);
+  zeb_storage* made = nullptr;
+  EXPECT_EQ(zeb_storage_create(&manager.known, &made), ZEB_OK);
+  zeb_storage_release(made);
+  EXPECT_EQ(otherFiles.releases, 1);
+
+  struct LaterReport {
+    zeb_report known;
+    int32_t later;
+  };
+  int32_t type = 0;
+  EXPECT_EQ(zeb_storage_get_bitmap_type(storage, 8, &type), ZEB_REPORTED);
+  LaterReport report{};
+  report.known.struct_size = sizeof(LaterReport);
+  report.later = 77;
+  EXPECT_EQ(zeb_last_report(0, &report.known), ZEB_OK);
+  EXPECT_STREQ(report.known.message, "Bitmap not found [bitmap=8]");
+  EXPECT_EQ(report.known.struct_size, sizeof(LaterReport));
+  EXPECT_EQ(report.later, 77);
+  // One of an older version than any is refused, as the query refuses any
+  // bad argument: without a report, and the record stays.
+  zeb_report older = ZEB_REPORT_INIT;
+  older.struct_size = ZEB_REPORT_SIZE_1 - 8;
+  EXPECT_EQ(zeb_last_report(0, &older), ZEB_INVALID_ARGUMENT);
+  EXPECT_EQ(older.message, nullptr);
+  EXPECT_EQ(zeb_last_report_count(), 1);
+  watch.take();
+  expectNothingLost();
+}
+
+// A stream addresses 2^31 - 1 bytes: a write that would end past that is
+// refused before a byte moves (the buffers here are smaller than the sizes
+// asked: the library must not read them). Where the position is unknown,
+// after a call that reported, the size alone is checked.
+TEST_F(CBoundaryTest, AWritePastWhatTheStreamAddressesIsRefusedBeforeItStarts) {
+  const char bytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    int64_t size;
+    const char* refused;  // inside "Invalid argument [...]"
+  } cases[] = {
+      {"one byte past, from the start", [&] { zeb_stream_seek(stream, 0); },
+       int64_t{INT_MAX} + 1,
+       "size=2147483648 from position=0, past 2147483647"},
+      {"2^31 + 16 bytes", [&] { zeb_stream_seek(stream, 0); },
+       (int64_t{1} << 31) + 16,
+       "size=2147483664 from position=0, past 2147483647"},
+      {"from where the last write ended",
+       [&] {
+         zeb_stream_seek(stream, 0);
+         zeb_stream_write(stream, bytes, 8);
+       },
+       int64_t{INT_MAX} - 7,
+       "size=2147483640 from position=8, past 2147483647"},
+      {"from a seek near the end",
+       [&] { zeb_stream_seek(stream, int64_t{INT_MAX} - 3); }, 4,
+       "size=4 from position=2147483644, past 2147483647"},
+      {"from where a read ended",
+       [&] {
+         char back[2];
+         zeb_stream_seek(stream, 2);
+         zeb_stream_read(stream, back, 2);
+       },
+       int64_t{INT_MAX} - 3,
+       "size=2147483644 from position=4, past 2147483647"},
+      {"the position unknown after a failed read",
+       [&] {
+         char back[16];
+         zeb_stream_seek(stream, 0);
+         zeb_stream_read(stream, back, 16);
+       },
+       int64_t{INT_MAX} + 1, "size=2147483648, past 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    watch.take();
+    EXPECT_EQ(zeb_stream_write(stream, bytes, c.size), ZEB_INVALID_ARGUMENT);
+    const SeenReport expected =
+        cReport(kLineInvalidArgument, "zeb_stream_write",
+                std::string("Invalid argument [") + c.refused + "]");
+    EXPECT_THAT(lastReports(), ::testing::ElementsAre(expected));
+    EXPECT_THAT(watch.take(), ::testing::ElementsAre(expected));
+    int64_t size = 0;
+    EXPECT_EQ(zeb_stream_size(stream, &size), ZEB_OK);
+    EXPECT_EQ(size, 8);
+  }
+  // A write that ends exactly at the last position is made.
+  EXPECT_EQ(zeb_stream_seek(stream, int64_t{INT_MAX} - 3), ZEB_OK);
+  EXPECT_EQ(zeb_stream_write(stream, bytes, 3), ZEB_OK);
+  int64_t size = 0;
+  EXPECT_EQ(zeb_stream_size(stream, &size), ZEB_OK);
+  EXPECT_EQ(size, INT_MAX);
+  EXPECT_THAT(watch.take(), ::testing::ElementsAre());
+}
+
 TEST_F(CBoundaryTest, IdsAtTheIntLimitsAreOrdinaryIds) {
   for (const int32_t id : {INT32_MIN, INT32_MAX, 0, -1}) {
     SCOPED_TRACE(id);
@@ -364,7 +517,7 @@ TEST_F(CBoundaryTest, IdsAtTheIntLimitsAreOrdinaryIds) {
 
     const zeb_bitmap_info info = grayBitmap(id);
     EXPECT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_OK);
-    zeb_bitmap_info described{};
+    zeb_bitmap_info described = ZEB_BITMAP_INFO_INIT;
     described.bitmap_id = id;
     EXPECT_EQ(zeb_storage_get_bitmap_info(storage, &described), ZEB_OK);
     EXPECT_EQ(described.pixel_width, 4);
@@ -417,7 +570,7 @@ TEST_F(CBoundaryTest, EachCallStartsItsOwnRecordOnItsOwnThread) {
   // The next call of this thread that goes well clears it.
   EXPECT_EQ(zeb_storage_get_bitmap_type(storage, 5, &type), ZEB_OK);
   EXPECT_EQ(zeb_last_report_count(), 0);
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   EXPECT_EQ(zeb_last_report(0, &report), ZEB_INVALID_ARGUMENT);
 }
 
@@ -436,7 +589,7 @@ TEST_F(CBoundaryTest, ACallCountsAllItsReportsAndKeepsTheFirstOnes) {
             "Bitmap not found [bitmap=" +
                 std::to_string(100 + ZEB_KEPT_REPORTS - 1) + "]");
   EXPECT_EQ(watch.take().size(), missing.size());
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   EXPECT_EQ(zeb_last_report(-1, &report), ZEB_INVALID_ARGUMENT);
   EXPECT_EQ(zeb_last_report(0, nullptr), ZEB_INVALID_ARGUMENT);
   // The queries are no calls: the record is still there.

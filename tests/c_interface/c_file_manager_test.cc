@@ -147,16 +147,43 @@ TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
     zeb_storage_remove_bitmap(storage, 6);
     watch.take();
   }
-  // A failed create still registers the bitmap, with file id -1.
-  files.answers["create_file"] = Answer::kFail;
-  const zeb_bitmap_info info = grayBitmap(7);
-  EXPECT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_FILE_MANAGER_FAILED);
-  files.answers.clear();
-  int32_t type = 0;
-  EXPECT_EQ(zeb_storage_get_bitmap_type(storage, 7, &type), ZEB_OK);
-  EXPECT_EQ(type, ZEB_BITMAP_GRAY);
-  EXPECT_EQ(zeb_storage_remove_bitmap(storage, 7), ZEB_OK);
-  EXPECT_EQ(files.deletedIds.back(), -1);
+  // A failed create still registers the bitmap, with file id -1; removing
+  // it, alone or with a bitmap that has a file, asks the host to delete
+  // only files it made.
+  const struct {
+    const char* road;
+    bool withOther;  // bitmap 8, which has a file, goes in the same call
+    std::function<zeb_status(zeb_storage*)> remove;
+  } roads[] = {
+      {"remove_bitmap", false,
+       [](zeb_storage* s) { return zeb_storage_remove_bitmap(s, 7); }},
+      {"remove_bitmaps", true,
+       [](zeb_storage* s) {
+         const int32_t ids[] = {7, 8};
+         return zeb_storage_remove_bitmaps(s, ids, 2);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    add(8);
+    const int32_t otherFile = files.lastCreatedId;
+    files.answers["create_file"] = Answer::kFail;
+    const zeb_bitmap_info info = grayBitmap(7);
+    EXPECT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_FILE_MANAGER_FAILED);
+    files.answers.clear();
+    int32_t type = 0;
+    EXPECT_EQ(zeb_storage_get_bitmap_type(storage, 7, &type), ZEB_OK);
+    EXPECT_EQ(type, ZEB_BITMAP_GRAY);
+    files.deletedIds.clear();
+    EXPECT_EQ(road.remove(storage), ZEB_OK);
+    EXPECT_THAT(lastReports(), ::testing::ElementsAre());
+    EXPECT_EQ(files.deletedIds, road.withOther ? std::vector<int32_t>{otherFile}
+                                               : std::vector<int32_t>{});
+    if (!road.withOther) {
+      EXPECT_EQ(zeb_storage_remove_bitmap(storage, 8), ZEB_OK);
+    }
+    watch.take();
+  }
 }
 
 TEST_F(CFileManagerTest, WithoutDeleteFilesEachFileIsDeletedAlone) {

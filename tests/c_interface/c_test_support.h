@@ -56,7 +56,7 @@ inline SeenReport cReport(int line, const std::string& function,
 // The reports of the calling thread's latest call, as a C caller reads them.
 inline std::vector<SeenReport> lastReports() {
   std::vector<SeenReport> reports;
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   for (std::int32_t i = 0; zeb_last_report(i, &report) == ZEB_OK; ++i) {
     reports.push_back(SeenReport{report.message, report.source_file,
                                  report.line, report.function,
@@ -105,8 +105,13 @@ class FolderCallbacks {
       : folder_(folder) {}
 
   zeb_file_manager callbacks(bool withDeleteFiles = true) {
-    zeb_file_manager manager = {this,        &createFile, &openFile, &closeFile,
-                                &deleteFile, nullptr,     &release};
+    zeb_file_manager manager = ZEB_FILE_MANAGER_INIT;
+    manager.user = this;
+    manager.create_file = &createFile;
+    manager.open_file = &openFile;
+    manager.close_file = &closeFile;
+    manager.delete_file = &deleteFile;
+    manager.release = &release;
     if (withDeleteFiles) manager.delete_files = &deleteFiles;
     return manager;
   }
@@ -117,6 +122,7 @@ class FolderCallbacks {
   std::vector<std::int32_t> closedModes;
   std::vector<std::int32_t> deletedIds;
   int releases = 0;
+  std::int32_t lastCreatedId = -1;
 
  private:
   static FolderCallbacks& self(void* user) {
@@ -144,6 +150,7 @@ class FolderCallbacks {
     if (result != 0) return result;
     std::ofstream(me.folder_.pathOf(name), std::ios::binary);
     *fileId = me.nextId_++;
+    me.lastCreatedId = *fileId;
     me.names_[*fileId] = name;
     return 0;
   }
@@ -181,7 +188,8 @@ class FolderCallbacks {
 
 // The description of a gray bitmap of 4 by 2 pixels under `id`.
 inline zeb_bitmap_info grayBitmap(std::int32_t id) {
-  return zeb_bitmap_info{id, ZEB_BITMAP_GRAY, 4, 2, 300, 150, 0, 1, 0, 0};
+  return zeb_bitmap_info{
+      sizeof(zeb_bitmap_info), id, ZEB_BITMAP_GRAY, 4, 2, 300, 150, 0, 1, 0, 0};
 }
 
 }  // namespace zeb_c_test

@@ -207,4 +207,107 @@ TEST_F(DirectoryFilesTest, AFileThatAStreamHoldsIsNotDeletedOnAnyPlatform) {
   EXPECT_THAT(watch.take(), ElementsAre());
 }
 
+// After each sequence of calls, what the folder holds, what the storage
+// has registered and what the statuses said agree, also after a restart:
+// a description registered twice keeps the one file, which its removal
+// deletes.
+TEST_F(DirectoryFilesTest,
+       AfterEachSequenceTheFolderTheRegistryAndTheStatusesAgree) {
+  const SeenReport exists{
+      "Bitmap already exists [id=60]", zeb_c_test::kStorageFile, 168,
+      "kest::tarnix::zeb::BitmapStorageWin32::newBitmap", "ZEB"};
+  const struct {
+    const char* what;
+    bool strayFirst;  // a file of bitmap 60's name is in the folder at open
+    std::function<void(zeb_storage*)> calls;
+    std::vector<std::string> held;  // afterwards, and after a restart
+  } cases[] = {
+      {"registered twice, then removed",
+       false,
+       [&](zeb_storage* s) {
+         const zeb_bitmap_info info = grayBitmap(60);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_OK);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_REPORTED);
+         EXPECT_THAT(lastReports(), ElementsAre(exists));
+         EXPECT_THAT(heldNames(s), ElementsAre(nameOf(60)));
+         EXPECT_EQ(zeb_storage_remove_bitmap(s, 60), ZEB_OK);
+       },
+       {}},
+      {"registered twice, then removed with another",
+       false,
+       [&](zeb_storage* s) {
+         const zeb_bitmap_info info = grayBitmap(60);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_OK);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_REPORTED);
+         const zeb_bitmap_info other = grayBitmap(61);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &other), ZEB_OK);
+         const int32_t ids[] = {61, 60};
+         EXPECT_EQ(zeb_storage_remove_bitmaps(s, ids, 2), ZEB_OK);
+       },
+       {}},
+      {"registered twice, what was written stays",
+       false,
+       [&](zeb_storage* s) {
+         const zeb_bitmap_info info = grayBitmap(60);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_OK);
+         zeb_stream* stream = nullptr;
+         EXPECT_EQ(zeb_storage_open_bitmap(s, 60, 0, 1, &stream), ZEB_OK);
+         EXPECT_EQ(zeb_stream_write(stream, "12345678", 8), ZEB_OK);
+         EXPECT_EQ(zeb_stream_close(stream), ZEB_OK);
+         zeb_stream_release(stream);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_REPORTED);
+         EXPECT_EQ(zeb_storage_open_bitmap(s, 60, 1, 0, &stream), ZEB_OK);
+         char back[8] = {};
+         EXPECT_EQ(zeb_stream_read(stream, back, 8), ZEB_OK);
+         EXPECT_EQ(std::string(back, 8), "12345678");
+         EXPECT_EQ(zeb_stream_close(stream), ZEB_OK);
+         zeb_stream_release(stream);
+       },
+       {nameOf(60)}},
+      // Not recovered, so not the bitmap's: the create is refused, and the
+      // file stays as the status said.
+      {"a file of the same name that was never registered",
+       true,
+       [&](zeb_storage* s) {
+         const zeb_bitmap_info info = grayBitmap(60);
+         EXPECT_EQ(zeb_storage_new_bitmap(s, &info), ZEB_FILE_MANAGER_FAILED);
+         EXPECT_EQ(zeb_storage_remove_bitmap(s, 60), ZEB_OK);
+       },
+       {nameOf(60)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.strayFirst) {
+      zeb_test::writeWholeFile(folder.pathOf(nameOf(60)), "stray");
+      zeb_storage_release(storage);
+      ASSERT_EQ(
+          zeb_storage_open_directory(folder.path().string().c_str(), &storage),
+          ZEB_OK);
+    }
+    c.calls(storage);
+    EXPECT_EQ(heldNames(storage), c.held);
+    std::vector<std::string> onDisk;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      onDisk.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(onDisk, c.held);
+    // A restart finds what is on disk, and nothing else.
+    zeb_storage* restarted = nullptr;
+    ASSERT_EQ(
+        zeb_storage_open_directory(folder.path().string().c_str(), &restarted),
+        ZEB_OK);
+    EXPECT_EQ(heldNames(restarted), c.held);
+    zeb_storage_release(restarted);
+    // Cleared for the next case.
+    zeb_storage_remove_bitmap(storage, 60);
+    for (const std::string& name : c.held) fs::remove(folder.pathOf(name));
+    zeb_storage_release(storage);
+    storage = nullptr;
+    ASSERT_EQ(
+        zeb_storage_open_directory(folder.path().string().c_str(), &storage),
+        ZEB_OK);
+    watch.take();
+  }
+}
+
 }  // namespace

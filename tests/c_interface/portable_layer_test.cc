@@ -75,9 +75,10 @@ TEST(PortableLayerTest, WhatTheHostsFileManagerDoesWrongStaysOnItsSide) {
   EXPECT_EQ(opened[0], callbackFailed("open_file", 1));
   EXPECT_EQ(opened[1].message, "Cannot open file with fileid:-1 , bitmapid:4 ");
 
+  // The bitmap has no file: removing it asks the host's file manager to
+  // delete nothing (its deleteFile would refuse an id it never gave).
   storage->removeBitmap(4);
-  EXPECT_THAT(layerReports(),
-              ::testing::ElementsAre(callbackFailed("delete_file", 2)));
+  EXPECT_THAT(layerReports(), ::testing::ElementsAre());
 
   // An unregistered id gives a stream that opened nothing, never an empty
   // pointer, and the storage's own report.

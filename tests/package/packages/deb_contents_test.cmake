@@ -24,7 +24,7 @@ set(packages
   "zeb-storage-doc|all|foreign|usr/share/doc/zeb-storage/README.md,usr/share/doc/zeb-storage/docs/host-guide.md,usr/share/doc/zeb-storage/docs/reports.md")
 if(EXISTS "${SOURCE}/tarnix/zeb/storage_c/CMakeLists.txt")
   list(APPEND packages
-    "libzeb-storage-c0|${DEB_ARCH}|same|${lib}/libzeb_storage_c.so.${C_SOVERSION},${lib}/libzeb_storage_c.so.${VERSION}"
+    "libzeb-storage-c1|${DEB_ARCH}|same|${lib}/libzeb_storage_c.so.${C_SOVERSION},${lib}/libzeb_storage_c.so.${VERSION}"
     "libzeb-storage-c-dev|${DEB_ARCH}|same|usr/include/kest/tarnix/zeb/zeb_storage_c.h,usr/include/kest/tarnix/zeb/zeb_storage_portable.h,${lib}/libzeb_storage_c.so,${lib}/pkgconfig/zeb-storage-c.pc,${cmake}/ZebStorageStorageCTargets.cmake"
     "libzeb-dir-file-manager-dev|${DEB_ARCH}|same|usr/include/zeb_host/directory_file_manager.h,${lib}/libzeb_dir_file_manager.a,${lib}/pkgconfig/zeb-dir-file-manager.pc,${cmake}/ZebStorageDirFileManagerTargets.cmake")
 endif()

@@ -1,6 +1,7 @@
 #include "c_file_manager.h"
 
 #include "call_record.h"
+#include "file_ids.h"
 
 namespace kest {
 namespace tarnix {
@@ -92,20 +93,24 @@ bool CFileManager::closeFile(int fileId, int mode) {
                    callbacks_.close_file(callbacks_.user, fileId, mode));
 }
 
+// A bitmap whose file was never created has none to delete: the host's
+// manager is not asked about an id it never gave.
 bool CFileManager::deleteFile(int fileId) {
+  if (fileId == kNoFileId) return true;
   return succeeded("zeb_file_manager.delete_file",
                    callbacks_.delete_file(callbacks_.user, fileId));
 }
 
 bool CFileManager::deleteFiles(const std::vector<int>& fileIds) {
+  const std::vector<int> withFiles = idsWithFiles(fileIds);
   if (callbacks_.delete_files != nullptr) {
     return succeeded(
         "zeb_file_manager.delete_files",
-        callbacks_.delete_files(callbacks_.user, fileIds.data(),
-                                static_cast<std::int64_t>(fileIds.size())));
+        callbacks_.delete_files(callbacks_.user, withFiles.data(),
+                                static_cast<std::int64_t>(withFiles.size())));
   }
   bool all = true;
-  for (const int fileId : fileIds) {
+  for (const int fileId : withFiles) {
     all = deleteFile(fileId) && all;
   }
   return all;

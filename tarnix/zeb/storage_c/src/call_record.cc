@@ -5,12 +5,9 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "vam_qor.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace kest {
 namespace tarnix {
@@ -22,33 +19,6 @@ constexpr int kReportSeverity = 1;
 constexpr int kReportCode = 11504;
 constexpr const char kComponent[] = "ZEB";
 
-#if defined(_WIN32)
-void WINAPI freeCallState(void* state) {
-  delete static_cast<CallState*>(state);
-}
-
-// Taken when the library is loaded; the system frees each thread's state
-// when the thread ends.
-const DWORD callStateSlot = FlsAlloc(&freeCallState);
-
-CallState& newCallState() {
-  auto* state = new CallState{nullptr, 0, 0, false};
-  FlsSetValue(callStateSlot, state);
-  return *state;
-}
-#endif
-
-// The texts: touched only by calls that made reports or give a text.
-struct ThreadTexts {
-  std::vector<KeptReport> kept;
-  std::string text;
-};
-
-ThreadTexts& texts() {
-  thread_local ThreadTexts instance;
-  return instance;
-}
-
 void observe(void* /*user*/, int code, const char* message, const char* file,
              int line, const char* function, const char* component) {
   CallState& state = callState();
@@ -56,15 +26,20 @@ void observe(void* /*user*/, int code, const char* message, const char* file,
     return;  // a report outside any call of this library
   }
   ++state.total;
-  std::vector<KeptReport>& kept = texts().kept;
-  if (kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS)) {
-    try {
-      kept.push_back(
-          KeptReport{message, file, line, function, component, code});
-      state.keptAny = true;
-    } catch (...) {
-      // Counted though not kept: memory ran out while keeping it.
+  ThreadTexts& texts = threadTexts();
+  try {
+    const bool keep =
+        texts.kept.size() < static_cast<std::size_t>(ZEB_KEPT_REPORTS);
+    if (keep || state.sink != nullptr) {
+      KeptReport report{message, file, line, function, component, code};
+      if (state.sink != nullptr) texts.forSink.push_back(report);
+      if (keep) {
+        texts.kept.push_back(std::move(report));
+        state.keptAny = true;
+      }
     }
+  } catch (...) {
+    // Counted though not kept: memory ran out while keeping it.
   }
 }
 
@@ -77,16 +52,20 @@ const Watch watch;
 
 }  // namespace
 
-#if defined(_WIN32)
-CallState& callState() {
-  void* state = FlsGetValue(callStateSlot);
-  return state != nullptr ? *static_cast<CallState*>(state) : newCallState();
-}
-#endif
-
 void clearKeptReports() {
-  texts().kept.clear();
+  threadTexts().kept.clear();
   callState().keptAny = false;
+}
+
+bool CallScope::lastReportWas(const char* file, int line) const {
+  if (reportsSoFar() == 0) return false;
+  const std::vector<KeptReport>& kept = threadTexts().kept;
+  // Only while every report of the outermost call is kept is the last one
+  // kept the latest.
+  if (static_cast<std::int64_t>(kept.size()) != state_.total - state_.atStart) {
+    return false;
+  }
+  return kept.back().line == line && kept.back().file == file;
 }
 
 zeb_status CallScope::refuse(const std::string& what) {
@@ -105,7 +84,7 @@ void CallScope::reportAs(int line, const char* function,
   vam_qor_log(kReportFile, line, function, kComponent, token);
 }
 
-std::string& CallScope::text() { return texts().text; }
+std::string& CallScope::text() { return threadTexts().text; }
 
 std::int32_t lastReportCount() {
   const CallState& state = callState();
@@ -117,7 +96,7 @@ const KeptReport* lastReport(std::int32_t index) {
   if (!callState().keptAny) {
     return nullptr;
   }
-  const std::vector<KeptReport>& kept = texts().kept;
+  const std::vector<KeptReport>& kept = threadTexts().kept;
   if (index < 0 || static_cast<std::size_t>(index) >= kept.size()) {
     return nullptr;
   }

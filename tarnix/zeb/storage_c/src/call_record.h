@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kest/tarnix/zeb/zeb_storage_c.h"
+#include "report_sink.h"
+#include "thread_record.h"
 
 namespace kest {
 namespace tarnix {
@@ -28,41 +30,10 @@ inline constexpr int kLineOutOfMemory = 40;
 inline constexpr int kLineInternalError = 50;
 inline constexpr int kLineDirectoryFileManagerFailed = 60;
 
-struct KeptReport {
-  std::string message;
-  std::string file;
-  int line = 0;
-  std::string function;
-  std::string component;
-  int code = 0;
-};
-
-class CallScope;
-
-// The part of a thread's record that every call touches: plain data, so
-// that reaching it is one thread-local access without an initialisation
-// check (and on ELF at a fixed offset: the library is small).
-struct CallState {
-  CallScope* current;
-  std::int64_t total;    // reports seen on this thread during calls
-  std::int64_t atStart;  // `total` when the latest outermost call began
-  bool keptAny;          // the thread's kept reports are not empty
-};
-
-#if defined(_WIN32)
-// mingw's thread_local goes through an emulation that costs a call and a
-// lookup; the system's fiber-local slot is a read from the thread block.
-CallState& callState();
-#else
-inline CallState& callState() {
-  static thread_local CallState state
-#if defined(__ELF__)
-      __attribute__((tls_model("initial-exec")))
-#endif
-      = {nullptr, 0, 0, false};
-  return state;
-}
-#endif
+// The storage's report that newBitmap registers an id anew.
+inline constexpr const char kStorageReportFile[] =
+    "tarnix/zeb/storage/src/zeb_storage_win32";
+inline constexpr int kStorageLineBitmapExists = 168;
 
 // Forgets the kept reports of the thread's latest call.
 void clearKeptReports();
@@ -78,14 +49,17 @@ class CallScope {
     if (outer_ == nullptr) {
       if (state_.keptAny) clearKeptReports();
       state_.atStart = state_.total;
+      if (reportsRouted()) beginRouting(state_);
     }
     reportsAtStart_ = state_.total;
     state_.current = this;
   }
   ~CallScope() {
     state_.current = outer_;
-    if (outer_ != nullptr && fileManagerFailed_) {
-      outer_->fileManagerFailed_ = true;
+    if (outer_ != nullptr) {
+      if (fileManagerFailed_) outer_->fileManagerFailed_ = true;
+    } else if (state_.sink != nullptr || state_.quieted) {
+      endRouting(state_);
     }
   }
   CallScope(const CallScope&) = delete;
@@ -102,6 +76,9 @@ class CallScope {
   void reportAs(int line, const char* function, const std::string& message);
   // A file manager callback returned failure (already reported).
   void noteFileManagerFailure() { fileManagerFailed_ = true; }
+  // Whether the latest report of this thread's outermost call, made during
+  // this call, is the one at `file`:`line`.
+  bool lastReportWas(const char* file, int line) const;
   // The reports made since this call started.
   std::int64_t reportsSoFar() const { return state_.total - reportsAtStart_; }
   // `status` raised to what the reports and callback failures ask for.

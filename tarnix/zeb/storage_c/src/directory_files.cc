@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "call_record.h"
+#include "file_ids.h"
 
 namespace kest {
 namespace tarnix {
@@ -12,25 +13,23 @@ namespace c_interface {
 using iface::filemanageri::IManagedFile;
 using iface::filemanageri::ManagedFileEntry;
 
-namespace {
-
-// What the storage registers a bitmap under when its file was not created.
-constexpr int kNoFileId = -1;
-
-}  // namespace
-
 DirectoryFiles::DirectoryFiles(
     std::shared_ptr<zeb_host::DirectoryFileManager> files)
     : files_(std::move(files)) {}
 
 void DirectoryFiles::reportFailure(const char* call) const {
-  CallScope* scope = CallScope::current();
-  if (scope == nullptr) return;
   // lastError() is the calling thread's: the failed call was made just now
   // on this thread.
+  reportFailure(call, files_->lastError().message);
+}
+
+void DirectoryFiles::reportFailure(const char* call,
+                                   const std::string& reason) const {
+  CallScope* scope = CallScope::current();
+  if (scope == nullptr) return;
   scope->reportAs(kLineDirectoryFileManagerFailed, call,
                   formatText("File manager call failed [call=%s, reason=%s]",
-                             call, files_->lastError().message.c_str()));
+                             call, reason.c_str()));
   scope->noteFileManagerFailure();
 }
 
@@ -50,7 +49,19 @@ std::shared_ptr<IManagedFile> DirectoryFiles::createFile(
     int kind, const std::string& fileName, int& fileId) {
   std::shared_ptr<IManagedFile> file =
       files_->createFile(kind, fileName, fileId);
-  if (fileId == kNoFileId) reportFailure("DirectoryFileManager.createFile");
+  if (fileId != kNoFileId) return file;
+  const zeb_host::FileManagerError refused = files_->lastError();
+  CallScope* scope = CallScope::current();
+  if (refused.code == zeb_host::FileManagerErrorCode::kNameExists &&
+      scope != nullptr &&
+      scope->lastReportWas(kStorageReportFile, kStorageLineBitmapExists)) {
+    const int held = files_->findFile(fileName);
+    if (held != kNoFileId) {
+      fileId = held;
+      return files_->getFile(held);
+    }
+  }
+  reportFailure("DirectoryFileManager.createFile", refused.message);
   return file;
 }
 
@@ -70,11 +81,7 @@ bool DirectoryFiles::deleteFile(int fileId) {
 bool DirectoryFiles::deleteFiles(const std::vector<int>& fileIds) {
   // The directory file manager refuses the whole list for one id it does
   // not hold, so the id without a file must not reach it.
-  std::vector<int> withFiles;
-  withFiles.reserve(fileIds.size());
-  for (const int fileId : fileIds) {
-    if (fileId != kNoFileId) withFiles.push_back(fileId);
-  }
+  const std::vector<int> withFiles = idsWithFiles(fileIds);
   if (withFiles.empty() || files_->deleteFiles(withFiles)) return true;
   reportFailure("DirectoryFileManager.deleteFiles");
   return false;

@@ -28,6 +28,10 @@ class DirectoryFiles : public iface::filemanageri::IFilemanager {
   std::shared_ptr<iface::filemanageri::IManagedFile> getFile(
       int fileId) override;
   int findFile(const std::string& fileName) override;
+  // When the storage registers an id anew over its former entry of the
+  // same description, the name is already held, by the former entry's
+  // file: the new entry takes that file over, so that it is neither left
+  // on disk unregistered nor registered without a file.
   std::shared_ptr<iface::filemanageri::IManagedFile> createFile(
       int kind, const std::string& fileName, int& fileId) override;
   bool hasFile(int fileId) override;
@@ -38,8 +42,10 @@ class DirectoryFiles : public iface::filemanageri::IFilemanager {
   bool deleteFiles(const std::vector<int>& fileIds) override;
 
  private:
-  // Reports that `call` failed, with the directory file manager's reason.
+  // Reports that `call` failed, with `reason` (by default the directory
+  // file manager's lastError()).
   void reportFailure(const char* call) const;
+  void reportFailure(const char* call, const std::string& reason) const;
 
   const std::shared_ptr<zeb_host::DirectoryFileManager> files_;
 };

@@ -24,6 +24,11 @@ struct zeb_storage {
 struct zeb_stream {
   std::uint32_t tag = kStreamTag;
   std::shared_ptr<kest::tarnix::zeb::IBitmapStream> stream;
+  // The file position as the calls that went well left it, so that a
+  // write past what the stream addresses is refused before it starts;
+  // unknown after a call that reported.
+  std::int64_t position = 0;
+  bool positionKnown = true;
 };
 
 #endif  // TARNIX_ZEB_STORAGE_C_SRC_HANDLES_H_

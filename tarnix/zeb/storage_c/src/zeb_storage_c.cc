@@ -26,6 +26,13 @@ using kest::tarnix::zeb::c_interface::guarded;
 using kest::tarnix::zeb::c_interface::KeptReport;
 using kest::tarnix::zeb::c_interface::kLineDirectoryUnusable;
 
+static_assert(sizeof(zeb_report) == ZEB_REPORT_SIZE_1,
+              "zeb_report's first version");
+static_assert(sizeof(zeb_bitmap_info) == ZEB_BITMAP_INFO_SIZE_1,
+              "zeb_bitmap_info's first version");
+static_assert(sizeof(zeb_file_manager) == ZEB_FILE_MANAGER_SIZE_1,
+              "zeb_file_manager's first version");
+
 namespace {
 
 // Why a storage handle cannot be used, or nullptr when it can.
@@ -68,6 +75,17 @@ void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
   result.size_compressed = info.getSizeCompressed();
 }
 
+// Why a caller's struct cannot be read: its struct_size is below its first
+// version's size; or nullptr. Every member of the first version fits in
+// the rest, so nothing here reads past a struct of any version.
+std::string sizeProblem(const char* name, std::uint32_t size,
+                        std::uint32_t firstSize) {
+  if (size >= firstSize) return std::string();
+  return formatText("%s->struct_size=%u, at least %u", name,
+                    static_cast<unsigned>(size),
+                    static_cast<unsigned>(firstSize));
+}
+
 // The checks every storage operation starts with: a usable handle and, when
 // the operation writes a result, somewhere to write it.
 #define ZEB_CHECK_STORAGE(scope, storage)                \
@@ -88,13 +106,41 @@ void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
       return (scope).refuse(#pointer " is NULL"); \
     }                                             \
   } while (false)
+// A struct of the caller's, not NULL and of a version the library reads.
+#define ZEB_CHECK_STRUCT(scope, pointer, first_size)                 \
+  do {                                                               \
+    ZEB_CHECK_POINTER(scope, pointer);                               \
+    const std::string problem =                                      \
+        sizeProblem(#pointer, (pointer)->struct_size, (first_size)); \
+    if (!problem.empty()) return (scope).refuse(problem);            \
+  } while (false)
+
+// Why a write of `size` bytes cannot be made: it would take the stream
+// past the last position it addresses (INT_MAX), from where the stream is
+// or, when that is not known, from the start; or "".
+std::string pastTheEnd(const zeb_stream& stream, std::int64_t size) {
+  if (size <= INT_MAX &&
+      (!stream.positionKnown || size <= INT_MAX - stream.position)) {
+    return std::string();
+  }
+  if (!stream.positionKnown) {
+    return formatText("size=%lld, past %d", static_cast<long long>(size),
+                      INT_MAX);
+  }
+  return formatText("size=%lld from position=%lld, past %d",
+                    static_cast<long long>(size),
+                    static_cast<long long>(stream.position), INT_MAX);
+}
+
+enum class Bound { kInParts, kWithinTheStream };
 
 // A stream transfer of `size` bytes from or into `buffer`, after the checks
 // of its arguments, in parts the stream can take (each at most INT_MAX
-// bytes), stopping at the first part that was reported.
+// bytes), stopping at the first part that was reported; or, bounded, one
+// that must end within what the stream addresses.
 template <typename Byte, typename Transfer>
 zeb_status transferInParts(CallScope& scope, zeb_stream* stream, Byte* buffer,
-                           std::int64_t size, Transfer transfer) {
+                           std::int64_t size, Bound bound, Transfer transfer) {
   ZEB_CHECK_STREAM(scope, stream);
   if (size < 0) {
     return scope.refuse(formatText("size=%lld", static_cast<long long>(size)));
@@ -103,11 +149,22 @@ zeb_status transferInParts(CallScope& scope, zeb_stream* stream, Byte* buffer,
     return scope.refuse(
         formatText("buffer is NULL, size=%lld", static_cast<long long>(size)));
   }
+  if (bound == Bound::kWithinTheStream) {
+    const std::string problem = pastTheEnd(*stream, size);
+    if (!problem.empty()) return scope.refuse(problem);
+  }
   return guarded(scope, [&] {
+    const std::int64_t reportsBefore = scope.reportsSoFar();
     if (size <= INT_MAX) {  // what a host asks nearly always: one call
       transfer(*stream->stream, buffer, static_cast<int>(size));
+      if (scope.reportsSoFar() == reportsBefore) {
+        stream->position += size;
+      } else {
+        stream->positionKnown = false;
+      }
       return ZEB_OK;
     }
+    stream->positionKnown = false;
     std::int64_t done = 0;
     while (done < size) {
       const std::int64_t part = size - done > INT_MAX
@@ -158,16 +215,23 @@ ZEB_STORAGE_C_API int32_t zeb_last_report_count(void) {
 ZEB_STORAGE_C_API zeb_status zeb_last_report(int32_t index,
                                              zeb_report* report) {
   const KeptReport* kept = kest::tarnix::zeb::c_interface::lastReport(index);
-  if (report == nullptr || kept == nullptr) {
+  if (report == nullptr || kept == nullptr ||
+      report->struct_size < ZEB_REPORT_SIZE_1) {
     return ZEB_INVALID_ARGUMENT;
   }
-  report->message = kept->message.c_str();
-  report->source_file = kept->file.c_str();
-  report->line = kept->line;
-  report->function = kept->function.c_str();
-  report->component = kept->component.c_str();
-  report->code = kept->code;
+  kest::tarnix::zeb::c_interface::fillReport(*kept, *report);
   return ZEB_OK;
+}
+
+ZEB_STORAGE_C_API zeb_status zeb_set_report_sink(zeb_report_sink sink,
+                                                 void* user, int32_t flags) {
+  CallScope scope("zeb_set_report_sink");
+  if (flags != 0 && flags != ZEB_REPORTS_PRINTED) {
+    return scope.refuse(formatText("flags=%d", static_cast<int>(flags)));
+  }
+  kest::tarnix::zeb::c_interface::setRouting(sink, user,
+                                             flags == ZEB_REPORTS_PRINTED);
+  return scope.finish(ZEB_OK);
 }
 
 ZEB_STORAGE_C_API zeb_status zeb_storage_create(
@@ -175,7 +239,7 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_create(
   CallScope scope("zeb_storage_create");
   ZEB_CHECK_POINTER(scope, storage);
   *storage = nullptr;
-  ZEB_CHECK_POINTER(scope, file_manager);
+  ZEB_CHECK_STRUCT(scope, file_manager, ZEB_FILE_MANAGER_SIZE_1);
   ZEB_CHECK_POINTER(scope, file_manager->create_file);
   ZEB_CHECK_POINTER(scope, file_manager->open_file);
   ZEB_CHECK_POINTER(scope, file_manager->close_file);
@@ -359,7 +423,7 @@ ZEB_STORAGE_C_API zeb_status
 zeb_storage_new_bitmap(zeb_storage* storage, const zeb_bitmap_info* info) {
   CallScope scope("zeb_storage_new_bitmap");
   ZEB_CHECK_STORAGE(scope, storage);
-  ZEB_CHECK_POINTER(scope, info);
+  ZEB_CHECK_STRUCT(scope, info, ZEB_BITMAP_INFO_SIZE_1);
   return guarded(scope, [&] {
     storage->storage->newBitmap(toBitmapInfo(*info));
     return ZEB_OK;
@@ -382,7 +446,7 @@ ZEB_STORAGE_C_API zeb_status
 zeb_storage_get_bitmap_info(zeb_storage* storage, zeb_bitmap_info* info) {
   CallScope scope("zeb_storage_get_bitmap_info");
   ZEB_CHECK_STORAGE(scope, storage);
-  ZEB_CHECK_POINTER(scope, info);
+  ZEB_CHECK_STRUCT(scope, info, ZEB_BITMAP_INFO_SIZE_1);
   return guarded(scope, [&] {
     BitmapInfo described;
     described.setBitmapId(info->bitmap_id);
@@ -416,7 +480,10 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_seek(zeb_stream* stream,
         formatText("position=%lld", static_cast<long long>(position)));
   }
   return guarded(scope, [&] {
+    const std::int64_t reportsBefore = scope.reportsSoFar();
     stream->stream->seek(static_cast<int>(position));
+    stream->position = position;
+    stream->positionKnown = scope.reportsSoFar() == reportsBefore;
     return ZEB_OK;
   });
 }
@@ -425,7 +492,7 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_read(zeb_stream* stream, void* buffer,
                                              int64_t size) {
   CallScope scope("zeb_stream_read");
   return transferInParts(
-      scope, stream, static_cast<char*>(buffer), size,
+      scope, stream, static_cast<char*>(buffer), size, Bound::kInParts,
       [](IBitmapStream& on, char* part, int length) { on.read(part, length); });
 }
 
@@ -434,6 +501,7 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_write(zeb_stream* stream,
                                               int64_t size) {
   CallScope scope("zeb_stream_write");
   return transferInParts(scope, stream, static_cast<const char*>(buffer), size,
+                         Bound::kWithinTheStream,
                          [](IBitmapStream& on, const char* part, int length) {
                            on.write(part, length);
                          });

@@ -6,11 +6,17 @@
 
      zeb_storage* storage = NULL;
      if (zeb_storage_open_directory("/var/lib/bitmaps", &storage) != ZEB_OK) {
-       zeb_report report;
+       zeb_report report = ZEB_REPORT_INIT;
        if (zeb_last_report(0, &report) == ZEB_OK) puts(report.message);
      }
-     zeb_bitmap_info info = {17, ZEB_BITMAP_GRAY, 640, 480, 600, 300,
-                             0, 1, 0, 0};
+     zeb_bitmap_info info = ZEB_BITMAP_INFO_INIT;
+     info.bitmap_id = 17;
+     info.type = ZEB_BITMAP_GRAY;
+     info.pixel_width = 640;
+     info.pixel_height = 480;
+     info.resolution_x = 600;
+     info.resolution_y = 300;
+     info.sensitive = 1;
      zeb_storage_new_bitmap(storage, &info);
      zeb_stream* stream = NULL;
      zeb_storage_open_bitmap(storage, 17, 0, 1, &stream);
@@ -30,9 +36,33 @@
      call, without the host linking the diagnostics library.
    A per-call status was chosen because a caller cannot miss it, and it costs
    nothing when nothing went wrong; the texts are kept per thread so that
-   calls on other threads never mix in. A report callback was not chosen:
-   it would run inside the storage lock, in the middle of an operation, which
-   is the worst place for a host in another language to run code.
+   calls on other threads never mix in. A host may also have every report
+   of its calls handed to a sink of its own, and silence the printed copy
+   (zeb_set_report_sink): the sink runs once the call's work is done, never
+   inside the storage lock.
+
+   Nested calls. A call made from inside a file manager callback (or a
+   directory listing's visitor) belongs to the outer call that runs the
+   callback: it starts no record of its own, its reports are the outer
+   call's reports (counted and kept after those made before it), and its
+   own status counts only the reports made during it. A file manager
+   failure inside a nested call makes the outer call ZEB_FILE_MANAGER_FAILED
+   too. zeb_last_report_count and zeb_last_report, asked inside the
+   callback, give the outer call's reports so far, and the inner call's
+   reports go to a report sink once, when the outer call hands its reports
+   over.
+
+   Room to grow. Each struct that the caller fills or the library fills for
+   the caller (zeb_file_manager, zeb_report, zeb_bitmap_info) starts with
+   `struct_size`, which the caller sets to sizeof the struct as the header
+   it was built with declares it (the ..._INIT macros do). The library reads
+   and writes only the members that fit in it, so that a host built against
+   an older header keeps working when later versions add members at the
+   end. A struct_size below the size of the struct's first version
+   (ZEB_..._SIZE_1) is refused with ZEB_INVALID_ARGUMENT and a report
+   "Invalid argument [<name>->struct_size=<value>, at least <size>]";
+   zeb_last_report refuses it without a report, as it refuses any bad
+   argument.
 
    Bad input at this boundary (a null handle, a null pointer where a value
    is needed, a negative size, a file manager without a required callback)
@@ -130,6 +160,7 @@ ZEB_STORAGE_C_API const char* zeb_storage_c_version(void);
 
 /* One report that the calling thread's latest call made. */
 typedef struct zeb_report {
+  uint32_t struct_size;    /* sizeof(zeb_report), set by the caller */
   const char* message;     /* the formatted message */
   const char* source_file; /* e.g. "tarnix/zeb/storage/src/zeb_storage_win32" */
   int32_t line;
@@ -137,6 +168,11 @@ typedef struct zeb_report {
   const char* component; /* "ZEB" */
   int32_t code;          /* the report code given to the diagnostics library */
 } zeb_report;
+
+/* The size of zeb_report's first version, and an initialiser for it. */
+#define ZEB_REPORT_SIZE_1 56u
+#define ZEB_REPORT_INIT \
+  { (uint32_t)sizeof(zeb_report), 0, 0, 0, 0, 0, 0 }
 
 /* How many reports were kept of the latest call on this thread. */
 enum { ZEB_KEPT_REPORTS = 64 };
@@ -147,12 +183,57 @@ enum { ZEB_KEPT_REPORTS = 64 };
 ZEB_STORAGE_C_API int32_t zeb_last_report_count(void);
 
 /* Fills `report` with report number `index` (from 0, in the order made) of
-   the calling thread's latest call. Its texts stay valid until the thread's
-   next call into the library other than these two queries. Returns ZEB_OK,
-   or ZEB_INVALID_ARGUMENT without a report (and without changing the kept
-   reports) when `report` is NULL or `index` is not below the number kept.
-   Is no call itself. */
+   the calling thread's latest call: the members that fit in
+   report->struct_size (struct_size itself is left as it is). Its texts stay
+   valid until the thread's next call into the library other than these two
+   queries. Returns ZEB_OK, or ZEB_INVALID_ARGUMENT without a report (and
+   without changing the kept reports) when `report` is NULL, its struct_size
+   is below ZEB_REPORT_SIZE_1, or `index` is not below the number kept. Is
+   no call itself. */
 ZEB_STORAGE_C_API zeb_status zeb_last_report(int32_t index, zeb_report* report);
+
+/* ------------------------------------------------------------------------
+   Where reports go */
+
+/* Called with each report of a call of the host's. `report` and its texts
+   are valid during the call of the sink only; report->struct_size is
+   sizeof(zeb_report) of the library's own header: a sink reads only the
+   members its header declares. */
+typedef void (*zeb_report_sink)(void* user, const zeb_report* report);
+
+/* Flags of zeb_set_report_sink. */
+enum {
+  /* The diagnostics library still prints each report on standard error. */
+  ZEB_REPORTS_PRINTED = 1
+};
+
+/* Where the reports of the host's calls go, for the whole process, from
+   the next call that starts on any thread (a call running on another thread
+   keeps the setting it started with). `sink` (NULL: none) is called with
+   `user` on the calling thread, once for each report of each call of the
+   host, refusals at this boundary included, in the order made: after the
+   call's work is done, while the library holds no lock, just before the C
+   function returns. A nested call's reports are handed over by the outer
+   call, once. `flags` ZEB_REPORTS_PRINTED keeps the printed copy on
+   standard error; 0 silences it for the reports made during the host's
+   calls (the diagnostics library's observers are still told). Without this
+   call, and after zeb_set_report_sink(NULL, NULL, ZEB_REPORTS_PRINTED),
+   every report is printed and none handed over. zeb_last_report and
+   zeb_last_report_count give the same with or without a sink.
+
+   A sink may call zeb_last_report_count, zeb_last_report (which give the
+   call that is handing its reports over), zeb_status_name and
+   zeb_storage_c_version. It must not let an exception or a longjmp leave
+   it. Any other call of the library from inside a sink is a call of its
+   own: it replaces the thread's latest-call record, and its reports go to
+   the sink in turn before it returns (the outer call's reports still to
+   hand over follow after).
+
+   Returns ZEB_OK, or ZEB_INVALID_ARGUMENT with a report for flags other
+   than 0 and ZEB_REPORTS_PRINTED (nothing is changed then). Safe to call
+   from any thread. */
+ZEB_STORAGE_C_API zeb_status zeb_set_report_sink(zeb_report_sink sink,
+                                                 void* user, int32_t flags);
 
 /* ------------------------------------------------------------------------
    The bitmap description */
@@ -172,6 +253,7 @@ enum {
 /* A bitmap's description, as the storage registers and describes it. The
    caller owns it; the library reads or fills it during the call only. */
 typedef struct zeb_bitmap_info {
+  uint32_t struct_size; /* sizeof(zeb_bitmap_info), set by the caller */
   int32_t bitmap_id;
   int32_t type; /* ZEB_BITMAP_... */
   int32_t pixel_width;
@@ -183,6 +265,11 @@ typedef struct zeb_bitmap_info {
   int32_t size;
   int32_t size_compressed;
 } zeb_bitmap_info;
+
+/* The size of zeb_bitmap_info's first version, and an initialiser. */
+#define ZEB_BITMAP_INFO_SIZE_1 44u
+#define ZEB_BITMAP_INFO_INIT \
+  { (uint32_t)sizeof(zeb_bitmap_info), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 
 /* What idFromName gives for a name that is not a bitmap file name. It is
    also a valid bitmap id. */
@@ -215,6 +302,7 @@ ZEB_STORAGE_C_API void zeb_path_set(zeb_path_out* out, const char* path);
    lock is recursive). They must not let an exception or a longjmp leave
    them. zeb_storage_create copies the struct: it may be freed after. */
 typedef struct zeb_file_manager {
+  uint32_t struct_size; /* sizeof(zeb_file_manager), set by the caller */
   void* user;
   /* Required. Creates an empty file called `file_name` (the bitmap file
      name) and writes its new id into `file_id`. On failure the storage
@@ -239,6 +327,11 @@ typedef struct zeb_file_manager {
      zeb_storage_create fails after having checked the callbacks. */
   void (*release)(void* user);
 } zeb_file_manager;
+
+/* The size of zeb_file_manager's first version, and an initialiser. */
+#define ZEB_FILE_MANAGER_SIZE_1 64u
+#define ZEB_FILE_MANAGER_INIT \
+  { (uint32_t)sizeof(zeb_file_manager), 0, 0, 0, 0, 0, 0, 0 }
 
 /* ------------------------------------------------------------------------
    Storages */

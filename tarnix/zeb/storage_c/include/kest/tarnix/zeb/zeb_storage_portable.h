@@ -97,7 +97,7 @@ class BitmapInfo {
 
  private:
   // Every number starts at 0, the type at kBitmapTypeRas, the flag clear.
-  zeb_bitmap_info info_ = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  zeb_bitmap_info info_ = ZEB_BITMAP_INFO_INIT;
 };
 
 // One report of the calling thread's latest operation.
@@ -114,7 +114,7 @@ struct Report {
 // (at most ZEB_KEPT_REPORTS of them; LastReportCount() counts all).
 inline std::vector<Report> LastReports() {
   std::vector<Report> reports;
-  zeb_report report;
+  zeb_report report = ZEB_REPORT_INIT;
   for (std::int32_t i = 0; zeb_last_report(i, &report) == ZEB_OK; ++i) {
     reports.push_back(Report{report.message, report.source_file, report.line,
                              report.function, report.component, report.code});
@@ -302,9 +302,14 @@ class FileManagerBridge {
       : files_(std::move(files)) {}
 
   zeb_file_manager callbacks() {
-    zeb_file_manager callbacks = {this,       &createFile, &openFile,
-                                  &closeFile, &deleteFile, &deleteFiles,
-                                  &release};
+    zeb_file_manager callbacks = ZEB_FILE_MANAGER_INIT;
+    callbacks.user = this;
+    callbacks.create_file = &createFile;
+    callbacks.open_file = &openFile;
+    callbacks.close_file = &closeFile;
+    callbacks.delete_file = &deleteFile;
+    callbacks.delete_files = &deleteFiles;
+    callbacks.release = &release;
     return callbacks;
   }
 
