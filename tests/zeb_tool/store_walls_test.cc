@@ -49,9 +49,9 @@ class StoreWallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(store_);
-    ASSERT_EQ(answerOf({"-q", "--store", store_.string(), "new", "1", "gray",
-                        "2x2"}),
-              "");
+    ASSERT_EQ(
+        answerOf({"-q", "--store", store_.string(), "new", "1", "gray", "2x2"}),
+        "");
     ASSERT_TRUE(zeb_test::writeWholeFile(store_ / kBitmapFile, "OLD!"));
     ASSERT_TRUE(zeb_test::writeWholeFile(input_, "NEW!"));
     ASSERT_TRUE(zeb_test::writeWholeFile(victim_, "victim's"));
@@ -67,9 +67,8 @@ class StoreWallsTest : public ::testing::Test {
         move();
       }
     });
-    const std::string answer =
-        answerOf({"-q", "--store", store_.string(), "write", "1",
-                  input_.string()});
+    const std::string answer = answerOf(
+        {"-q", "--store", store_.string(), "write", "1", input_.string()});
     setWriteHookForTests(nullptr);
     EXPECT_TRUE(made) << "the moment never came";
     return answer;
@@ -95,8 +94,8 @@ const char* momentName(WriteMoment moment) {
   return "?";
 }
 
-const WriteMoment kEveryMoment[] = {WriteMoment::kOpening,
-                                    WriteMoment::kOpened, WriteMoment::kEmptied,
+const WriteMoment kEveryMoment[] = {WriteMoment::kOpening, WriteMoment::kOpened,
+                                    WriteMoment::kEmptied,
                                     WriteMoment::kWritten};
 
 std::string replaced(const char* when) {
@@ -151,8 +150,7 @@ TEST_F(StoreWallsTest, ALinkInPlaceOfTheFileIsNeverWrittenThrough) {
       fs::remove(file);
       fs::create_symlink(victim_, file);
     });
-    expectRefusal(when, answer,
-                  "the file there now is not what was written");
+    expectRefusal(when, answer, "the file there now is not what was written");
     EXPECT_EQ(zeb_test::readWholeFile(victim_), "victim's");
     EXPECT_TRUE(fs::is_symlink(file));
   }
@@ -196,7 +194,50 @@ TEST_F(StoreWallsTest, AFailedCloseIsTheWritesAnswer) {
   EXPECT_NE(answer.find("closing bitmap 1"), std::string::npos) << answer;
 }
 
+// The folder renamed and another put in its place between the lock and the
+// listing: the run would work unlocked in the new one, so it does nothing.
+TEST_F(StoreWallsTest, AStoreReplacedWhileItIsOpenedIsRefused) {
+  const fs::path moved = scratch_.path() / "moved";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"ls"}, {"write", "1", input_.string()}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments = {"-q", "--store", store_.string()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    setStoreOpeningHookForTests([&] {
+      fs::rename(store_, moved);
+      fs::create_directory(store_);
+      zeb_test::writeWholeFile(store_ / kBitmapFile, "made");
+    });
+    const std::string answer = answerOf(arguments);
+    setStoreOpeningHookForTests(nullptr);
+    EXPECT_EQ(answer, "the store '" + store_.string() +
+                          "' was moved or replaced while it was being opened; "
+                          "nothing was done");
+    EXPECT_EQ(zeb_test::readWholeFile(store_ / kBitmapFile), "made");
+    EXPECT_EQ(zeb_test::readWholeFile(moved / kBitmapFile), "OLD!");
+    fs::remove_all(store_);
+    fs::rename(moved, store_);
+  }
+}
+
 #endif
+
+// A bitmap larger than the library's streams can write (only a file made
+// by hand has one: zeb new refuses it) is refused for that reason,
+// whatever the input.
+TEST_F(StoreWallsTest, ABitmapTooLargeForAStreamIsRefusedForThatReason) {
+  ASSERT_TRUE(
+      zeb_test::writeWholeFile(store_ / "zeb_5_65536_65536_2_0_0_0.gray", ""));
+#if defined(_WIN32)
+  const std::string nothing = "NUL";
+#else
+  const std::string nothing = "/dev/null";
+#endif
+  EXPECT_EQ(answerOf({"-q", "--store", store_.string(), "write", "2", nothing}),
+            "bitmap 2 (3 gray, 65536x65536, 1 byte a pixel) takes 4294967296 "
+            "bytes of pixel data, more than the library's streams can write "
+            "(2147483647 bytes at most); nothing was done");
+}
 
 // Standard output as the command's output: a file of the store, or a
 // second name of one, is refused before anything is written, as the path
@@ -210,8 +251,9 @@ class StandardOutputTest : public StoreWallsTest {
     std::fflush(stdout);
 #if defined(_WIN32)
     const int kept = _dup(1);
-    const int fd = _open(path.string().c_str(),
-                         (append ? _O_APPEND | _O_WRONLY : _O_RDWR) | _O_BINARY);
+    const int fd =
+        _open(path.string().c_str(),
+              (append ? _O_APPEND | _O_WRONLY : _O_RDWR) | _O_BINARY);
     _dup2(fd, 1);
     _close(fd);
 #else
@@ -234,9 +276,9 @@ class StandardOutputTest : public StoreWallsTest {
 };
 
 TEST_F(StandardOutputTest, AFileOfTheStoreIsRefusedAsStandardOutput) {
-  ASSERT_EQ(answerOf({"-q", "--store", store_.string(), "new", "2", "gray",
-                      "2x2"}),
-            "");
+  ASSERT_EQ(
+      answerOf({"-q", "--store", store_.string(), "new", "2", "gray", "2x2"}),
+      "");
   const fs::path second = store_ / "zeb_5_2_2_2_0_0_0.gray";
   ASSERT_TRUE(zeb_test::writeWholeFile(second, "two2"));
   const fs::path outside = scratch_.path() / "out.bin";
@@ -253,10 +295,7 @@ TEST_F(StandardOutputTest, AFileOfTheStoreIsRefusedAsStandardOutput) {
   } cases[] = {
       {"another bitmap's file", store_ / kBitmapFile, false, {"read", "2"}},
       {"its own file, appended", store_ / kBitmapFile, true, {"read", "1"}},
-      {"another bitmap's file, as '-'",
-       second,
-       false,
-       {"read", "1", "-"}},
+      {"another bitmap's file, as '-'", second, false, {"read", "1", "-"}},
       {"an export to '-'", second, true, {"export", "1", "-"}},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -51,7 +52,16 @@ void permute(std::vector<Item>& items, std::vector<std::uint64_t>& sources) {
   }
 }
 
+std::function<void()>& openingHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void setStoreOpeningHookForTests(std::function<void()> hook) {
+  openingHook() = std::move(hook);
+}
 
 Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
              Recovery recovery)
@@ -87,6 +97,9 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   }
   // Before the listing: what is listed then stays so until the run ends.
   lock_ = std::make_unique<StoreLock>(directory, mode);
+  if (openingHook()) {
+    openingHook()();
+  }
   zeb_host::FileManagerError openError;
   fileManager_ = zeb_host::DirectoryFileManager::open(directory, &openError);
   if (fileManager_ == nullptr) {

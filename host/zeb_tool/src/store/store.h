@@ -4,6 +4,7 @@
 #define HOST_ZEB_TOOL_SRC_STORE_STORE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct StrayFile {
   // that bitmap once the earlier file is gone.
   std::optional<int> takenId;
 };
+
+// Called, in the tests only, between taking the store's lock and the file
+// manager's opening of the folder, where a test acts as another process.
+void setStoreOpeningHookForTests(std::function<void()> hook);
 
 // Which of the store's bitmaps the storage is told of.
 enum class Recovery {
