@@ -64,7 +64,8 @@ class DirectoryFileManagerWallsTest : public ::testing::Test {
 // while the manager lives (and links need a privilege there).
 TEST_F(DirectoryFileManagerWallsTest, TheDirectoryCannotBeRenamedWhileHeld) {
   const std::string path = pathOfFirst();
-  EXPECT_FALSE(MoveFileExA(store_.string().c_str(), moved_.string().c_str(), 0));
+  EXPECT_FALSE(
+      MoveFileExA(store_.string().c_str(), moved_.string().c_str(), 0));
   EXPECT_EQ(writeAsAStream(path), ERROR_SUCCESS);
   EXPECT_EQ(zeb_test::readWholeFile(store_ / "a"), "NEW!");
   files_.reset();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -17,7 +16,6 @@
 
 namespace zeb_tool {
 
-namespace fs = std::filesystem;
 using kest::tarnix::zeb::IBitmapStream;
 
 namespace {
@@ -240,8 +238,7 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
       reports.check(what);
     } catch (const LibraryReported& report) {
       std::error_code error;
-      const std::uintmax_t size =
-          fs::file_size(fs::path(store.pathOf(bitmap)), error);
+      const std::int64_t size = store.fileSize(bitmap, error);
       if (error) {
         throw;  // no file: the next run does not see the bitmap at all
       }
@@ -318,7 +315,8 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
         } catch (const LibraryReported& report) {
           closer.reset();
           std::error_code error;
-          if (!fs::exists(fs::path(store.pathOf(bitmap)), error)) {
+          FileIdentity there;
+          if (!store.identifyFile(bitmap, there, error)) {
             throw;  // no file: the next run does not see the bitmap at all
           }
           throw LibraryReported(std::string(report.what()) + "; " +
