@@ -194,6 +194,20 @@ TEST_F(StoreWallsTest, AFailedCloseIsTheWritesAnswer) {
   EXPECT_NE(answer.find("closing bitmap 1"), std::string::npos) << answer;
 }
 
+// A second name given to the file once the stream has it: emptied, the
+// file would be emptied under that name too.
+TEST_F(StoreWallsTest, AFileGivenASecondNameDuringTheWriteIsNotEmptied) {
+  const fs::path second = scratch_.path() / "second-name";
+  const std::string answer = writeWith(WriteMoment::kOpened, [&] {
+    fs::create_hard_link(store_ / kBitmapFile, second);
+  });
+  EXPECT_EQ(answer, std::string("the file of bitmap 1, ") + kBitmapFile +
+                        ", was given a second name (hard link) by another "
+                        "program while it was being opened, and a write would "
+                        "change it under each; nothing was written");
+  EXPECT_EQ(zeb_test::readWholeFile(second), "OLD!");
+}
+
 // The folder renamed and another put in its place between the lock and the
 // listing: the run would work unlocked in the new one, so it does nothing.
 TEST_F(StoreWallsTest, AStoreReplacedWhileItIsOpenedIsRefused) {

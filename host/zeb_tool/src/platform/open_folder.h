@@ -37,7 +37,8 @@ class OpenFolder {
 
   // Empties the regular file `name` of the folder, never through a link,
   // and tells which file it emptied; on failure `error` says why (a link:
-  // too_many_symbolic_link_levels).
+  // too_many_symbolic_link_levels). Where the folder is held open, a file
+  // with a second name (hard link) is not emptied either (too_many_links).
   bool emptyFile(const char* name, FileIdentity& emptied,
                  std::error_code& error) const;
 

@@ -85,6 +85,10 @@ bool OpenFolder::emptyFile(const char* name, FileIdentity& emptied,
     errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP;
     done = false;
   }
+  if (done && status.st_nlink > 1) {
+    errno = EMLINK;  // emptied under one name, it would be under each
+    done = false;
+  }
   done = done && ::ftruncate(fd, 0) == 0;
   if (!done) {
     error.assign(errno, std::generic_category());

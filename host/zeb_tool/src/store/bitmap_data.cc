@@ -266,6 +266,14 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
       return;
     }
     closer.reset();
+    if (error == std::errc::too_many_links) {
+      throw CommandFailed(
+          "the file of " + bitmapWords(bitmapId) + ", " +
+          std::string(bitmap.fileName) +
+          ", was given a second name (hard link) by another program while it "
+          "was being opened, and a write would change it under each; nothing "
+          "was written");
+    }
     if (gone) {
       throw CommandFailed(replacedMessage(bitmap, "while it was being opened") +
                           "; nothing was written");
