@@ -80,6 +80,11 @@ TEST_F(DirectoryFileManagerWallsTest, ALinkInPlaceOfAFileIsNeverOpened) {
   fs::remove(store_ / "a");
   fs::create_symlink(victim_, store_ / "a");
   EXPECT_EQ(writeAsAStream(path), DWORD{ERROR_CANT_RESOLVE_FILENAME});
+  // Nor is it read through.
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_CANT_RESOLVE_FILENAME});
   std::string again;
   EXPECT_FALSE(files_->getFile(1)->openFile(kFileModeWrite, again));
   EXPECT_EQ(again, "");
