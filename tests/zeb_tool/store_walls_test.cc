@@ -208,8 +208,11 @@ TEST_F(StoreWallsTest, AFileGivenASecondNameDuringTheWriteIsNotEmptied) {
   EXPECT_EQ(zeb_test::readWholeFile(second), "OLD!");
 }
 
+#endif
+
 // The folder renamed and another put in its place between the lock and the
 // listing: the run would work unlocked in the new one, so it does nothing.
+// (On Windows too: the folder is not held yet.)
 TEST_F(StoreWallsTest, AStoreReplacedWhileItIsOpenedIsRefused) {
   const fs::path moved = scratch_.path() / "moved";
   for (const std::vector<std::string>& command :
@@ -233,8 +236,6 @@ TEST_F(StoreWallsTest, AStoreReplacedWhileItIsOpenedIsRefused) {
     fs::rename(moved, store_);
   }
 }
-
-#endif
 
 // A bitmap larger than the library's streams can write (only a file made
 // by hand has one: zeb new refuses it) is refused for that reason,
