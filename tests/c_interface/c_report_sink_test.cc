@@ -105,9 +105,9 @@ TEST_F(CReportSinkTest, EachReportGoesToTheSinkOnceAndTheRecordStays) {
     EXPECT_EQ(zeb_storage_get_bitmap_type(nullptr, 1, &type),
               ZEB_INVALID_ARGUMENT);
     const std::string text = printed.take();
-    const SeenReport refused = cReport(
-        kLineInvalidArgument, "zeb_storage_get_bitmap_type",
-        "Invalid argument [storage is NULL]");
+    const SeenReport refused =
+        cReport(kLineInvalidArgument, "zeb_storage_get_bitmap_type",
+                "Invalid argument [storage is NULL]");
     // The record is the latest call's, as without a sink.
     EXPECT_THAT(lastReports(), ElementsAre(refused));
     EXPECT_THAT(sunk.reports, ElementsAre(notFound(40), notFound(41), refused));

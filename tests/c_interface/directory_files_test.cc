@@ -77,6 +77,12 @@ class DirectoryFilesTest : public ::testing::Test {
     return kept;
   }
 
+  // The same file as the file manager's messages name it: in the folder's
+  // own path, not in the path that reaches the folder it holds open.
+  std::string shownPathOf(int32_t id) {
+    return (fs::canonical(folder.path()) / nameOf(id)).string();
+  }
+
   zeb_test::ScratchDirectory folder{"zeb-c-directory-files"};
   zeb_storage* storage = nullptr;
   DiagnosticsWatch watch;
@@ -104,8 +110,8 @@ TEST_F(DirectoryFilesTest, ACreateThatIsRefusedIsReportedAndMakesNoFile) {
     const zeb_bitmap_info info = grayBitmap(2);
     EXPECT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_FILE_MANAGER_FAILED);
     const SeenReport expected =
-        callFailed("createFile", "cannot create '" + nameOf(2) + "': '" + path +
-                                     "' already exists");
+        callFailed("createFile", "cannot create '" + nameOf(2) + "': '" +
+                                     shownPathOf(2) + "' already exists");
     EXPECT_THAT(lastReports(), ElementsAre(expected));
     EXPECT_THAT(watch.take(), ElementsAre(expected));
     EXPECT_THAT(heldNames(storage), ElementsAre(nameOf(1)));
@@ -166,7 +172,7 @@ TEST_F(DirectoryFilesTest, ADeleteThatIsRefusedIsReportedAndLeavesTheFolder) {
 
     EXPECT_EQ(c.remove(storage), ZEB_FILE_MANAGER_FAILED);
     const SeenReport expected =
-        callFailed(c.call, "cannot delete '" + blocked +
+        callFailed(c.call, "cannot delete '" + shownPathOf(c.blocked) +
                                "': it is no longer a regular file");
     EXPECT_THAT(lastReports(), ElementsAre(expected));
     EXPECT_THAT(watch.take(), ElementsAre(expected));
@@ -194,8 +200,9 @@ TEST_F(DirectoryFilesTest, AFileThatAStreamHoldsIsNotDeletedOnAnyPlatform) {
   EXPECT_EQ(zeb_stream_write(stream, "abc", 3), ZEB_OK);
 
   EXPECT_EQ(zeb_storage_remove_bitmap(storage, 9), ZEB_FILE_MANAGER_FAILED);
-  const SeenReport expected = callFailed(
-      "deleteFile", "cannot delete '" + path + "': Sharing violation (32)");
+  const SeenReport expected =
+      callFailed("deleteFile", "cannot delete '" + shownPathOf(9) +
+                                   "': Sharing violation (32)");
   EXPECT_THAT(lastReports(), ElementsAre(expected));
   EXPECT_THAT(watch.take(), ElementsAre(expected));
   // The stream goes on with the file it holds, which keeps what it wrote.

@@ -86,7 +86,7 @@ TEST_F(DirectoryFilePathTextTest, AFolderNamedOutsideAsciiHoldsFiles) {
   ASSERT_NE(file, nullptr) << files->lastError().message;
   std::string path;
   ASSERT_TRUE(file->openFile(kFileModeWrite, path));
-  EXPECT_EQ(path, files->directory() + kSeparator + "zeb_5_4_1_17_0_0_0.gray");
+  EXPECT_EQ(path, files->heldDirectory() + "zeb_5_4_1_17_0_0_0.gray");
   EXPECT_EQ(writeLikeStream(path, "abcd"), 0u);
   EXPECT_EQ(readLikeStream(path), "abcd");
   EXPECT_EQ(zeb_test::readWholeFile(folder / "zeb_5_4_1_17_0_0_0.gray"),

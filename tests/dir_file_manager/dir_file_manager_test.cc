@@ -183,8 +183,10 @@ TEST_F(DirectoryFileManagerTest, OpenReadsThePathAsTheSystemDoes) {
   EXPECT_EQ(files->directory(),
             fs::canonical(root_ / "real" / "store").string());
   EXPECT_EQ(listing(*files), "1:kept");
-  EXPECT_EQ(pathOf(*files->getFile(1)),
-            (fs::canonical(root_ / "real" / "store") / "kept").string());
+  const std::string kept = pathOf(*files->getFile(1));
+  EXPECT_EQ(kept, files->heldDirectory() + "kept");
+  EXPECT_EQ(fs::canonical(kept),
+            fs::canonical(root_ / "real" / "store") / "kept");
   int id = 0;
   ASSERT_NE(files->createFile(0, "made", id), nullptr);
   EXPECT_EQ(onDisk(root_ / "real" / "store"), "kept=real made=");
@@ -401,7 +403,9 @@ TEST_F(DirectoryFileManagerTest, TheDirectoryIsKeptInItsPlainAbsoluteForm) {
     int fileId = 0;
     std::shared_ptr<IManagedFile> file = files->createFile(0, "f", fileId);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(pathOf(*file), plain + sep + "f");
+    const std::string path = pathOf(*file);
+    EXPECT_EQ(path, files->heldDirectory() + "f");
+    EXPECT_TRUE(fs::equivalent(path, plain + sep + "f"));
     EXPECT_TRUE(files->deleteFile(fileId));
   }
 }

@@ -162,12 +162,9 @@ class StressThread {
   }
   void count(const char* operation) { ++counts_[operation]; }
 
-  // Whether `path` names `name` in the file manager's directory.
+  // Whether `path` names `name` in the directory the file manager holds.
   bool isPathOf(const std::string& path, const std::string& name) const {
-    const std::string& directory = files_.directory();
-    return path.size() == directory.size() + 1 + name.size() &&
-           path.compare(0, directory.size(), directory) == 0 &&
-           path.compare(directory.size() + 1, name.size(), name) == 0;
+    return path == files_.heldDirectory() + name;
   }
 
   // Registers the bitmap, or registers it again under a new file.

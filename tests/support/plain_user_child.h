@@ -14,10 +14,9 @@
 
 namespace zeb_test {
 
-// What `work` returned in a forked child that runs as nobody when this
-// process is root (as this process's own user otherwise), or why the child
-// ended otherwise.
-inline std::string inPlainUserChild(const std::function<std::string()>& work) {
+// What `work` returned in a forked child, or why the child ended
+// otherwise.
+inline std::string inForkedChild(const std::function<std::string()>& work) {
   int channel[2];
   if (::pipe(channel) != 0) {
     return "no pipe";
@@ -25,9 +24,6 @@ inline std::string inPlainUserChild(const std::function<std::string()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(3);
-    }
     const std::string said = work();
     const ssize_t written = ::write(channel[1], said.data(), said.size());
     ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 4);
@@ -46,6 +42,18 @@ inline std::string inPlainUserChild(const std::function<std::string()>& work) {
     return "the child ended with status " + std::to_string(status);
   }
   return said;
+}
+
+// What `work` returned in a forked child that runs as nobody when this
+// process is root (as this process's own user otherwise), or why the child
+// ended otherwise.
+inline std::string inPlainUserChild(const std::function<std::string()>& work) {
+  return inForkedChild([&]() -> std::string {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(3);
+    }
+    return work();
+  });
 }
 
 }  // namespace zeb_test

@@ -209,6 +209,9 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
   std::filesystem::create_directory_symlink("real/inner", dir.path() / "link",
                                             linked);
   ASSERT_FALSE(linked) << linked.message();
+  std::filesystem::create_symlink("../real/inner/g", dir.path() / "s" / "tog",
+                                  linked);
+  ASSERT_FALSE(linked) << linked.message();
   files.insert(files.end(), {"s./f", "a/.../s/f", "s/f.", "s/f ", "s/f\\x",
                              "s/nul", "s/Com1.txt", "b /f"});
 #endif
@@ -251,6 +254,10 @@ TEST(Win32FilePathBytesTest, AWriteReachesTheFilePosixNamesOrNone) {
     // folder behind it is a folder.
     {"link/d/../g", {}, {ERROR_SUCCESS, "real/inner/g"}},
     {"link/./g", {}, {ERROR_SUCCESS, "real/inner/g"}},
+    // A link as the last name is not followed: any writer of a shared
+    // folder can put one in place of a file.
+    {"s/tog", {}, {ERROR_CANT_RESOLVE_FILENAME, ""}},
+    {"link/../s/tog", {}, {ERROR_INVALID_NAME, ""}},
     // Windows keeps a folder's trailing blank (only the last name loses
     // its blanks); Windows cannot make such a folder itself.
     {"b /f", {}, {ERROR_SUCCESS, "b /f"}},

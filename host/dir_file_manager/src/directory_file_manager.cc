@@ -98,18 +98,19 @@ constexpr char kHeldReason[] = "Sharing violation (32)";
 
 }  // namespace
 
-// One held file. It keeps its own full path, so it needs neither the
-// manager nor its lock and may outlive both.
+// One held file. It keeps the held folder and its own name, so it needs
+// neither the manager nor its lock and may outlive both.
 class DirectoryFileManager::File : public IManagedFile {
  public:
-  File(int fileId, std::string name, std::string path)
-      : fileId_(fileId), name_(std::move(name)), path_(std::move(path)) {}
+  File(int fileId, std::string name, std::shared_ptr<const Folder> folder)
+      : fileId_(fileId), name_(std::move(name)), folder_(std::move(folder)) {}
 
   bool openFile(int /*mode*/, std::string& path) override {
     if (deleted_.load()) return false;
+    // A link in its place is not the file: the streams would not open it.
     std::error_code error;
-    if (!fs::is_regular_file(pathOfText(path_), error)) return false;
-    path = path_;
+    if (folder_->typeOf(name_, error) != fs::file_type::regular) return false;
+    path = folder_->reachPath(name_);
     return true;
   }
   bool closeFile(int /*mode*/) override { return !deleted_.load(); }
@@ -121,7 +122,7 @@ class DirectoryFileManager::File : public IManagedFile {
  private:
   const int fileId_;
   const std::string name_;
-  const std::string path_;
+  const std::shared_ptr<const Folder> folder_;
   std::atomic<bool> deleted_{false};
 };
 
@@ -181,10 +182,18 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
                       " cannot hold bitmaps: " + unreachable);
   }
 
+  // Held from here on: what is listed, made, handed out and deleted is in
+  // this folder, whatever becomes of its path.
+  std::shared_ptr<Folder> folder = Folder::open(resolvedText, fsError);
+  if (folder == nullptr) {
+    return refuse(FileManagerErrorCode::kDirectoryUnreadable,
+                  "cannot read directory " + inQuotes(directory) + ": " +
+                      systemReason(fsError));
+  }
   // The whole listing first: a directory that fails half way is refused
   // rather than half adopted.
   NameList listed;
-  if (!listRegularFiles(resolved, listed, fsError)) {
+  if (!folder->listRegularFiles(listed, fsError)) {
     return refuse(FileManagerErrorCode::kDirectoryUnreadable,
                   "cannot read directory " + inQuotes(directory) + ": " +
                       systemReason(fsError));
@@ -192,7 +201,7 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   listed.sort();
 
   std::shared_ptr<DirectoryFileManager> manager(
-      new DirectoryFileManager(std::move(resolvedText)));
+      new DirectoryFileManager(std::move(resolvedText), std::move(folder)));
   manager->adoptedNames_ = listed.takeBytes();
   manager->held_.reserve(listed.size());
   for (std::size_t index = 0; index < listed.size(); ++index) {
@@ -248,10 +257,15 @@ bool DirectoryFileManager::isPlainFileName(const std::string& name,
   return true;
 }
 
-DirectoryFileManager::DirectoryFileManager(std::string directory)
-    : directory_(std::move(directory)) {}
+DirectoryFileManager::DirectoryFileManager(std::string directory,
+                                           std::shared_ptr<Folder> folder)
+    : directory_(std::move(directory)), folder_(std::move(folder)) {}
 
 DirectoryFileManager::~DirectoryFileManager() = default;
+
+std::string DirectoryFileManager::heldDirectory() const {
+  return folder_->reachPath("");
+}
 
 FileManagerError DirectoryFileManager::lastError() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -330,7 +344,7 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
          "cannot create " + inQuotes(fileName) + ": no file id left");
     return nullptr;
   }
-  std::string path = pathOf(fileName);
+  const std::string path = pathOf(fileName);
   fs::path systemPath;
   if (!pathFromText(path, &systemPath)) {
     fail(FileManagerErrorCode::kInvalidName,
@@ -351,7 +365,7 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   // Asked first because Windows refuses to create over a directory with a
   // plain "access denied"; the exclusive create below still guards against
   // a file that appears in between.
-  const fs::file_type existing = fs::symlink_status(systemPath, error).type();
+  const fs::file_type existing = folder_->typeOf(fileName, error);
   if (existing != fs::file_type::not_found) {
     if (error) {
       fail(FileManagerErrorCode::kFileSystem,
@@ -364,7 +378,7 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
     return nullptr;
   }
   error.clear();
-  switch (createNewFile(path, error)) {
+  switch (folder_->createNewFile(fileName, error)) {
     case CreateResult::kExists:
       fail(FileManagerErrorCode::kNameExists,
            "cannot create " + inQuotes(fileName) + ": " + inQuotes(path) +
@@ -379,8 +393,8 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   }
   const int newId = nextFileId_++;
   createdNames_.push_back(fileName);
-  held_.push_back({createdNames_.back(),
-                   std::make_shared<File>(newId, fileName, std::move(path))});
+  held_.push_back(
+      {createdNames_.back(), std::make_shared<File>(newId, fileName, folder_)});
   ++heldCount_;
   fileId = newId;
   succeed();
@@ -475,10 +489,7 @@ DirectoryFileManager::Held* DirectoryFileManager::findHeld(int fileId) {
 const std::shared_ptr<DirectoryFileManager::File>& DirectoryFileManager::fileOf(
     int fileId, Held& held) {
   if (!held.file) {
-    std::string name(held.name);
-    std::string path = pathOf(name);
-    held.file =
-        std::make_shared<File>(fileId, std::move(name), std::move(path));
+    held.file = std::make_shared<File>(fileId, std::string(held.name), folder_);
   }
   return held.file;
 }
@@ -491,10 +502,10 @@ void DirectoryFileManager::forget(Held& held) {
 }
 
 bool DirectoryFileManager::removeFromDisk(Held& held) {
-  const std::string fullPath = pathOf(std::string(held.name));
-  const fs::path path = pathOfText(fullPath);
+  const std::string name(held.name);
+  const std::string fullPath = pathOf(name);
   std::error_code error;
-  const fs::file_type type = fs::symlink_status(path, error).type();
+  const fs::file_type type = folder_->typeOf(name, error);
   if (type == fs::file_type::not_found) {
     return true;
   }
@@ -509,13 +520,13 @@ bool DirectoryFileManager::removeFromDisk(Held& held) {
              ": it is no longer a regular file");
     return false;
   }
-  const DeleteHold hold(fullPath);
+  const DeleteHold hold(*folder_, name);
   if (hold.held()) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " + kHeldReason);
     return false;
   }
-  if (!fs::remove(path, error) && error) {
+  if (!folder_->removeFile(name, error)) {
     fail(FileManagerErrorCode::kFileSystem,
          "cannot delete " + inQuotes(fullPath) + ": " +
              (isSharingViolation(error) ? std::string(kHeldReason)

@@ -1,5 +1,3 @@
-#include "folder_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,19 +6,70 @@
 #include <cerrno>
 #include <cstring>
 
+#include "folder_files.h"
+
 namespace zeb_host {
 
 namespace fs = std::filesystem;
 
 const char kSeparator = '/';
 
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
-  DIR* const folder = ::opendir(directory.c_str());
+namespace {
+
+constexpr char kOwnDescriptors[] = "/proc/self/fd/";
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+struct Folder::Handle {
+  int fd = -1;
+  // Ends in '/'; the folder through its descriptor, or its path where the
+  // system shows no descriptor table.
+  std::string prefix;
+  ~Handle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Folder::Folder(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+Folder::~Folder() = default;
+
+std::shared_ptr<Folder> Folder::open(const std::string& path,
+                                     std::error_code& error) {
+  auto handle = std::make_unique<Handle>();
+  handle->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle->fd < 0) {
+    error.assign(errno, std::generic_category());
+    return nullptr;
+  }
+  struct stat held;
+  struct stat shown;
+  const std::string through =
+      kOwnDescriptors + std::to_string(handle->fd) + "/";
+  if (::fstat(handle->fd, &held) == 0 && ::stat(through.c_str(), &shown) == 0 &&
+      sameFile(held, shown)) {
+    handle->prefix = through;
+  } else {
+    // Without /proc the folder is reached by its path again, as before a
+    // folder could be held.
+    handle->prefix = path.back() == '/' ? path : path + "/";
+  }
+  return std::shared_ptr<Folder>(new Folder(std::move(handle)));
+}
+
+bool Folder::listRegularFiles(NameList& names, std::error_code& error) const {
+  // The listing is of the held folder, not of what its path names now.
+  const int own = ::fcntl(handle_->fd, F_DUPFD_CLOEXEC, 0);
+  DIR* const folder = own < 0 ? nullptr : ::fdopendir(own);
   if (folder == nullptr) {
     error.assign(errno, std::generic_category());
+    if (own >= 0) ::close(own);
     return false;
   }
+  ::rewinddir(folder);
   for (;;) {
     errno = 0;
     const dirent* const entry = ::readdir(folder);
@@ -44,9 +93,26 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
   return true;
 }
 
-CreateResult createNewFile(const std::string& path, std::error_code& error) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+fs::file_type Folder::typeOf(const std::string& name,
+                             std::error_code& error) const {
+  error.clear();
+  struct stat status;
+  if (::fstatat(handle_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return fs::file_type::not_found;
+    error.assign(errno, std::generic_category());
+    return fs::file_type::none;
+  }
+  if (S_ISREG(status.st_mode)) return fs::file_type::regular;
+  if (S_ISDIR(status.st_mode)) return fs::file_type::directory;
+  if (S_ISLNK(status.st_mode)) return fs::file_type::symlink;
+  return fs::file_type::unknown;
+}
+
+CreateResult Folder::createNewFile(const std::string& name,
+                                   std::error_code& error) const {
+  // O_EXCL fails on a link too, even one that points nowhere.
+  const int fd = ::openat(handle_->fd, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return CreateResult::kExists;
     error.assign(errno, std::generic_category());
@@ -54,6 +120,18 @@ CreateResult createNewFile(const std::string& path, std::error_code& error) {
   }
   ::close(fd);
   return CreateResult::kCreated;
+}
+
+bool Folder::removeFile(const std::string& name, std::error_code& error) const {
+  if (::unlinkat(handle_->fd, name.c_str(), 0) == 0 || errno == ENOENT) {
+    return true;
+  }
+  error.assign(errno, std::generic_category());
+  return false;
+}
+
+std::string Folder::reachPath(const std::string& name) const {
+  return handle_->prefix + name;
 }
 
 // POSIX deletes a file that is open; the hold, not the system, refuses.
@@ -64,13 +142,15 @@ bool isSharingViolation(const std::error_code& /*error*/) { return false; }
 // writes. The manager deletes a file only while it holds the exclusive lock
 // itself, so it never deletes one under a stream, and a stream that opens
 // the file meanwhile finds it locked or gone.
-DeleteHold::DeleteHold(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+DeleteHold::DeleteHold(const Folder& folder, const std::string& name) {
+  const int at = folder.handle_->fd;
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  fd_ = ::openat(at, name.c_str(), O_RDWR | flags);
   const bool writable = fd_ >= 0;
   if (!writable && (errno == EACCES || errno == EPERM)) {
     // A file this process may not write can still be held by readers;
     // it can only be asked whether one does.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd_ = ::openat(at, name.c_str(), O_RDONLY | flags);
   }
   if (fd_ < 0) return;  // Whatever stops the open stops no delete.
   struct flock lock = {};

@@ -1,11 +1,11 @@
-#include "folder_files.h"
-
-#include "zeb_host/path_text.h"
-
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "folder_files.h"
+
+#include "zeb_host/path_text.h"
 
 namespace zeb_host {
 
@@ -13,10 +13,37 @@ namespace fs = std::filesystem;
 
 const char kSeparator = '\\';
 
-bool listRegularFiles(const fs::path& directory, NameList& names,
-                      std::error_code& error) {
+struct Folder::Handle {
+  std::string path;  // ends in the separator
+  // Opened without FILE_SHARE_DELETE: while it is held, nobody renames or
+  // deletes the folder, so its path keeps naming it.
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  }
+};
+
+Folder::Folder(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+Folder::~Folder() = default;
+
+std::shared_ptr<Folder> Folder::open(const std::string& path,
+                                     std::error_code& error) {
+  auto handle = std::make_unique<Handle>();
+  handle->folder = CreateFileA(
+      path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle->folder == INVALID_HANDLE_VALUE) {
+    error.assign(static_cast<int>(GetLastError()), std::system_category());
+    return nullptr;
+  }
+  const char last = path.empty() ? kSeparator : path.back();
+  handle->path = last == '/' || last == kSeparator ? path : path + kSeparator;
+  return std::shared_ptr<Folder>(new Folder(std::move(handle)));
+}
+
+bool Folder::listRegularFiles(NameList& names, std::error_code& error) const {
   WIN32_FIND_DATAW entry;
-  const std::wstring pattern = (directory / L"*").wstring();
+  const std::wstring pattern = (pathOfText(handle_->path) / L"*").wstring();
   const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                        FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH);
@@ -47,9 +74,16 @@ bool listRegularFiles(const fs::path& directory, NameList& names,
   return true;
 }
 
-CreateResult createNewFile(const std::string& path, std::error_code& error) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+fs::file_type Folder::typeOf(const std::string& name,
+                             std::error_code& error) const {
+  return fs::symlink_status(pathOfText(reachPath(name)), error).type();
+}
+
+CreateResult Folder::createNewFile(const std::string& name,
+                                   std::error_code& error) const {
+  const HANDLE handle =
+      CreateFileA(reachPath(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
@@ -62,13 +96,21 @@ CreateResult createNewFile(const std::string& path, std::error_code& error) {
   return CreateResult::kCreated;
 }
 
+bool Folder::removeFile(const std::string& name, std::error_code& error) const {
+  return fs::remove(pathOfText(reachPath(name)), error) || !error;
+}
+
+std::string Folder::reachPath(const std::string& name) const {
+  return handle_->path + name;
+}
+
 bool isSharingViolation(const std::error_code& error) {
   return error.category() == std::system_category() &&
          error.value() == ERROR_SHARING_VIOLATION;
 }
 
 // Windows itself refuses to delete a file a stream holds open.
-DeleteHold::DeleteHold(const std::string& /*path*/) {}
+DeleteHold::DeleteHold(const Folder& /*folder*/, const std::string& /*name*/) {}
 
 DeleteHold::~DeleteHold() = default;
 

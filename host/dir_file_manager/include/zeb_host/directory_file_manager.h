@@ -22,6 +22,10 @@
 // It deletes only files it created or adopted, and a refused call changes
 // nothing.
 //
+// The directory is held open from opening on, and nothing outside it is
+// ever reached: not through a link put in place of one of its files, nor
+// when another process renames the directory or puts another in its place.
+//
 // All operations may be called from any thread at once. The file objects
 // that getFile and createFile hand out may outlive the manager.
 #ifndef ZEB_HOST_DIRECTORY_FILE_MANAGER_H_
@@ -39,6 +43,8 @@
 #include "kest/iface/filemanageri/ifilemanager.h"
 
 namespace zeb_host {
+
+class Folder;
 
 // Why the last call of a DirectoryFileManager failed.
 enum class FileManagerErrorCode {
@@ -114,6 +120,10 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
 
   // The directory's absolute path, as the full paths of its files begin.
   const std::string& directory() const { return directory_; }
+  // A path by which this process reaches the directory the manager holds,
+  // ending in a separator: the one its files' paths begin with (see
+  // getFile).
+  std::string heldDirectory() const;
 
   // What went wrong in the latest call that this thread made on this
   // manager; ok() after a call that succeeded. Each thread sees its own.
@@ -129,9 +139,14 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // Every file held, as (file id, name), in increasing file id order.
   std::vector<kest::iface::filemanageri::ManagedFileEntry> listFiles() override;
   // The file object of `fileId`, the same one on every call; empty (and
-  // kNotHeld) for an id not held. Its openFile(mode, path) writes the file's
-  // full path and returns true, or returns false and leaves `path` alone
-  // when the file is gone from the disk or was deleted through this manager.
+  // kNotHeld) for an id not held. Its openFile(mode, path) writes a path of
+  // the file and returns true, or returns false and leaves `path` alone
+  // when the file is gone from the disk, is no regular file (a link put in
+  // its place) or was deleted through this manager. The path reaches the
+  // file in the folder the manager opened, even when that folder has been
+  // renamed or another put in its place since: on Linux it goes through
+  // this process's open folder (/proc/self/fd/N/name), so it holds in this
+  // process only, as long as the manager or one of its file objects lives.
   // Its closeFile(mode) returns whether the file is still held; `mode` is
   // not interpreted by this manager.
   std::shared_ptr<kest::iface::filemanageri::IManagedFile> getFile(
@@ -170,7 +185,7 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
  private:
   class File;
 
-  explicit DirectoryFileManager(std::string directory);
+  DirectoryFileManager(std::string directory, std::shared_ptr<Folder> folder);
 
   // The full path of `name` in the directory.
   std::string pathOf(const std::string& name) const;
@@ -197,6 +212,8 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   bool removeFromDisk(Held& held);
 
   const std::string directory_;
+  // Open for the manager's life and its file objects': see folder_files.h.
+  const std::shared_ptr<Folder> folder_;
   mutable std::mutex mutex_;
   // The names of the files adopted on opening, back to back, and of those
   // created since (a deque, so that they never move).

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace zeb_tool {
 
 class LockFile {
@@ -20,8 +22,8 @@ class LockFile {
   // opens it to read. Made anew, it takes the group write bit of its folder
   // `directory`, so that the other writers of a shared store can open it.
   // nullptr when it cannot be had: with `error` saying why, or with `error`
-  // empty for a reader of a store on a read-only file system, where no lock
-  // file can be made and nothing can change.
+  // empty for a reader when there is no lock file and it cannot be made
+  // (a read-only file system, or a folder this user may only read).
   static std::unique_ptr<LockFile> open(const std::string& directory,
                                         const std::string& path,
                                         bool readOnlyWillDo,
@@ -34,6 +36,10 @@ class LockFile {
   // Takes the lock without waiting: shared, or exclusive. On kFailed,
   // `error` says why.
   Outcome tryLock(bool exclusive, std::string& error);
+
+  // What the operating system takes for the open lock file; false when it
+  // cannot be had.
+  bool identify(FileIdentity& identity) const;
 
  private:
   struct Handle;

@@ -29,15 +29,24 @@ std::unique_ptr<LockFile> LockFile::open(const std::string& directory,
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
   if (fd >= 0) {
     made = true;
-  } else if (errno == EEXIST || errno == EROFS) {
+  } else if (errno == EEXIST || errno == EROFS || errno == EACCES ||
+             errno == EPERM) {
     const int createError = errno;
     fd = ::open(path.c_str(), O_RDWR | flags);
     if (fd < 0 && (errno == EACCES || errno == EROFS) && readOnlyWillDo) {
       fd = ::open(path.c_str(), O_RDONLY | flags);
     }
-    if (fd < 0 && errno == ENOENT && createError == EROFS && readOnlyWillDo) {
-      return nullptr;  // a read-only file system: no run can change the store
+    if (fd < 0 && errno == ENOENT && createError != EEXIST) {
+      if (readOnlyWillDo) {
+        // No lock file, and this user cannot make one: see StoreLock.
+        return nullptr;
+      }
+      errno = createError;  // why it could not be made
     }
+  }
+  if (fd < 0 && errno == EROFS) {
+    error = "it is on a read-only file system";
+    return nullptr;
   }
   if (fd < 0) {
     error = errno == ELOOP
@@ -75,6 +84,21 @@ LockFile::Outcome LockFile::tryLock(bool exclusive, std::string& error) {
   }
   error = std::strerror(errno);
   return Outcome::kFailed;
+}
+
+}  // namespace zeb_tool
+
+namespace zeb_tool {
+
+bool LockFile::identify(FileIdentity& identity) const {
+  struct stat status;
+  if (::fstat(handle_->fd, &status) != 0) {
+    return false;
+  }
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.index = static_cast<std::uint64_t>(status.st_ino);
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  return true;
 }
 
 }  // namespace zeb_tool

@@ -73,3 +73,20 @@ LockFile::Outcome LockFile::tryLock(bool exclusive, std::string& error) {
 }
 
 }  // namespace zeb_tool
+
+namespace zeb_tool {
+
+bool LockFile::identify(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(handle_->file, &information) == 0) {
+    return false;
+  }
+  identity.device = information.dwVolumeSerialNumber;
+  identity.index =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+      information.nFileIndexLow;
+  identity.links = information.nNumberOfLinks;
+  return true;
+}
+
+}  // namespace zeb_tool

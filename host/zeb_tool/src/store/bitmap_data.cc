@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -13,11 +13,9 @@
 #include "names/bitmap_types.h"
 #include "platform/file_identity.h"
 #include "platform/write_order.h"
-#include "zeb_host/path_text.h"
 
 namespace zeb_tool {
 
-namespace fs = std::filesystem;
 using kest::tarnix::zeb::IBitmapStream;
 
 namespace {
@@ -39,6 +37,17 @@ std::string bitmapWords(int bitmapId) {
   return "bitmap " + std::to_string(bitmapId);
 }
 
+// "bitmap 1 (3 gray, 32x32, 1 byte a pixel) takes 1024 bytes of pixel
+// data"; for a size of zero or more.
+std::string takesText(const StoredBitmap& bitmap, std::int64_t expected) {
+  const NameFields& fields = bitmap.fields;
+  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
+  return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) + ", " +
+         std::to_string(row->bytesPerPixel) +
+         (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
+         bytesText(expected) + " of pixel data";
+}
+
 // "bitmap 1 (3 gray, 32x32, 1 byte a pixel) takes 1024 bytes of pixel data;
 // standard input has 256"; `has` is what follows "has".
 std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
@@ -51,11 +60,27 @@ std::string sizeMessage(const StoredBitmap& bitmap, const std::string& holder,
            ", from the file name " + std::string(bitmap.fileName) +
            ") has a negative size and holds no pixel data";
   }
-  const BitmapTypeRow* row = bitmapTypeRow(static_cast<int>(fields.type));
-  return bitmapWords(fields.bitmapId) + " (" + describeBitmap(fields) + ", " +
-         std::to_string(row->bytesPerPixel) +
-         (row->bytesPerPixel == 1 ? " byte" : " bytes") + " a pixel) takes " +
-         bytesText(expected) + " of pixel data; " + holder + " has " + has;
+  return takesText(bitmap, expected) + "; " + holder + " has " + has;
+}
+
+std::function<void(WriteMoment)>& writeHook() {
+  static std::function<void(WriteMoment)> hook;
+  return hook;
+}
+
+void reach(WriteMoment moment) {
+  if (writeHook()) {
+    writeHook()(moment);
+  }
+}
+
+// Another process took the bitmap's file away, or put something else in
+// its place, after the stream opened it: what the stream writes then is in
+// no file of the store.
+std::string replacedMessage(const StoredBitmap& bitmap, const char* when) {
+  return "the file of " + bitmapWords(bitmap.fields.bitmapId) + ", " +
+         std::string(bitmap.fileName) +
+         ", was deleted or replaced by another program " + when;
 }
 
 }  // namespace
@@ -154,7 +179,12 @@ void requireCompleteData(const Store& store, const StoredBitmap& bitmap) {
 
 std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap) {
   FileIdentity identity;
-  return identify(store.pathOf(bitmap), identity) ? identity.links : 0;
+  std::error_code error;
+  return store.identifyFile(bitmap, identity, error) ? identity.links : 0;
+}
+
+void setWriteHookForTests(std::function<void(WriteMoment)> hook) {
+  writeHook() = std::move(hook);
 }
 
 void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
@@ -177,8 +207,10 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
   }
   if (expected > INT_MAX) {
     // The streams count in 32-bit ints: nothing of this size can be written.
-    throw CommandFailed(
-        sizeMessage(bitmap, source.name(), "more than a stream can take"));
+    throw CommandFailed(takesText(bitmap, expected) +
+                        ", more than the library's streams can write (" +
+                        std::to_string(INT_MAX) +
+                        " bytes at most); nothing was done");
   }
   std::vector<unsigned char> buffer(
       static_cast<std::size_t>(std::min<std::int64_t>(
@@ -206,8 +238,7 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
       reports.check(what);
     } catch (const LibraryReported& report) {
       std::error_code error;
-      const std::uintmax_t size =
-          fs::file_size(zeb_host::pathOfText(store.pathOf(bitmap)), error);
+      const std::int64_t size = store.fileSize(bitmap, error);
       if (error) {
         throw;  // no file: the next run does not see the bitmap at all
       }
@@ -217,17 +248,39 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
                             bytesText(expected) + " in its file");
     }
   };
+  const EmptyingOrder order = emptyingOrder();
+  FileIdentity emptied;
+  bool wasEmptied = false;
   const auto emptyFile = [&]() {
     std::error_code error;
-    fs::resize_file(zeb_host::pathOfText(store.pathOf(bitmap)), 0, error);
-    // A file gone since the store was listed is not made again here: the
-    // storage's opening finds it missing and reports that.
-    if (error && error != std::errc::no_such_file_or_directory) {
-      closer.reset();
-      throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
-                          " before writing it: " + error.message() + "; " +
-                          bitmapWords(bitmapId) + " is unchanged");
+    if (store.emptyFile(bitmap, emptied, error)) {
+      wasEmptied = true;
+      reach(WriteMoment::kEmptied);
+      return;
     }
+    const bool gone = error == std::errc::no_such_file_or_directory ||
+                      error == std::errc::too_many_symbolic_link_levels;
+    // A file gone before the stream's open is not made again here: the
+    // storage's opening finds it missing and reports that.
+    if (gone && order == EmptyingOrder::kBeforeOpening) {
+      return;
+    }
+    closer.reset();
+    if (error == std::errc::too_many_links) {
+      throw CommandFailed(
+          "the file of " + bitmapWords(bitmapId) + ", " +
+          std::string(bitmap.fileName) +
+          ", was given a second name (hard link) by another program while it "
+          "was being opened, and a write would change it under each; nothing "
+          "was written");
+    }
+    if (gone) {
+      throw CommandFailed(replacedMessage(bitmap, "while it was being opened") +
+                          "; nothing was written");
+    }
+    throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
+                        " before writing it: " + error.message() + "; " +
+                        bitmapWords(bitmapId) + " is unchanged");
   };
   // A source that fails once the file is truncated leaves it short too.
   const auto readSource = [&](unsigned char* data,
@@ -257,19 +310,21 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
       }
     }
     if (!stream) {
-      const EmptyingOrder order = emptyingOrder();
       if (order == EmptyingOrder::kBeforeOpening) {
         emptyFile();
       }
+      reach(WriteMoment::kOpening);
       stream = store.storage().openBitmap(bitmapId, false, true);
       closer = std::make_unique<StreamCloser>(stream);
+      reach(WriteMoment::kOpened);
       if (order == EmptyingOrder::kAfterOpening) {
         try {
           reports.check("opening " + bitmapWords(bitmapId) + " to write");
         } catch (const LibraryReported& report) {
           closer.reset();
           std::error_code error;
-          if (!fs::exists(zeb_host::pathOfText(store.pathOf(bitmap)), error)) {
+          FileIdentity there;
+          if (!store.identifyFile(bitmap, there, error)) {
             throw;  // no file: the next run does not see the bitmap at all
           }
           throw LibraryReported(std::string(report.what()) + "; " +
@@ -289,8 +344,21 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
       break;
     }
   }
+  reach(WriteMoment::kWritten);
   closer.reset();
   checkReports("closing " + bitmapWords(bitmapId));
+  // What went into a file that another process took away in the meantime
+  // is in no file of the store, whatever the stream said.
+  FileIdentity now;
+  std::error_code error;
+  const bool there = store.identifyFile(bitmap, now, error);
+  if (!there || (wasEmptied && !now.sameAs(emptied)) ||
+      store.fileSize(bitmap, error) != expected) {
+    throw CommandFailed(
+        replacedMessage(bitmap, "while it was written") + "; " +
+        (there ? "the file there now is not what was written"
+               : bitmapWords(bitmapId) + " is no longer in the store"));
+  }
 }
 
 void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {

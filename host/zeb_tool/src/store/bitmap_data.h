@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,20 @@ std::uint64_t fileNameCount(const Store& store, const StoredBitmap& bitmap);
 // bytes. Throws CommandFailed with the size message when it brings fewer or
 // more, or cannot be read; when the store was already changed then, the
 // message says so and what the file holds. A bitmap whose file has other
-// names is refused before anything is written.
+// names is refused before anything is written, and so is one that takes
+// more than the library's streams can write. The file is emptied in the
+// store's folder, never through a link; when another process deletes or
+// replaces it between the stream's open and the end, the write is refused,
+// as what the stream wrote then is in no file of the store.
 void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
                      ByteSource& source);
+
+// The moments of a write at which a test acts as another process would,
+// exactly then: just before the stream's open, just after it, once the
+// file is emptied, and after the last piece before the close. Nothing is
+// called at them but in the tests.
+enum class WriteMoment { kOpening, kOpened, kEmptied, kWritten };
+void setWriteHookForTests(std::function<void(WriteMoment)> hook);
 
 // Throws CommandFailed with the size message unless the bitmap's file holds
 // exactly its pixel data.

@@ -1,23 +1,17 @@
 #include "store/input_guard.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/errors.h"
 #include "platform/file_identity.h"
 #include "platform/host_files.h"
-#include "zeb_host/path_text.h"
+#include "store/store_folder_search.h"
 
 namespace zeb_tool {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Whether `source` is one of the files of the store folder `folder`.
 // A named path shows its folder; a file with other names, or a standard
-// input, is looked for among the folder's files, which only a file on the
-// store's own device can be.
+// input, is looked for among the folder's files.
 bool isStoreFile(const Store& store, const FileIdentity& folder,
                  const FileIdentity& source, const std::string& path) {
   if (source.device != folder.device) {
@@ -31,23 +25,13 @@ bool isStoreFile(const Store& store, const FileIdentity& folder,
   if (named && source.links < 2) {
     return false;
   }
-  std::error_code error;
-  for (fs::directory_iterator
-           entry(zeb_host::pathOfText(store.directory()), error),
-       end;
-       !error && entry != end; entry.increment(error)) {
-    FileIdentity file;
-    if (identify(entry->path().string(), file) && file.sameAs(source)) {
-      return true;
-    }
-  }
-  return false;
+  return isInStoreFolder(store, folder, source);
 }
 
 void check(const Store& store, const std::string& path,
            const FileIdentity& source) {
   FileIdentity folder;
-  if (!identify(store.directory(), folder)) {
+  if (!identifyStoreFolder(store, folder)) {
     return;  // the store was opened a moment ago; nothing to compare with
   }
   if (isStoreFile(store, folder, source, path)) {

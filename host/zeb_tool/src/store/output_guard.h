@@ -15,7 +15,8 @@
 namespace zeb_tool {
 
 // Throws CommandFailed when writing `path` would write into the store.
-// Empty and "-" (standard output) always pass.
+// Empty and "-" are standard output, refused when it is a file of the
+// store (or a second name of one).
 void requireOutsideStore(const Store& store, const std::string& path);
 
 }  // namespace zeb_tool

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -52,7 +53,16 @@ void permute(std::vector<Item>& items, std::vector<std::uint64_t>& sources) {
   }
 }
 
+std::function<void()>& openingHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void setStoreOpeningHookForTests(std::function<void()> hook) {
+  openingHook() = std::move(hook);
+}
 
 Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
              Recovery recovery)
@@ -89,6 +99,9 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   }
   // Before the listing: what is listed then stays so until the run ends.
   lock_ = std::make_unique<StoreLock>(directory, mode);
+  if (openingHook()) {
+    openingHook()();
+  }
   zeb_host::FileManagerError openError;
   fileManager_ = zeb_host::DirectoryFileManager::open(directory, &openError);
   if (fileManager_ == nullptr) {
@@ -96,7 +109,8 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   }
   catcher_ = std::make_shared<NameCatcher>(fileManager_);
   storage_ = IBitmapStorage::GetStorage(catcher_);
-  folder_ = std::make_unique<OpenFolder>(fileManager_->directory());
+  folder_ = std::make_unique<OpenFolder>(fileManager_->heldDirectory());
+  requireLockInHeldFolder();
   readNames();
   if (recovery == Recovery::kWhenRequired) {
     unrecovered_.assign(bitmaps_.size(), true);
@@ -108,6 +122,25 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   for (const StoredBitmap& bitmap : bitmaps_) {
     name.assign(bitmap.fileName);
     storage_->bitmapRecovered(name, bitmap.fileId);
+  }
+}
+
+void Store::requireLockInHeldFolder() const {
+  const LockFile* const lock = lock_->file();
+  if (lock == nullptr) {
+    return;  // a reader that holds no lock
+  }
+  // Another process may have renamed the folder and put another in its
+  // place between the lock and the file manager's opening.
+  FileIdentity locked;
+  FileIdentity there;
+  std::error_code error;
+  if (!lock->identify(locked) ||
+      !folder_->identifyEntry(kStoreLockName, there, error) ||
+      !there.sameAs(locked)) {
+    throw CommandFailed("the store '" + directory_ +
+                        "' was moved or replaced while it was being opened; "
+                        "nothing was done");
   }
 }
 
@@ -238,6 +271,16 @@ std::int64_t Store::fileSize(const StoredBitmap& bitmap,
                              std::error_code& error) const {
   // The names are zero-terminated in names_.
   return folder_->fileSize(bitmap.fileName.data(), error);
+}
+
+bool Store::identifyFile(const StoredBitmap& bitmap, FileIdentity& identity,
+                         std::error_code& error) const {
+  return folder_->identifyEntry(bitmap.fileName.data(), identity, error);
+}
+
+bool Store::emptyFile(const StoredBitmap& bitmap, FileIdentity& emptied,
+                      std::error_code& error) const {
+  return folder_->emptyFile(bitmap.fileName.data(), emptied, error);
 }
 
 void Store::release() {

@@ -4,6 +4,7 @@
 #define HOST_ZEB_TOOL_SRC_STORE_STORE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "kest/tarnix/zeb/ibitmap_storage.h"
 #include "names/name_catcher.h"
 #include "names/name_check.h"
+#include "platform/file_identity.h"
 #include "platform/open_folder.h"
 #include "store/store_lock.h"
 #include "zeb_host/directory_file_manager.h"
@@ -38,6 +40,10 @@ struct StrayFile {
   // that bitmap once the earlier file is gone.
   std::optional<int> takenId;
 };
+
+// Called, in the tests only, between taking the store's lock and the file
+// manager's opening of the folder, where a test acts as another process.
+void setStoreOpeningHookForTests(std::function<void()> hook);
 
 // Which of the store's bitmaps the storage is told of.
 enum class Recovery {
@@ -66,6 +72,9 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   const std::string& directory() const { return directory_; }
+  // A path that reaches the folder this run locked and listed, whatever
+  // another process has done to its path since (see DirectoryFileManager).
+  std::string heldDirectory() const { return fileManager_->heldDirectory(); }
   kest::tarnix::zeb::IBitmapStorage& storage() { return *storage_; }
   zeb_host::DirectoryFileManager& fileManager() { return *fileManager_; }
   // Why the latest call of this thread on the file manager failed, in one
@@ -80,6 +89,13 @@ class Store {
   // std::filesystem::file_size does; on failure -1 and `error` says why.
   std::int64_t fileSize(const StoredBitmap& bitmap,
                         std::error_code& error) const;
+  // The store's own entry of that name, a link not followed, in the folder
+  // the run locked and listed (see OpenFolder).
+  bool identifyFile(const StoredBitmap& bitmap, FileIdentity& identity,
+                    std::error_code& error) const;
+  // Empties a bitmap's file there, never through a link.
+  bool emptyFile(const StoredBitmap& bitmap, FileIdentity& emptied,
+                 std::error_code& error) const;
 
   // Sorted by bitmap id.
   const std::vector<StoredBitmap>& bitmaps() const { return bitmaps_; }
@@ -98,6 +114,9 @@ class Store {
  private:
   // Fills bitmaps() and strays() from the file manager's listing.
   void readNames();
+  // Throws CommandFailed unless the lock taken by path is the lock file of
+  // the folder the file manager holds.
+  void requireLockInHeldFolder() const;
 
   std::string directory_;
   // Declared before the file manager and the storage so that it goes

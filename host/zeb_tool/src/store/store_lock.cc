@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -39,28 +40,40 @@ int lockWaitSeconds() {
   return static_cast<int>(seconds);
 }
 
+namespace {
+
+CommandFailed cannotLock(const std::string& directory, const std::string& why) {
+  return CommandFailed("cannot lock the store '" + directory + "': " + why +
+                       "; nothing was done");
+}
+
+}  // namespace
+
 StoreLock::StoreLock(const std::string& directory, Mode mode) {
   const int waitSeconds = lockWaitSeconds();
   const std::string path = lockPath(directory);
   std::string error;
   file_ = LockFile::open(directory, path, mode == Mode::kShared, error);
-  const auto cannotLock = [&directory](const std::string& why) {
-    return CommandFailed("cannot lock the store '" + directory + "': " + why +
-                         "; nothing was done");
-  };
   if (file_ == nullptr && error.empty()) {
-    return;  // a read-only file system: no run can change the store
+    return;  // a reader that cannot make the lock file: see the header
   }
   if (file_ == nullptr) {
-    throw cannotLock(error);
+    throw cannotLock(directory, error);
   }
   const bool exclusive = mode == Mode::kExclusive;
-  const LockFile::Outcome first = file_->tryLock(exclusive, error);
+  takeLock(directory, waitSeconds,
+           [&](std::string& why) { return file_->tryLock(exclusive, why); });
+}
+
+void takeLock(const std::string& directory, int waitSeconds,
+              const std::function<LockFile::Outcome(std::string&)>& attempt) {
+  std::string error;
+  const LockFile::Outcome first = attempt(error);
   if (first == LockFile::Outcome::kTaken) {
     return;
   }
   if (first == LockFile::Outcome::kFailed) {
-    throw cannotLock(error);
+    throw cannotLock(directory, error);
   }
   // Out at once, whatever buffering standard error has: someone may be
   // waiting for this line.
@@ -76,8 +89,12 @@ StoreLock::StoreLock(const std::string& directory, Mode mode) {
       std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (file_->tryLock(exclusive, error) == LockFile::Outcome::kTaken) {
+    const LockFile::Outcome next = attempt(error);
+    if (next == LockFile::Outcome::kTaken) {
       return;
+    }
+    if (next == LockFile::Outcome::kFailed) {
+      throw cannotLock(directory, error);
     }
   }
   throw CommandFailed("gave up waiting: another zeb run kept the store '" +

@@ -307,7 +307,11 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   const bool read = (dwDesiredAccess & GENERIC_READ) != 0;
   const int mode = read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
   // Non-blocking only for the open itself, so that a FIFO cannot stall it.
-  const int fd = ::open(path.text, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // A link as the last name is not followed: any writer of a shared folder
+  // can put one in place of a bitmap's file, pointing at a file of another
+  // user's (Windows lets only a privileged user make links).
+  const int fd =
+      ::open(path.text, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     fail(pathError(errno, path.text));
     return INVALID_HANDLE_VALUE;
