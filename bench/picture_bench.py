@@ -233,8 +233,8 @@ class Picture:
     def preview(self, format_):
         return format_ == "png" and self.kind in ("ycc", "c_cmyk")
 
-    def export_commands(self, format_, out):
-        """{tool: command} of the export to `out` + the tool's name."""
+    def export_commands(self, format_):
+        """{tool: command} of the export to the tool's name.format_."""
         commands = {"zeb": self.zeb + ["export", self.id, f"zeb.{format_}"]}
         if format_ == "png":
             magick = [
@@ -257,12 +257,10 @@ class Picture:
                 "-define", f"tiff:rows-per-strip={rows}"
             ]
             vips = "[compression=deflate,predictor=horizontal]"
-        commands["magick"] = self.magick_in() + magick + [
-            f"{out}magick.{format_}"
-        ]
+        commands["magick"] = self.magick_in() + magick + [f"magick.{format_}"]
         if not self.preview(format_):
             commands["vips"] = [
-                VIPS, "rawload", self.raw, f"{out}vips.{format_}{vips}",
+                VIPS, "rawload", self.raw, f"vips.{format_}{vips}",
                 str(self.side), str(self.side), str(self.bands)
             ]
             if self.kind == "c_cmyk":
@@ -323,6 +321,38 @@ def check_import(runner, picture):
     same_bytes("check.raw", picture.pixels, "zeb's import")
     same_bytes("vips.raw", picture.pixels, "vips' import")
     same_bytes("magick.raw", picture.pixels, "ImageMagick's import")
+
+
+def bench_picture(runner, runs, picture):
+    """The rows of one bitmap: export and, but for a preview, import."""
+    rows = []
+    for format_ in ("png", "tif"):
+        commands = picture.export_commands(format_)
+        results = measure(runner, runs, commands)
+        check_export(runner, picture, format_,
+                     [t for t in TOOLS if t in commands])
+        sizes = [
+            str(os.path.getsize(f"{t}.{format_}")) if t in commands else "-"
+            for t in TOOLS
+        ]
+        rows.append((picture.name(format_), "export", results, sizes))
+        if not picture.preview(format_):
+            # One picture in for all three: the one zeb wrote. The bitmap is
+            # emptied first, so that the check afterwards shows that zeb's
+            # import wrote its pixels.
+            os.replace(f"zeb.{format_}", f"in.{format_}")
+            with open("zeros.raw", "wb") as zeros:
+                zeros.write(bytes(len(picture.pixels)))
+            runner.quiet(picture.zeb + ["write", picture.id, "zeros.raw"])
+            results = measure(runner, runs,
+                              picture.import_commands(f"in.{format_}"))
+            check_import(runner, picture)
+            rows.append((picture.name(format_), "import", results, None))
+        for leftover in os.listdir("."):
+            if leftover.endswith((".png", ".tif", ".raw")) and \
+                    leftover != picture.raw:
+                os.remove(leftover)
+    return rows
 
 
 # --- Tables ------------------------------------------------------------
@@ -404,7 +434,10 @@ def main():
     number = 0
     for content, make in (("smooth", smooth_rgb), ("photo", photo_rgb)):
         rng = numpy.random.default_rng(SEED)
-        scenes = {side: make(side, rng) for side in sorted({gray_side, colour_side})}
+        scenes = {
+            side: make(side, rng)
+            for side in sorted({gray_side, colour_side})
+        }
         rows = []
         for kind in TYPES:
             number += 1
@@ -416,34 +449,7 @@ def main():
             runner.quiet(picture.zeb + ["new", picture.id, kind,
                                         f"{side}x{side}"])
             runner.quiet(picture.zeb + ["write", picture.id, picture.raw])
-            for format_ in ("png", "tif"):
-                commands = picture.export_commands(format_, "")
-                results = measure(runner, runs, commands)
-                check_export(runner, picture, format_,
-                             [t for t in TOOLS if t in commands])
-                sizes = [
-                    str(os.path.getsize(f"{t}.{format_}"))
-                    if t in commands else "-" for t in TOOLS
-                ]
-                rows.append((picture.name(format_), "export", results, sizes))
-                if not picture.preview(format_):
-                    # One picture in for all three: the one zeb wrote. The
-                    # bitmap is emptied first, so that the check afterwards
-                    # shows that zeb's import wrote its pixels.
-                    os.replace(f"zeb.{format_}", f"in.{format_}")
-                    with open("zeros.raw", "wb") as zeros:
-                        zeros.write(bytes(len(picture.pixels)))
-                    runner.quiet(picture.zeb +
-                                 ["write", picture.id, "zeros.raw"])
-                    results = measure(runner, runs,
-                                      picture.import_commands(f"in.{format_}"))
-                    check_import(runner, picture)
-                    rows.append((picture.name(format_), "import", results,
-                                 None))
-                for leftover in os.listdir("."):
-                    if leftover.endswith((".png", ".tif", ".raw")) and \
-                            leftover != picture.raw:
-                        os.remove(leftover)
+            rows += bench_picture(runner, runs, picture)
             os.remove(picture.raw)
             runner.quiet(picture.zeb + ["rm", picture.id])
         tables.append((content, rows))
