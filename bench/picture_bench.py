@@ -54,7 +54,7 @@ TASKSET = "/usr/bin/taskset"
 TOOLS = ("zeb", "vips", "magick")
 TOOL_TITLES = {"zeb": "zeb's", "vips": "vips'", "magick": "ImageMagick's"}
 
-# type: (bytes a pixel, ImageMagick's raw format, its colour space)
+# Each bitmap type: bytes a pixel, ImageMagick's raw format, its colour space.
 TYPES = {
     "gray": (1, "gray", None),
     "rgb": (3, "rgb", None),
