@@ -35,30 +35,76 @@ only=${ZEB_PACKAGE_ONLY:-}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# make_debian_packages: builds the Debian packages in $out/linux and prints
-# the .changes file that lists them.
-make_debian_packages() {
-  local dir=$out/linux version source
+# The version of what is packaged. A checkout whose CHANGELOG.md lists
+# changes under [Unreleased] is between releases: its packages are
+# <last release>+git<commit date>.<commit>, which sorts after the last
+# release and before the next, and is the same for every build of the
+# commit (the date is the commit's, not the clock's).
+unreleased_changes() {
+  awk '/^## \[Unreleased\]/ { inside = 1; next } /^## / { inside = 0 }
+       inside && /^- / { found = 1 } END { exit !found }' CHANGELOG.md
+}
+
+# prepare_debian_source <dir>: the checkout's files as they are now,
+# committed or not (build/ left out), in <dir>/zeb-storage-<version>, with
+# a changelog entry of their own when they are between releases; the
+# upstream tarball beside it, without debian/, as a distribution's is.
+# Prints the source folder.
+prepare_debian_source() {
+  local dir=$1 version upstream source
   version=$(dpkg-parsechangelog -l debian/changelog -S Version) || return 1
-  source=$dir/zeb-storage-${version%-*}
-  echo "== package linux: dpkg-buildpackage" >&2
+  upstream=${version%-*}
+  if unreleased_changes; then
+    local stamp hash
+    stamp=$(git log -1 --format=%ct HEAD) || return 1
+    hash=$(git log -1 --format=%h --abbrev=7 HEAD) || return 1
+    upstream=$upstream+git$(date -u -d "@$stamp" +%Y%m%d).$hash
+  fi
+  source=$dir/zeb-storage-$upstream
   rm -rf "$dir"
   mkdir -p "$source"
-  # The checkout's files as they are now, committed or not.
   git ls-files -z --cached --others --exclude-standard |
     grep -zv '^build/' | tar --null -T - -cf - | tar -xf - -C "$source" || return 1
-  local profiles=()
-  # The Python package (python3-zeb-storage) is built when the source
-  # installs one into dist-packages.
-  if grep -rqs --include=CMakeLists.txt --exclude-dir=tests -e dist-packages "$source"; then
-    profiles=(-Ppkg.zeb-storage.python)
+  if [ "$upstream" != "${version%-*}" ]; then
+    {
+      echo "zeb-storage ($upstream-1) unstable; urgency=medium"
+      echo
+      echo "  * Snapshot of $hash, between releases: the changes since the last"
+      echo "    release are under [Unreleased] in the upstream changelog."
+      echo
+      echo " -- $(dpkg-parsechangelog -l debian/changelog -S Maintainer)  $(date -u -R -d "@$stamp")"
+      echo
+      cat debian/changelog
+    } >"$source/debian/changelog"
+  fi
+  # The upstream tarball: its files' times and owners fixed, in name order.
+  local epoch
+  epoch=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp) || return 1
+  tar -C "$dir" --exclude="zeb-storage-$upstream/debian" --sort=name --mtime="@$epoch" \
+    --owner=0 --group=0 --numeric-owner -cf - "zeb-storage-$upstream" |
+    xz -9 >"$dir/zeb-storage_$upstream.orig.tar.xz" || return 1
+  echo "$source"
+}
+
+# make_debian_packages <dir>: builds the source package and the Debian
+# packages in <dir> and prints the .changes file that lists the packages.
+# A plain dpkg-buildpackage -b makes every package.
+make_debian_packages() {
+  local dir=$1 source
+  echo "== package linux: dpkg-buildpackage in $dir" >&2
+  source=$(prepare_debian_source "$dir") || return 1
+  if ! (cd "$dir" && dpkg-source -b "$(basename "$source")") >"$dir.source.log" 2>&1; then
+    cat "$dir.source.log" >&2
+    return 1
   fi
   if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
-      dpkg-buildpackage -b -us -uc "${profiles[@]}") >"$dir.build.log" 2>&1; then
+      dpkg-buildpackage -b -us -uc) >"$dir.build.log" 2>&1; then
     tail -n 80 "$dir.build.log" >&2
     return 1
   fi
   cp "$source"/obj-*/zeb_package_facts.cmake "$dir/" || return 1
+  echo "set(ZEB_DEB_VERSION $(dpkg-parsechangelog -l "$source/debian/changelog" -S Version))" \
+    >>"$dir/zeb_package_facts.cmake"
   ls "$dir"/*.changes
 }
 
@@ -83,10 +129,16 @@ make_zip() {
   echo "$out/$(basename "$made")"
 }
 
+# The second build of each package runs in a folder of another name and
+# length, after the first: its packages must be the same bytes.
+again=${ZEB_PACKAGE_AGAIN:-yes}
 status=0
-changes="" zip=""
+changes="" zip="" changes_again="" zip_again=""
 if [ "$only" != windows ]; then
-  changes=$(make_debian_packages) || status=1
+  changes=$(make_debian_packages "$out/linux") || status=1
+  if [ "$again" = yes ] && [ -n "$changes" ]; then
+    changes_again=$(make_debian_packages "$out/again/built-a-second-time/linux") || status=1
+  fi
 fi
 if [ "$only" != linux ]; then
   zip=$(make_zip) || status=1
@@ -101,6 +153,7 @@ echo "== package tests"
 tests=$out/tests
 rm -rf "$tests"
 if ! cmake -S tests/package/packages -B "$tests" -DZEB_CHANGES="$changes" -DZEB_ZIP="$zip" \
+    -DZEB_CHANGES_AGAIN="$changes_again" -DZEB_ZIP_AGAIN="$zip_again" \
     -DZEB_PACKAGE_FACTS="$facts" >"$tests.configure.log" 2>&1; then
   cat "$tests.configure.log"
   echo "0% tests passed, 1 tests failed out of 1"
