@@ -86,16 +86,31 @@ prepare_debian_source() {
   echo "$source"
 }
 
-# make_debian_packages <dir>: builds the source package and the Debian
-# packages in <dir> and prints the .changes file that lists the packages.
-# A plain dpkg-buildpackage -b makes every package.
+# make_debian_packages <dir> [<.dsc>]: builds the source package and the
+# Debian packages in <dir> and prints the .changes file that lists the
+# packages; with a .dsc, unpacks that source package instead, as a
+# distribution's builder does. A plain dpkg-buildpackage -b makes every
+# package.
 make_debian_packages() {
-  local dir=$1 source
+  local dir=$1 dsc=${2:-} source
   echo "== package linux: dpkg-buildpackage in $dir" >&2
-  source=$(prepare_debian_source "$dir") || return 1
-  if ! (cd "$dir" && dpkg-source -b "$(basename "$source")") >"$dir.source.log" 2>&1; then
-    cat "$dir.source.log" >&2
-    return 1
+  if [ -n "$dsc" ]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    local name
+    name=$(basename "$dsc" .dsc)
+    name=${name%-*}
+    source=$dir/${name/_/-}
+    if ! dpkg-source -x "$dsc" "$source" >"$dir.source.log" 2>&1; then
+      cat "$dir.source.log" >&2
+      return 1
+    fi
+  else
+    source=$(prepare_debian_source "$dir") || return 1
+    if ! (cd "$dir" && dpkg-source -b "$(basename "$source")") >"$dir.source.log" 2>&1; then
+      cat "$dir.source.log" >&2
+      return 1
+    fi
   fi
   if ! (cd "$source" && DEB_BUILD_OPTIONS="parallel=$jobs" \
       dpkg-buildpackage -b -us -uc) >"$dir.build.log" 2>&1; then
@@ -108,14 +123,34 @@ make_debian_packages() {
   ls "$dir"/*.changes
 }
 
-# make_zip: builds the Windows zip with CPack in $out/windows and prints its
-# path; the symbols zip lies beside it.
+# package_epoch: the time the packages carry (SOURCE_DATE_EPOCH): the
+# commit's between releases, the release's changelog entry's otherwise.
+package_epoch() {
+  if unreleased_changes; then
+    git log -1 --format=%ct HEAD
+  else
+    dpkg-parsechangelog -l debian/changelog -S Timestamp
+  fi
+}
+
+# make_zip <dir> <dest>: builds the Windows zip with CPack in <dir>, copies
+# it and the symbols zip beside it to <dest>, and prints its path there.
+# Neither zip holds the build's folder or time: the compilers map the
+# folders away, the linker writes no time into the DLLs and programs, and
+# every file in the zips has the packages' time.
 make_zip() {
-  local dir=$out/windows
-  echo "== package windows: configure and build" >&2
-  mkdir -p "$dir"
+  local dir=$1 dest=$2 epoch
+  epoch=$(package_epoch) || return 1
+  local map="-ffile-prefix-map=$root=/zeb-storage -ffile-prefix-map=$dir=/zeb-storage-build"
+  local link="-Wl,--no-insert-timestamp"
+  echo "== package windows: configure and build in $dir" >&2
+  mkdir -p "$dir" "$dest"
+  # The flags in the environment too, for the picture libraries' builds.
+  export SOURCE_DATE_EPOCH=$epoch CFLAGS=$map CXXFLAGS=$map LDFLAGS=$link
   zeb_configure "$dir.configure.log" -S "$root" -B "$dir" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" || return 1
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
+    -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" || return 1
   cmake --build "$dir" -j "$jobs" >&2 || return 1
   echo "== package windows: cpack" >&2
   rm -rf "$dir/packages"
@@ -123,25 +158,31 @@ make_zip() {
     cat "$dir.cpack.log" >&2
     return 1
   }
+  unset SOURCE_DATE_EPOCH CFLAGS CXXFLAGS LDFLAGS
   local made
   made=$(find "$dir/packages" -maxdepth 1 -type f -name '*.zip' ! -name '*-symbols.zip')
-  cp "$dir"/packages/*.zip "$out/"
-  echo "$out/$(basename "$made")"
+  cp "$dir"/packages/*.zip "$dest/"
+  echo "$dest/$(basename "$made")"
 }
 
-# The second build of each package runs in a folder of another name and
-# length, after the first: its packages must be the same bytes.
+# The second build of the Debian packages runs from the first's source
+# package, the zip's from the same checkout, each in a folder of another
+# name and length, after the first: the packages must be the same bytes.
 again=${ZEB_PACKAGE_AGAIN:-yes}
 status=0
 changes="" zip="" changes_again="" zip_again=""
 if [ "$only" != windows ]; then
   changes=$(make_debian_packages "$out/linux") || status=1
   if [ "$again" = yes ] && [ -n "$changes" ]; then
-    changes_again=$(make_debian_packages "$out/again/built-a-second-time/linux") || status=1
+    changes_again=$(make_debian_packages "$out/again/built-a-second-time/linux" \
+      "$(dirname "$changes")"/*.dsc) || status=1
   fi
 fi
 if [ "$only" != linux ]; then
-  zip=$(make_zip) || status=1
+  zip=$(make_zip "$out/windows" "$out") || status=1
+  if [ "$again" = yes ] && [ -n "$zip" ]; then
+    zip_again=$(make_zip "$out/again/built-a-second-time/windows" "$out/again") || status=1
+  fi
 fi
 
 # The version and interface number the packages were made with.

@@ -64,7 +64,8 @@ if(MODE STREQUAL "components")
     math(EXPR index "${index} + 1")
     set(project "${WORK}/find-${index}")
     file(WRITE "${project}/CMakeLists.txt"
-      "cmake_minimum_required(VERSION 3.21)\nproject(Find NONE)\n"
+      # A language, for the multiarch folder find_package looks in.
+      "cmake_minimum_required(VERSION 3.21)\nproject(Find C)\n"
       "find_package(ZebStorage 0.3 CONFIG REQUIRED COMPONENTS ${components})\n")
     execute_process(COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
                     "-DCMAKE_PREFIX_PATH=${prefix}"

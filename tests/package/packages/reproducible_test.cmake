@@ -1,8 +1,8 @@
 # The same tree built twice, in folders of other names and lengths and at
 # other times, gives the same bytes: every .deb of the two .changes files
-# (CHANGES, CHANGES_AGAIN), or the two zips and their symbols zips (ZIP,
-# ZIP_AGAIN). Where they differ, diffoscope (where it is installed) shows
-# how.
+# (CHANGES, CHANGES_AGAIN), the second built from the first's source
+# package, or the two zips and their symbols zips (ZIP, ZIP_AGAIN). Where
+# they differ, diffoscope (where it is installed) shows how.
 include(${SOURCE}/tests/package/package_lib.cmake)
 
 # same_bytes(<first> <second>): fails the test unless both are the same.
@@ -38,38 +38,33 @@ function(listed var changes)
   set(${var} "${names}" PARENT_SCOPE)
 endfunction()
 
-if(CHANGES)
-  listed(first "${CHANGES}")
-  listed(second "${CHANGES_AGAIN}")
-  if(NOT first OR NOT first STREQUAL second)
-    message(FATAL_ERROR "the two builds made other packages:\n${first}\n${second}")
-  endif()
-  get_filename_component(first_dir "${CHANGES}" DIRECTORY)
-  get_filename_component(second_dir "${CHANGES_AGAIN}" DIRECTORY)
-  if(first_dir STREQUAL second_dir)
-    message(FATAL_ERROR "both builds ran in ${first_dir}")
-  endif()
-  foreach(deb IN LISTS first)
-    same_bytes("${first_dir}/${deb}" "${second_dir}/${deb}")
-  endforeach()
-  # The source packages too: the upstream tarball and the packaging.
-  file(GLOB sources RELATIVE "${first_dir}" "${first_dir}/*.orig.tar.*" "${first_dir}/*.debian.tar.*")
-  if(NOT sources)
-    message(SEND_ERROR "no source package beside ${CHANGES}")
-  endif()
-  foreach(file IN LISTS sources)
-    same_bytes("${first_dir}/${file}" "${second_dir}/${file}")
-  endforeach()
-endif()
-
 if(ZIP)
+  # The zips: the same names in another folder.
   get_filename_component(first_dir "${ZIP}" DIRECTORY)
   get_filename_component(second_dir "${ZIP_AGAIN}" DIRECTORY)
-  if(first_dir STREQUAL second_dir)
-    message(FATAL_ERROR "both builds put their zip in ${first_dir}")
+  if(NOT ZIP_AGAIN OR first_dir STREQUAL second_dir)
+    message(FATAL_ERROR "the second zip is not in a folder of its own: '${ZIP_AGAIN}'")
   endif()
   string(REGEX REPLACE "\\.zip$" "-symbols.zip" symbols "${ZIP}")
   string(REGEX REPLACE "\\.zip$" "-symbols.zip" symbols_again "${ZIP_AGAIN}")
   same_bytes("${ZIP}" "${ZIP_AGAIN}")
   same_bytes("${symbols}" "${symbols_again}")
+  return()
 endif()
+
+if(NOT CHANGES OR NOT CHANGES_AGAIN)
+  message(FATAL_ERROR "CHANGES and CHANGES_AGAIN, or ZIP and ZIP_AGAIN, must be given")
+endif()
+listed(first "${CHANGES}")
+listed(second "${CHANGES_AGAIN}")
+if(NOT first OR NOT first STREQUAL second)
+  message(FATAL_ERROR "the two builds made other packages:\n${first}\n${second}")
+endif()
+get_filename_component(first_dir "${CHANGES}" DIRECTORY)
+get_filename_component(second_dir "${CHANGES_AGAIN}" DIRECTORY)
+if(first_dir STREQUAL second_dir)
+  message(FATAL_ERROR "both builds ran in ${first_dir}")
+endif()
+foreach(deb IN LISTS first)
+  same_bytes("${first_dir}/${deb}" "${second_dir}/${deb}")
+endforeach()
