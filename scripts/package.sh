@@ -88,9 +88,8 @@ prepare_debian_source() {
 
 # make_debian_packages <dir> [<.dsc>]: builds the source package and the
 # Debian packages in <dir> and prints the .changes file that lists the
-# packages; with a .dsc, unpacks that source package instead, as a
-# distribution's builder does. A plain dpkg-buildpackage -b makes every
-# package.
+# packages; with a .dsc, builds that source package instead. A plain
+# dpkg-buildpackage -b makes every package.
 make_debian_packages() {
   local dir=$1 dsc=${2:-} source
   echo "== package linux: dpkg-buildpackage in $dir" >&2
@@ -107,7 +106,10 @@ make_debian_packages() {
     fi
   else
     source=$(prepare_debian_source "$dir") || return 1
-    if ! (cd "$dir" && dpkg-source -b "$(basename "$source")") >"$dir.source.log" 2>&1; then
+    # Built, as a distribution builds, from the source package unpacked:
+    # its files' times are the tarballs', not the checkout's.
+    if ! { (cd "$dir" && dpkg-source -b "$(basename "$source")") && rm -rf "$source" &&
+        dpkg-source -x "$dir"/*.dsc "$source"; } >"$dir.source.log" 2>&1; then
       cat "$dir.source.log" >&2
       return 1
     fi
