@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package of a .changes file into a fresh minimal
-# Debian root, uses them there as a user would (the README tour's first
+# Debian root, upgrades them to themselves, uses them there as a user would (the README tour's first
 # steps, `import zeb_storage` as root, the example host built with CMake
 # against the installed packages), then removes and purges them all, and
 # fails for every file or folder that is left and was not there before:
@@ -80,6 +80,9 @@ step() {
 # back what the install brought.
 step "installing every package with apt" \
   in_root 'apt-get install -y -q --no-install-recommends /srv/zeb/debs/*.deb' || exit 1
+# The same packages again: dpkg's upgrade path through every maintainer
+# script (prerm upgrade, postinst configure with the old version).
+step "upgrading every package to itself" in_root 'dpkg -i /srv/zeb/debs/*.deb' || exit 1
 # The tour's first steps, the Python package imported (and its bytecode
 # written, were py3compile not to have) as root, and a host build.
 step "the tour's first steps" in_root '
