@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package of a .changes file into a fresh minimal
-# Debian root, upgrades them to themselves, uses them there as a user would (the README tour's first
-# steps, `import zeb_storage` as root, the example host built with CMake
-# against the installed packages), then removes and purges them all, and
-# fails for every file or folder that is left and was not there before:
-# what piuparts checks, in a root made here from this machine's mirror.
+# Debian root, upgrades them to themselves, uses them there as a user
+# would (the README tour's first steps, `import zeb_storage` as root, the
+# example host built with CMake against the installed packages), removes
+# and purges them all, and fails for every file or folder that is left and
+# was not there before: what piuparts checks, in a root made here from this
+# machine's mirror.
 # Needs root (it mounts and chroots); skipped, with its reason, otherwise.
 # Usage: deb_purge_test.sh <.changes> <source checkout> <work folder>
 set -uo pipefail
