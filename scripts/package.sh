@@ -45,21 +45,32 @@ unreleased_changes() {
        inside && /^- / { found = 1 } END { exit !found }' CHANGELOG.md
 }
 
+# package_version: the upstream version of the packages: the changelog's
+# release, or between releases <release>+git<commit date>.<commit>.
+package_version() {
+  local version
+  version=$(dpkg-parsechangelog -l debian/changelog -S Version) || return 1
+  version=${version%-*}
+  if unreleased_changes; then
+    local stamp hash
+    stamp=$(git log -1 --format=%ct HEAD) || return 1
+    hash=$(git log -1 --format=%h --abbrev=7 HEAD) || return 1
+    version=$version+git$(date -u -d "@$stamp" +%Y%m%d).$hash
+  fi
+  echo "$version"
+}
+
 # prepare_debian_source <dir>: the checkout's files as they are now,
 # committed or not (build/ left out), in <dir>/zeb-storage-<version>, with
 # a changelog entry of their own when they are between releases; the
 # upstream tarball beside it, without debian/, as a distribution's is.
 # Prints the source folder.
 prepare_debian_source() {
-  local dir=$1 version upstream source
+  local dir=$1 version upstream source stamp hash
   version=$(dpkg-parsechangelog -l debian/changelog -S Version) || return 1
-  upstream=${version%-*}
-  if unreleased_changes; then
-    local stamp hash
-    stamp=$(git log -1 --format=%ct HEAD) || return 1
-    hash=$(git log -1 --format=%h --abbrev=7 HEAD) || return 1
-    upstream=$upstream+git$(date -u -d "@$stamp" +%Y%m%d).$hash
-  fi
+  upstream=$(package_version) || return 1
+  stamp=$(git log -1 --format=%ct HEAD) || return 1
+  hash=$(git log -1 --format=%h --abbrev=7 HEAD) || return 1
   source=$dir/zeb-storage-$upstream
   rm -rf "$dir"
   mkdir -p "$source"
@@ -141,8 +152,9 @@ package_epoch() {
 # folders away, the linker writes no time into the DLLs and programs, and
 # every file in the zips has the packages' time.
 make_zip() {
-  local dir=$1 dest=$2 epoch
+  local dir=$1 dest=$2 epoch version
   epoch=$(package_epoch) || return 1
+  version=$(package_version) || return 1
   local map="-ffile-prefix-map=$root=/zeb-storage -ffile-prefix-map=$dir=/zeb-storage-build"
   local link="-Wl,--no-insert-timestamp"
   echo "== package windows: configure and build in $dir" >&2
@@ -150,7 +162,7 @@ make_zip() {
   # The flags in the environment too, for the picture libraries' builds.
   export SOURCE_DATE_EPOCH=$epoch CFLAGS=$map CXXFLAGS=$map LDFLAGS=$link
   zeb_configure "$dir.configure.log" -S "$root" -B "$dir" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DZEB_PACKAGE_VERSION="$version" \
     -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" \
     -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" || return 1
   cmake --build "$dir" -j "$jobs" >&2 || return 1
