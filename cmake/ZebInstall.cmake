@@ -163,6 +163,12 @@ endif()
 if(WIN32 AND ZEB_MINGW_RUNTIME_DLLS)
   install(FILES ${ZEB_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A Windows host is cross-built with the toolchain the package was built
+# with: the package carries its toolchain file beside its CMake package.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw64.cmake
+    DESTINATION ${ZEB_INSTALL_CMAKEDIR})
+endif()
 
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/ZebStorageConfig.cmake.in

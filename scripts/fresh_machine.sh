@@ -11,8 +11,8 @@
 #                   build/fresh-machine)
 #   ZEB_JOBS        handed on to the test command (default: the core count)
 #
-# The root gets this machine's apt sources (its mirror) and its resolver
-# configuration, and nothing else. The full output is in
+# The root gets this machine's apt sources (its mirror, scripts/debian_root.sh)
+# and its resolver configuration, and nothing else. The full output is in
 # <root folder>.log; the script ends with the test command's summary lines,
 # the time it took and its status.
 set -uo pipefail
@@ -27,6 +27,8 @@ fi
 . scripts/deps.sh
 # shellcheck source=configure.sh
 . scripts/configure.sh
+# shellcheck source=debian_root.sh
+. scripts/debian_root.sh
 zeb_require_packages "${ZEB_FRESH_MACHINE_PACKAGES[@]}"
 
 jobs=$(zeb_jobs)
@@ -36,30 +38,12 @@ fresh=$(cd "$(dirname "$fresh")" && pwd)/$(basename "$fresh")
 log=$fresh.log
 : >"$log"
 
-# The mirrors this machine's apt uses: every sources file apt reads.
-mirrors=()
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && grep -qvE '^[[:space:]]*(#|$)' "$file" && mirrors+=("$file")
-done
-if [ "${#mirrors[@]}" -eq 0 ]; then
-  echo "error: this machine's apt has no sources" >&2
-  exit 1
-fi
-# A mirror that serves a snapshot has Release files past their Valid-Until
-# date; the root accepts them when this machine's apt does.
-aptopts=()
-for option in Acquire::Check-Valid-Until Acquire::Check-Date; do
-  value=$(apt-config dump "$option" | sed -n "s/^$option \"\\(.*\\)\";$/\\1/p")
-  [ -n "$value" ] && aptopts+=(--aptopt="$option \"$value\"")
-done
-
 start=$SECONDS
 # A root left by an earlier run has no mounts: they lived in that run's
 # namespace only.
 rm -rf "$fresh"
-echo "== fresh machine: bookworm minbase root in $fresh (mirrors: ${mirrors[*]})"
-if ! mmdebstrap --variant=minbase --include=git,make,ca-certificates "${aptopts[@]}" \
-    bookworm "$fresh" "${mirrors[@]}" >>"$log" 2>&1; then
+echo "== fresh machine: bookworm minbase root in $fresh"
+if ! zeb_debian_root "$fresh" --include=git,make,ca-certificates >>"$log" 2>&1; then
   tail -n 40 "$log"
   echo "fresh machine: mmdebstrap failed (full log: $log)"
   exit 1

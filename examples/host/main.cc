@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "kest/tarnix/zeb/ibitmap_storage.h"
-#include "vam_qor.h"
 #include "zeb_host/directory_file_manager.h"
+#if ZEB_EXAMPLE_COUNTS_REPORTS
+#include "vam_qor.h"
+#endif
 
 namespace fs = std::filesystem;
 using kest::tarnix::zeb::IBitmapStorage;
@@ -56,7 +58,12 @@ int main(int argc, char** argv) {
   storage->removeBitmap(7);
 
   // The storage reports failures to the diagnostics library, never to us.
-  const bool ok = back == pixels && vam_qor_report_count() == 0 &&
+#if ZEB_EXAMPLE_COUNTS_REPORTS
+  const bool reported = vam_qor_report_count() != 0;
+#else
+  const bool reported = false;
+#endif
+  const bool ok = back == pixels && !reported &&
                   fileManager->listFiles().empty() &&
                   !fs::exists(folder / name);
   std::printf("bitmap 7 in %s: wrote %zu bytes, read back %zu, %s\n",

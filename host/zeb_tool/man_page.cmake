@@ -74,10 +74,20 @@ string(APPEND page "\n[EXIT STATUS]\n${exit_status}\n")
 file(WRITE "${WORK}/zeb.h2m" "${page}")
 
 file(WRITE "${WORK}/help.txt" "${trimmed}")
+# help2man takes the first line of --version for the page's title and
+# would put the rest (the picture formats) in a paragraph of its own at the
+# page's end: the formats are in the help's own text.
+execute_process(COMMAND "${ZEB}" --version OUTPUT_VARIABLE version RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "zeb --version failed: ${rc}")
+endif()
+string(REGEX REPLACE "\n.*" "\n" version "${version}")
+file(WRITE "${WORK}/version.txt" "${version}")
 file(MAKE_DIRECTORY "${WORK}/wrapper")
 file(WRITE "${WORK}/wrapper/zeb"
   "#!/bin/sh\n"
   "if [ \"$1\" = --help ]; then exec cat '${WORK}/help.txt'; fi\n"
+  "if [ \"$1\" = --version ]; then exec cat '${WORK}/version.txt'; fi\n"
   "exec '${ZEB}' \"$@\"\n")
 file(CHMOD "${WORK}/wrapper/zeb" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 

@@ -6,7 +6,8 @@ Where the library is looked for, first found wins:
    nothing else when it is set (for a build tree, or a library elsewhere).
 2. The library installed with this package: `cmake --install` writes
    _installed.py with its path relative to the package folder, so that a
-   prefix moved as a whole still finds its own library.
+   prefix moved as a whole still finds its own library; a distribution's
+   package for every architecture has no path there, only the name.
 3. The installed library's file name (the Linux soname, the Windows DLL's
    name) through the system's own search: LD_LIBRARY_PATH, the dynamic
    linker's cache and default folders on Linux.
@@ -123,10 +124,12 @@ def _candidates() -> list[tuple[str, str]]:
         installed = importlib.import_module(f"{__package__}._installed")
     except ImportError:
         return []
+    by_name = [(installed.LIBRARY_NAME, "the system's library search")]
+    if installed.LIBRARY_RELATIVE is None:
+        return by_name
     here = os.path.dirname(os.path.abspath(__file__))
     beside = os.path.normpath(os.path.join(here, installed.LIBRARY_RELATIVE))
-    return [(beside, "installed with the package"),
-            (installed.LIBRARY_NAME, "the system's library search")]
+    return [(beside, "installed with the package")] + by_name
 
 
 def _load() -> tuple[ctypes.CDLL, str]:

@@ -48,6 +48,8 @@ TEST(CommandLineTest, HelpSkipsTheOperandChecks) {
   Invocation invocation = parse({"new", "--help"});
   EXPECT_TRUE(invocation.help);
   EXPECT_EQ(invocation.command, "new");
+  // The command's own options are taken beside --help.
+  EXPECT_TRUE(parse({"ls", "--no-header", "--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);
   EXPECT_TRUE(parse({"--version"}).version);
   EXPECT_TRUE(parse({"-V"}).version);
@@ -98,6 +100,12 @@ TEST(CommandLineTest, UsageErrorsNameTheCommand) {
       {{"--format"}, "--format needs a value", ""},
       {{"-x"}, "unknown option -x", ""},
       {{"-qx", "ls"}, "unknown option -qx", "ls"},
+      // Help does not hide an unknown option, before or after the command.
+      {{"--bogus", "--help"}, "unknown option --bogus", ""},
+      {{"-h", "--bogus"}, "unknown option --bogus", ""},
+      {{"--version", "--bogus"}, "unknown option --bogus", ""},
+      {{"ls", "--bogus", "--help"}, "unknown option --bogus", "ls"},
+      {{"--help", "ls", "--sensitive"}, "unknown option --sensitive", "ls"},
       {{"ls", "--store"}, "--store needs a directory", ""},
       {{"ls", "--store="}, "--store needs a directory", ""},
       {{"new", "1", "gray", "1x1", "--sensitive=1"},

@@ -11,6 +11,11 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(lib usr/lib/${MULTIARCH})
 set(cmake ${lib}/cmake/ZebStorage)
+if(NOT DEB_VERSION)
+  message(FATAL_ERROR "DEB_VERSION must be given")
+endif()
+# The packages' version as a pattern: a snapshot's has a "+".
+string(REPLACE "+" "\\+" version_pattern "${DEB_VERSION}")
 
 # <package>|<Architecture>|<Multi-Arch>|<files, "," between them>
 set(packages
@@ -20,7 +25,7 @@ set(packages
   "libzebi-dev|${DEB_ARCH}|same|usr/include/kest/iface/zebi/bitmap_info.h,usr/include/kest/iface/zebi/zebi_export.h,${lib}/libzebi.so,${lib}/pkgconfig/zebi.pc,${cmake}/ZebStorageZebiTargets.cmake"
   "libvam-qor0|${DEB_ARCH}|same|${lib}/libvam_qor.so.${SOVERSION},${lib}/libvam_qor.so.${VERSION}"
   "libvam-qor-dev|${DEB_ARCH}|same|usr/include/vam_qor.h,${lib}/libvam_qor.so,${lib}/pkgconfig/vam_qor.pc,${cmake}/ZebStorageVamQorTargets.cmake"
-  "zeb-storage-tools|${DEB_ARCH}|foreign|usr/bin/zeb,usr/share/man/man1/zeb.1.gz"
+  "zeb-storage-tools|${DEB_ARCH}|foreign|usr/bin/zeb,usr/share/man/man1/zeb.1.gz,usr/share/bash-completion/completions/zeb"
   "zeb-storage-doc|all|foreign|usr/share/doc/zeb-storage/README.md,usr/share/doc/zeb-storage/docs/host-guide.md,usr/share/doc/zeb-storage/docs/reports.md")
 if(EXISTS "${SOURCE}/tarnix/zeb/storage_c/CMakeLists.txt")
   list(APPEND packages
@@ -40,7 +45,7 @@ endforeach()
 # The Python package, where the source has one.
 if("python3-zeb-storage" IN_LIST by_name)
   list(APPEND packages
-    "python3-zeb-storage|${DEB_ARCH}||usr/lib/python3/dist-packages/zeb_storage/__init__.py,usr/lib/python3/dist-packages/zeb_storage/_installed.py")
+    "python3-zeb-storage|all||usr/lib/python3/dist-packages/zeb_storage/__init__.py,usr/lib/python3/dist-packages/zeb_storage/_installed.py")
 endif()
 
 foreach(row IN LISTS packages)
@@ -57,7 +62,7 @@ foreach(row IN LISTS packages)
   list(REMOVE_ITEM by_name ${name})
   set(deb "${deb_of_${name}}")
   run_step("dpkg-deb -f" dpkg-deb -f "${deb}" Version Architecture Multi-Arch)
-  foreach(field "Version: ${VERSION}-" "Architecture: ${arch}\n" "Multi-Arch: ${multiarch}\n")
+  foreach(field "Version: ${version_pattern}\n" "Architecture: ${arch}\n" "Multi-Arch: ${multiarch}\n")
     if(field STREQUAL "Multi-Arch: \n")
       # Installed for one architecture at a time: no Multi-Arch field.
       if(STEP_OUT MATCHES "(^|\n)Multi-Arch:")
@@ -140,6 +145,53 @@ endforeach()
 if(by_name)
   message(SEND_ERROR "packages this test does not know: ${by_name}")
 endif()
+
+# The Python package byte-compiles on install and removes what it made on
+# removal (dh_python3's py3compile and py3clean), and its files hold no
+# architecture's path: it loads its library by name.
+if(EXISTS "${WORK}/python3-zeb-storage.control")
+  set(control "${WORK}/python3-zeb-storage.control")
+  foreach(script IN ITEMS postinst prerm)
+    set(text "")
+    if(EXISTS "${control}/${script}")
+      file(READ "${control}/${script}" text)
+    endif()
+    string(REPLACE "postinst" "py3compile" command "${script}")
+    string(REPLACE "prerm" "py3clean" command "${command}")
+    if(NOT text MATCHES "${command} -p python3-zeb-storage")
+      message(SEND_ERROR "python3-zeb-storage's ${script} does not run ${command}:\n${text}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE python_files "${WORK}/python3-zeb-storage/usr/*")
+  foreach(file IN LISTS python_files)
+    file(STRINGS "${file}" named REGEX "${MULTIARCH}")
+    if(named)
+      message(SEND_ERROR "${file} names the architecture's folder: ${named}")
+    endif()
+  endforeach()
+  run_step("dpkg-deb -f" dpkg-deb -f "${deb_of_python3-zeb-storage}" Depends)
+  if(NOT STEP_OUT MATCHES "(^|, )libzeb-storage-c${C_SOVERSION} \\(>= ")
+    message(SEND_ERROR "python3-zeb-storage does not depend on the C interface library: ${STEP_OUT}")
+  endif()
+endif()
+
+# Each development package needs the others of its own version (not the
+# stand-in's libzebi-dev, whose place a host's own package takes at its own
+# version).
+foreach(dev_depends
+    "libzeb-storage-c-dev|libzeb-storage-dev"
+    "libzeb-dir-file-manager-dev|libzeb-storage-dev")
+  string(REPLACE "|" ";" dev_depends "${dev_depends}")
+  list(GET dev_depends 0 name)
+  list(GET dev_depends 1 needed)
+  if(NOT DEFINED deb_of_${name})
+    continue()
+  endif()
+  run_step("dpkg-deb -f" dpkg-deb -f "${deb_of_${name}}" Depends)
+  if(NOT STEP_OUT MATCHES "(^|, )${needed} \\(= ${version_pattern}\\)")
+    message(SEND_ERROR "${name} does not depend on ${needed} of its own version: ${STEP_OUT}")
+  endif()
+endforeach()
 
 set(dev "${WORK}/libzeb-storage-dev")
 file(STRINGS "${dev}/usr/include/kest/tarnix/zeb/zeb_storage_version.h" line

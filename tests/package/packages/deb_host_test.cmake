@@ -16,7 +16,9 @@ unpack_debs("${root}" ${debs})
 set(libdir "${root}/usr/lib/${MULTIARCH}")
 set(example "${WORK}/example")
 
-set(ENV{LD_LIBRARY_PATH} "${libdir}")
+# The hosts link as the host guide says, with nothing of the environment:
+# the programs run with the root's libraries.
+unset(ENV{LD_LIBRARY_PATH})
 set(with_c FALSE)
 if(EXISTS "${libdir}/libzeb_storage_c.so")
   set(with_c TRUE)
@@ -28,8 +30,54 @@ function(run_host what program expected)
   get_filename_component(name "${program}" NAME)
   set(run "${WORK}/run-${name}")
   file(MAKE_DIRECTORY "${run}/store")
-  expect_output("${what}" "${expected}" "${run}" "${program}" store)
+  expect_output("${what}" "${expected}" "${run}"
+                ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} "${program}" store)
 endfunction()
+
+if(MODE STREQUAL "components")
+  # A host needs only the packages of the components it names: the
+  # example host builds without the diagnostics library's development
+  # package, and a component whose package is not installed fails the find.
+  set(without "${WORK}/without-vam-qor-dev")
+  set(some ${debs})
+  list(FILTER some EXCLUDE REGEX "/libvam-qor-dev_[^/]*\\.deb$")
+  unpack_debs("${without}" ${some})
+  set(libdir "${without}/usr/lib/${MULTIARCH}")
+  set(build "${WORK}/host-without-vam-qor-dev")
+  run_step("configuring examples/host without libvam-qor-dev" ${CMAKE_COMMAND}
+           -S "${SOURCE}/examples/host" -B "${build}" "-DCMAKE_PREFIX_PATH=${without}/usr")
+  run_step("building examples/host without libvam-qor-dev" ${CMAKE_COMMAND} --build "${build}")
+  run_host("examples/host without libvam-qor-dev" "${build}/zeb_example_host" "${EXAMPLE_HOST_OUTPUT}")
+  # <prefix>|<components, "," between them>|<what configuring must print
+  # when it fails; empty: it succeeds>
+  set(finds
+    "${root}/usr|storage,zebi,vam_qor,iface,dir_file_manager|"
+    "${without}/usr|storage,dir_file_manager|"
+    "${without}/usr|storage,vam_qor|ZebStorage_FOUND to FALSE")
+  set(index 0)
+  foreach(find IN LISTS finds)
+    string(REPLACE "|" ";" find "${find};")
+    list(GET find 0 prefix)
+    list(GET find 1 components)
+    list(GET find 2 failure)
+    string(REPLACE "," " " components "${components}")
+    math(EXPR index "${index} + 1")
+    set(project "${WORK}/find-${index}")
+    file(WRITE "${project}/CMakeLists.txt"
+      # A language, for the multiarch folder find_package looks in.
+      "cmake_minimum_required(VERSION 3.21)\nproject(Find C)\n"
+      "find_package(ZebStorage 0.3 CONFIG REQUIRED COMPONENTS ${components})\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+                    "-DCMAKE_PREFIX_PATH=${prefix}"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT failure AND NOT rc EQUAL 0)
+      message(SEND_ERROR "find_package(ZebStorage COMPONENTS ${components}) failed:\n${err}")
+    elseif(failure AND (rc EQUAL 0 OR NOT err MATCHES "${failure}"))
+      message(SEND_ERROR "find_package(ZebStorage COMPONENTS ${components}) without its package gave (${rc}):\n${err}")
+    endif()
+  endforeach()
+  return()
+endif()
 
 if(MODE STREQUAL "find_package")
   # <example folder>|<its program>|<what it prints>
@@ -100,12 +148,17 @@ if(with_c)
   list(APPEND example_pcs zeb-dir-file-manager)
 endif()
 pkg_config_flags(flags ${example_pcs})
+# The linker finds the libraries that the named ones need only in its
+# default folders: the host guide names the root's folder with -rpath-link.
+set(rpath_link "-Wl,-rpath-link,${libdir}")
 run_step("building the example host with pkg-config's flags"
-         c++ -std=c++17 "${SOURCE}/examples/host/main.cc" -o "${example}/zeb_example_host" ${flags})
+         c++ -std=c++17 -DZEB_EXAMPLE_COUNTS_REPORTS=1 "${SOURCE}/examples/host/main.cc"
+         -o "${example}/zeb_example_host" ${flags} ${rpath_link})
 run_host("the example host" "${example}/zeb_example_host" "${EXAMPLE_HOST_OUTPUT}")
 if(with_c)
   pkg_config_flags(flags zeb-storage-c)
   run_step("building examples/c_host with pkg-config's flags"
-           cc -std=c99 "${SOURCE}/examples/c_host/main.c" -o "${example}/zeb_c_example_host" ${flags})
+           cc -std=c99 "${SOURCE}/examples/c_host/main.c" -o "${example}/zeb_c_example_host" ${flags}
+           ${rpath_link})
   run_host("examples/c_host" "${example}/zeb_c_example_host" "${ROAD_HOST_OUTPUT}")
 endif()

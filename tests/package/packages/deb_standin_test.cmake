@@ -14,6 +14,10 @@ file(REMOVE_RECURSE "${WORK}")
 set(root "${WORK}/root")
 set(lib usr/lib/${MULTIARCH})
 changes_debs(debs "${CHANGES}")
+# Not the Python package: it has nothing of the stand-ins, and its
+# maintainer scripts (py3compile, py3clean) work on the running system's
+# python3, not on a dpkg root's.
+list(FILTER debs EXCLUDE REGEX "/python3-zeb-storage_[^/]*\\.deb$")
 
 # The scratch root's dpkg database knows the system packages the packages
 # depend on as installed, as they are on this machine.

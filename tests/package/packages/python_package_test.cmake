@@ -38,10 +38,12 @@ file(MAKE_DIRECTORY "${WORK}/run")
 run_step("python3 -c 'import zeb_storage'" ${CMAKE_COMMAND} -E env ${environment}
   /usr/bin/python3 -c
   # Lines, not ";": run_step's arguments are a CMake list.
-  "import os, zeb_storage\nprint(os.path.realpath(zeb_storage.__file__))\nprint(os.path.realpath(zeb_storage.library_path))")
+  # The library is named by its soname: the mapped file shows which one
+  # the dynamic linker found.
+  "import os, zeb_storage\nprint(os.path.realpath(zeb_storage.__file__))\nprint(zeb_storage.library_path)\nprint(*sorted({os.path.realpath(line.split()[-1]) for line in open('/proc/self/maps') if 'libzeb_storage_c' in line}))")
 file(REAL_PATH "${root}" real_root)
-set(expected "${real_root}/usr/lib/python3/dist-packages/zeb_storage/__init__.py\n")
-if(NOT STEP_OUT MATCHES "^${expected}${real_root}/usr/lib/${multiarch}/libzeb_storage_c\\.so\\.")
+set(expected "${real_root}/usr/lib/python3/dist-packages/zeb_storage/__init__.py\nlibzeb_storage_c\\.so\\.${C_SOVERSION}\n")
+if(NOT STEP_OUT MATCHES "^${expected}${real_root}/usr/lib/${multiarch}/libzeb_storage_c\\.so\\.[0-9.]+\n$")
   message(SEND_ERROR "the package's zeb_storage is not what python3 imported:\n${STEP_OUT}")
 endif()
 # No plugin of whatever else the machine has installed takes part.

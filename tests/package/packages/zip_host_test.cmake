@@ -22,6 +22,7 @@ expect_files("${top}"
   lib/cmake/ZebStorage/ZebStorageTargets.cmake
   lib/cmake/ZebStorage/ZebStorageZebiTargets.cmake
   lib/cmake/ZebStorage/ZebStorageVamQorTargets.cmake
+  lib/cmake/ZebStorage/toolchain-mingw64.cmake
   lib/pkgconfig/zeb-storage.pc lib/pkgconfig/zebi.pc lib/pkgconfig/vam_qor.pc
   include/kest/tarnix/zeb/ibitmap_storage.h
   include/kest/tarnix/zeb/zeb_storage_version.h
@@ -34,16 +35,17 @@ expect_files("${top}"
 
 set(example "${WORK}/example")
 run_step("configuring the example host" ${CMAKE_COMMAND} -S "${SOURCE}/examples/host"
-         -B "${example}" "-DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/toolchain-mingw64.cmake"
+         -B "${example}" "-DCMAKE_TOOLCHAIN_FILE=${top}/lib/cmake/ZebStorage/toolchain-mingw64.cmake"
          "-DZebStorage_DIR=${top}/lib/cmake/ZebStorage")
 run_step("building the example host" ${CMAKE_COMMAND} --build "${example}")
 
-# A Wine runner of this test's own: its own prefix, and the zip's bin/ as
-# the only place besides the program's folder where DLLs are looked for.
+# A Wine runner of this test's own: its own prefix, and no folder but the
+# program's own where DLLs are looked for (the example host's build
+# folder, the zip's bin/ for zeb.exe).
 set(ZEB_WINEPREFIX "${WORK}/wineprefix")
 set(ZEB_WINE64 "${WINE64}")
 set(ZEB_WINESERVER "${WINESERVER}")
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${top}/bin")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${example}")
 configure_file(${SOURCE}/cmake/wine-run.in "${WORK}/wine-run" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 

@@ -249,12 +249,13 @@ Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
     if (!words.valueMissing.empty()) {
       throw UsageError(words.valueMissing + " needs a value");
     }
-    if (!invocation.help && !invocation.version) {
-      for (const std::string& name : words.givenOptions) {
-        if (!knownOption(commands, name)) {
-          throw UsageError("unknown option " + name);
-        }
+    // An unknown option is refused even beside --help, as ls does.
+    for (const std::string& name : words.givenOptions) {
+      if (!knownOption(commands, name)) {
+        throw UsageError("unknown option " + name);
       }
+    }
+    if (!invocation.help && !invocation.version) {
       throw UsageError("no command given");
     }
     return invocation;
@@ -268,6 +269,11 @@ Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
     throw UsageError(words.valueMissing + " needs a value");
   }
   if (invocation.help) {
+    for (const std::string& name : words.givenOptions) {
+      if (findOption(*definition, name) == nullptr) {
+        throw UsageError("unknown option " + name);
+      }
+    }
     return invocation;
   }
   checkOptions(*definition, words);

@@ -1,0 +1,70 @@
+# The same tree built twice, in folders of other names and lengths and at
+# other times, gives the same bytes: every .deb of the two .changes files
+# (CHANGES, CHANGES_AGAIN), the second built from the first's source
+# package, or the two zips and their symbols zips (ZIP, ZIP_AGAIN). Where
+# they differ, diffoscope (where it is installed) shows how.
+include(${SOURCE}/tests/package/package_lib.cmake)
+
+# same_bytes(<first> <second>): fails the test unless both are the same.
+function(same_bytes first second)
+  get_filename_component(name "${first}" NAME)
+  if(NOT EXISTS "${second}")
+    message(SEND_ERROR "the second build made no ${name}")
+    return()
+  endif()
+  file(SHA256 "${first}" first_sum)
+  file(SHA256 "${second}" second_sum)
+  if(first_sum STREQUAL second_sum)
+    return()
+  endif()
+  set(how "")
+  find_program(DIFFOSCOPE diffoscope)
+  if(DIFFOSCOPE)
+    execute_process(COMMAND ${DIFFOSCOPE} --max-report-size 20000 "${first}" "${second}"
+                    OUTPUT_VARIABLE how ERROR_VARIABLE how)
+  endif()
+  message(SEND_ERROR "${name} differs between the two builds:\n${how}")
+endfunction()
+
+# listed(<var> <.changes>): the .deb files it lists, by name.
+function(listed var changes)
+  file(STRINGS "${changes}" lines REGEX "^ [0-9a-f]+ [0-9]+ [^ ]+ [^ ]+ [^ ]+\\.deb$")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ".* " "" deb "${line}")
+    list(APPEND names "${deb}")
+  endforeach()
+  list(SORT names)
+  set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
+if(ZIP)
+  # The zips: the same names in another folder.
+  get_filename_component(first_dir "${ZIP}" DIRECTORY)
+  get_filename_component(second_dir "${ZIP_AGAIN}" DIRECTORY)
+  if(NOT ZIP_AGAIN OR first_dir STREQUAL second_dir)
+    message(FATAL_ERROR "the second zip is not in a folder of its own: '${ZIP_AGAIN}'")
+  endif()
+  string(REGEX REPLACE "\\.zip$" "-symbols.zip" symbols "${ZIP}")
+  string(REGEX REPLACE "\\.zip$" "-symbols.zip" symbols_again "${ZIP_AGAIN}")
+  same_bytes("${ZIP}" "${ZIP_AGAIN}")
+  same_bytes("${symbols}" "${symbols_again}")
+  return()
+endif()
+
+if(NOT CHANGES OR NOT CHANGES_AGAIN)
+  message(FATAL_ERROR "CHANGES and CHANGES_AGAIN, or ZIP and ZIP_AGAIN, must be given")
+endif()
+listed(first "${CHANGES}")
+listed(second "${CHANGES_AGAIN}")
+if(NOT first OR NOT first STREQUAL second)
+  message(FATAL_ERROR "the two builds made other packages:\n${first}\n${second}")
+endif()
+get_filename_component(first_dir "${CHANGES}" DIRECTORY)
+get_filename_component(second_dir "${CHANGES_AGAIN}" DIRECTORY)
+if(first_dir STREQUAL second_dir)
+  message(FATAL_ERROR "both builds ran in ${first_dir}")
+endif()
+foreach(deb IN LISTS first)
+  same_bytes("${first_dir}/${deb}" "${second_dir}/${deb}")
+endforeach()
