@@ -21,7 +21,7 @@ TEST(PngResolutionTest, DotsPerInchBecomeThePixelsAMetreAPngSays) {
       {96, 3780},
       {300, 11811},
       {2540, 100000},
-      {54546084, 2147483622},  // the most a PNG holds
+      {54546084, 2147483622},   // the most a PNG holds
       {54546085, 0x7fffffffU},  // 2147483661.4 rounds past it
       {60000000, 0x7fffffffU},
       {2147483647, 0x7fffffffU},

@@ -40,8 +40,8 @@ void writeText(ReplacedFile& file, const std::string& text) {
 
 struct Ending {
   const char* name;
-  bool oldFile;    // a file was there before
-  bool committed;  // else abandoned part way
+  bool oldFile;       // a file was there before
+  bool committed;     // else abandoned part way
   const char* after;  // the target's contents after; null: no target
 };
 
@@ -120,8 +120,8 @@ TEST(ReplacedFileTest, WhatCannotBeWrittenIsRefusedWithItsReason) {
     SCOPED_TRACE(refusal.path.string());
     ReplacedFile file;
     std::string error;
-    EXPECT_FALSE(file.open(refusal.path.string(), ReplacedFile::Seeks::kNone,
-                           error));
+    EXPECT_FALSE(
+        file.open(refusal.path.string(), ReplacedFile::Seeks::kNone, error));
     if (refusal.reason != nullptr) {
       EXPECT_EQ(error, refusal.reason);
     } else {
@@ -141,8 +141,7 @@ TEST(ReplacedFileTest, ADeviceIsWrittenStraightThroughUnlessSeeksAreNeeded) {
   ReplacedFile file;
   std::string error;
   EXPECT_FALSE(file.open(device, ReplacedFile::Seeks::kBack, error));
-  EXPECT_NE(error.find("it is a FIFO or a device"), std::string::npos)
-      << error;
+  EXPECT_NE(error.find("it is a FIFO or a device"), std::string::npos) << error;
   ASSERT_TRUE(file.open(device, ReplacedFile::Seeks::kNone, error)) << error;
   EXPECT_FALSE(file.replaces());
   writeText(file, "to nowhere");

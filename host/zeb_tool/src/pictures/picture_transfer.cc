@@ -159,10 +159,10 @@ void noteResolutionClamped(const NameFields& fields, const PicturePlan& plan,
   std::cerr << "zeb: note: bitmap " << fields.bitmapId << "'s resolution "
             << fields.resolutionX << "x" << fields.resolutionY
             << " is more than a PNG can say (at most " << kMaxPngDotsPerInch
-            << " dots per inch); '" << path << "' says the most it can, "
+            << " dots per inch); '" << path << "' says "
             << kMaxPngPixelsPerMetre
-            << " pixels a metre, where it says more; a TIFF keeps any "
-               "resolution\n";
+            << " pixels a metre, the most a PNG can, for each that is more; "
+               "a TIFF keeps any resolution\n";
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ bool inspectWriteTarget(const std::string& path, WriteTarget& target) {
 }
 
 std::FILE* createExclusive(const std::string& name, int mode) {
-  const int fd = open(name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = open(
+      name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     return nullptr;
   }
-  std::FILE* const file =
-      mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0 ? fdopen(fd, "wb")
-                                                             : nullptr;
+  std::FILE* const file = mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0
+                              ? fdopen(fd, "wb")
+                              : nullptr;
   if (file == nullptr) {
     const int error = errno;
     close(fd);

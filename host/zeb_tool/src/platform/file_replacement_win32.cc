@@ -19,8 +19,7 @@ std::string folderPrefix(const std::string& path) {
     return path.substr(0, slash + 1);
   }
   // "C:name" is a name in the current folder of drive C.
-  return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2)
-                                            : std::string();
+  return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
 }
 
 bool inspectWriteTarget(const std::string& path, WriteTarget& target) {

@@ -80,10 +80,9 @@ bool ReplacedFile::commit(std::string& error) {
   std::FILE* const file = file_;
   file_ = nullptr;
   const bool failed = std::ferror(file) != 0;
-  const bool synced = failed ? false
-                      : replaces()
-                          ? syncToDisk(file)
-                          : std::fflush(file) == 0;
+  const bool synced = failed       ? false
+                      : replaces() ? syncToDisk(file)
+                                   : std::fflush(file) == 0;
   const int flushError = errno;
   const bool closed = std::fclose(file) == 0;
   if (failed || !synced || !closed) {
