@@ -86,6 +86,9 @@ TEST(ReplacedFileTest, TheTargetChangesOnlyWhenTheNewFileIsWhole) {
   }
 }
 
+#if !defined(_WIN32)
+// The Windows C library reads a write-only stream's buffer back rather than
+// failing the read, so there this way to a stream in error is not open.
 TEST(ReplacedFileTest, AFailedWriteIsRefusedAtCommitWithTheOldFileKept) {
   zeb_test::ScratchDirectory scratch("zeb-replaced");
   const fs::path target = scratch.path() / "data.raw";
@@ -103,6 +106,23 @@ TEST(ReplacedFileTest, AFailedWriteIsRefusedAtCommitWithTheOldFileKept) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"data.raw"});
   EXPECT_EQ(zeb_test::readWholeFile(target), "old data");
+}
+#endif
+
+TEST(ReplacedFileTest, ARenameThatFailsLeavesWhatIsThereAndNoTemporary) {
+  zeb_test::ScratchDirectory scratch("zeb-replaced");
+  const fs::path target = scratch.path() / "picture.tif";
+  ReplacedFile file;
+  std::string error;
+  ASSERT_TRUE(file.open(target.string(), ReplacedFile::Seeks::kBack, error));
+  writeText(file, "new picture");
+  // Another process puts a folder with a file in it where the picture goes.
+  fs::create_directory(target);
+  ASSERT_TRUE(zeb_test::writeWholeFile(target / "kept", "kept"));
+  EXPECT_FALSE(file.commit(error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"picture.tif"});
+  EXPECT_EQ(zeb_test::readWholeFile(target / "kept"), "kept");
 }
 
 TEST(ReplacedFileTest, WhatCannotBeWrittenIsRefusedWithItsReason) {
