@@ -68,6 +68,10 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   file_size_limit the tool runs with no file of it allowed to grow past
                   this many bytes (RLIMIT_FSIZE, its signal ignored, so a
                   write past it fails as on a full disk)
+  file_size_limit_kills
+                  true: that limit's signal (SIGXFSZ) is left to end the
+                  tool, a kill in the middle of a write (no core file); the
+                  status is then minus the signal's number, -25
 
 A key or a section that the runner does not know fails the row or the
 table: a misspelt check would otherwise be no check at all.
@@ -98,7 +102,7 @@ KEYS = {
     "absent", "folders", "remove", "links", "hard_links", "sparse_files",
     "hex_named_files", "unchanged", "tree", "sizes", "same", "links_after",
     "folders_after", "file_starts", "gone_from_stdout", "fifo_readers",
-    "file_size_limit",
+    "file_size_limit", "file_size_limit_kills",
 }
 SECTIONS = {"case"}
 
@@ -110,6 +114,8 @@ def table_problems(table):
     if not isinstance(cases, list) or not cases:
         return problems + ["no [[case]] rows"]
     for number, case in enumerate(cases, 1):
+        if case.get("file_size_limit_kills") and "file_size_limit" not in case:
+            problems.append(f"row {number}: file_size_limit_kills without a file_size_limit")
         unknown = sorted(set(case) - KEYS)
         if unknown:
             problems.append(f"row {number} (zeb {' '.join(map(str, case.get('args', [])))}): "
@@ -184,12 +190,13 @@ class Runner:
         self.failures = []
 
     def run(self, args, stdin, terminal, stdout_file=None, alongside=None,
-            file_size_limit=None):
+            file_size_limit=None, kills=False):
         command = self.emulator + [self.zeb] + args
         limit = None
         if file_size_limit is not None:
             def limit():
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL if kills else signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
                 resource.setrlimit(resource.RLIMIT_FSIZE,
                                    (file_size_limit, file_size_limit))
         if terminal:
@@ -292,7 +299,8 @@ class Runner:
         try:
             status, out, err = self.run(args, stdin, case.get("terminal", False),
                                         case.get("stdout_file"), case.get("alongside"),
-                                        case.get("file_size_limit"))
+                                        case.get("file_size_limit"),
+                                        case.get("file_size_limit_kills", False))
         finally:
             self.end_fifo_readers(readers)
         self.outputs[tuple(args)] = out

@@ -42,6 +42,13 @@ CASES = [
     ("a FIFO that no one opens still ends its reader", "/bin/sh",
      '[[case]]\nargs = ["-c", "exit 0"]\nfifo_readers = { "f" = "got" }\n'
      'sizes = { "got" = 0 }\n', 0, []),
+    ("a file size limit can kill the program at the write past it", "/bin/sh",
+     '[[case]]\nargs = ["-c", "exec head -c 5000 /dev/zero > big"]\n'
+     'file_size_limit = 1000\nfile_size_limit_kills = true\nstatus = -25\n'
+     'sizes = { "big" = 1000 }\n', 0, []),
+    ("a kill without a limit is refused", "/bin/true",
+     '[[case]]\nargs = []\nfile_size_limit_kills = true\n', 1,
+     ["row 1: file_size_limit_kills without a file_size_limit"]),
     ("a file size limit makes a longer write fail", "/bin/sh",
      '[[case]]\nargs = ["-c", "head -c 5000 /dev/zero > big"]\n'
      'file_size_limit = 1000\nstatus = 1\nsizes = { "big" = 1000 }\n', 0, []),
