@@ -67,7 +67,9 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   the FIFO is removed
   file_size_limit the tool runs with no file of it allowed to grow past
                   this many bytes (RLIMIT_FSIZE, its signal ignored, so a
-                  write past it fails as on a full disk)
+                  write past it fails as on a full disk); a coverage build's
+                  complaints that its counters cannot be written are left
+                  out of standard error
   file_size_limit_kills
                   true: that limit's signal (SIGXFSZ) is left to end the
                   tool, a kill in the middle of a write (no core file); the
@@ -225,6 +227,10 @@ class Runner:
         else:
             out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
         err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+        if file_size_limit is not None:
+            # A coverage build's counters cannot be written past the limit
+            # either; its complaints are not the tool's words.
+            err = re.sub(r"(?m)^libgcov profiling error:.*\n", "", err)
         return done.returncode, out, err
 
     def start_fifo_readers(self, fifos):
