@@ -10,6 +10,10 @@ the bitmap's bytes must come back as they were. The RGB previews (PNG) of
 c_cmyk and ycc bitmaps, which import does not take back, are each imported
 by the other build into an rgb bitmap: both builds' previews of the same
 samples must hold the same pixels.
+Then descriptions at the edges (resolutions 0, 1, past what a PNG can say
+and 2^31-1; one pixel, and the widest row a PNG or TIFF takes) are exported
+by both builds from the same samples: the files must be the same bytes, and
+what each says on standard error the same words.
 LINUX_ZEB empty: nothing to run against, which the exit status 77 says
 (ctest's SKIP_RETURN_CODE).
 """
@@ -24,6 +28,23 @@ WIDTH, HEIGHT = 37, 23  # odd, so that no row is a round number of bytes
 TYPES = [(0, "ras", 1), (1, "mll", 1), (2, "mkro", 1), (3, "gray", 1),
          (4, "rgb", 3), (5, "c_cmyk", 4), (6, "mkro", 1), (7, "ycc", 3)]
 PREVIEWED = {5, 7}  # their PNG is an RGB preview
+WIDEST_ROW = 4194304  # bytes: the longest row a PNG or TIFF export takes
+PNG_MOST_DPI = 54546084  # the most a PNG's pixels a metre can say
+# (type, extension, bytes a pixel, width, height, horizontal and vertical
+# resolution)
+EDGES = [
+    (3, "gray", 1, 1, 1, 0, 0),
+    (3, "gray", 1, 1, 1, 1, 1),
+    (3, "gray", 1, 1, 1, 0, 300),
+    (3, "gray", 1, 2, 3, PNG_MOST_DPI, PNG_MOST_DPI + 1),
+    (4, "rgb", 3, 1, 1, 54546085, 54546085),
+    (4, "rgb", 3, 1, 1, 2147483647, 2147483647),
+    (7, "ycc", 3, 1, 1, 2147483647, 1),
+    (3, "gray", 1, WIDEST_ROW, 1, 72, 72),
+    (4, "rgb", 3, WIDEST_ROW // 3, 2, 300, 300),
+    (5, "c_cmyk", 4, WIDEST_ROW // 4, 1, 600, 600),
+    (7, "ycc", 3, WIDEST_ROW // 3, 1, 0, 0),
+]
 
 
 def formats_of(number, samples):
@@ -39,18 +60,61 @@ class Zeb:
         self.command = command
         self.work = work
 
-    def run(self, *args):
-        """Runs zeb in WORK with a store of its own; fails on any error."""
+    def run(self, *args, notes=False):
+        """Runs zeb in WORK with a store of its own; fails on any error, and
+        on any word on standard error unless `notes`. Gives standard error."""
         words = self.command + ["--store", "store-" + self.name, "-q"] + list(args)
         done = subprocess.run(words, cwd=self.work, capture_output=True, text=True)
-        if done.returncode != 0 or done.stderr:
+        if done.returncode != 0 or (done.stderr and not notes):
             raise AssertionError("%s zeb %s: status %d, %s" % (
                 self.name, " ".join(args), done.returncode, done.stderr.strip()))
+        return done.stderr.replace("\r\n", "\n")
 
 
 def read(work, name):
     with open(os.path.join(work, name), "rb") as f:
         return f.read()
+
+
+def compare_edges(builds, work, rng, failures):
+    """Both builds export each edge description from the same samples: the
+    same bytes, the same notes. Gives the number of pictures compared."""
+    compared = 0
+    for index, (number, extension, samples, width, height, x, y) in enumerate(EDGES):
+        bitmap = 5000 + index
+        raw = "edge%d.raw" % bitmap
+        with open(os.path.join(work, raw), "wb") as f:
+            f.write(rng.randbytes(width * height * samples))
+        pictures = formats_of(number, samples) + (["png"] if number in PREVIEWED else [])
+        for picture in pictures:
+            case = "%s %dx%d at %dx%d dpi as %s" % (extension, width, height, x, y, picture)
+            outputs = []
+            try:
+                for build in builds:
+                    # One name for both, as the notes name the file.
+                    name = "edge%d.%s" % (bitmap, picture)
+                    build.run("new", str(bitmap), str(number), "%dx%d" % (width, height),
+                              "--res", "%dx%d" % (x, y))
+                    build.run("write", str(bitmap), raw)
+                    notes = build.run("export", str(bitmap), name, notes=True)
+                    build.run("rm", str(bitmap))
+                    outputs.append((read(work, name), notes))
+                    os.remove(os.path.join(work, name))
+            except AssertionError as error:
+                failures.append("%s: %s" % (case, error))
+                continue
+            compared += 1
+            (linux_bytes, linux_notes), (windows_bytes, windows_notes) = outputs
+            if linux_bytes != windows_bytes:
+                failures.append(case + ": the builds wrote different bytes")
+            if linux_notes != windows_notes:
+                failures.append("%s: the builds said different things:\n%s\n%s" % (
+                    case, linux_notes, windows_notes))
+            clamped = picture == "png" and max(x, y) > PNG_MOST_DPI
+            if clamped != ("more than a PNG can say" in linux_notes):
+                failures.append("%s: %s note of a resolution a PNG cannot say: %r" % (
+                    case, "no" if clamped else "a", linux_notes))
+    return compared
 
 
 def main():
@@ -111,9 +175,10 @@ def main():
     for number, extension, _ in TYPES:
         if number in PREVIEWED and len({previews.get((number, b.name)) for b in builds}) != 1:
             failures.append("the RGB previews of %s differ between the builds" % extension)
+    pictures = bitmap + compare_edges(builds, work, rng, failures)
     for failure in failures:
         print(failure)
-    print("cross build: %d pictures, %d failed" % (bitmap, len(failures)))
+    print("cross build: %d pictures, %d failed" % (pictures, len(failures)))
     return 1 if failures else 0
 
 

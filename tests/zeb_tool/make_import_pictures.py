@@ -107,6 +107,13 @@ def main():
     wide = png(0x7FFFFFFF, 1, 0, 8, None, raw_idat=zlib.compress(bytes(4000), 9))
     write("png_wide.png", wide + bytes(max(0, 1024 - len(wide))))
     write("pgm_wide_cut.pgm", b"P5\n2147483647 1\n255\n" + bytes(64))
+    # Sizes of 0 each way, in every format.
+    write("png_zero_width.png", png(0, 16, 0, 8, [b""] * 16))
+    write("png_zero_height.png", png(16, 0, 0, 8, []))
+    write("tiff_zero_width.tif", tiff_gray(0, 16, 1, b""))
+    write("tiff_zero_height.tif", tiff_gray(16, 0, 1, b""))
+    write("pgm_zero_width.pgm", b"P5\n0 16\n255\n")
+    write("pgm_zero_height.pgm", b"P5\n16 0\n255\n")
     # Palettes: all grays, colours, a colour beyond the palette, a
     # transparent entry; a colour key; alpha.
     gray_palette = b"".join(bytes((v, v, v)) for v in range(256))

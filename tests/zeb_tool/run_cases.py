@@ -8,7 +8,8 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
 
   args            the command line after "zeb" (a list of words)
   each            optional list of words: the row runs once for each, with
-                  {each} in its other fields replaced by the word
+                  {each} in its other fields (and in the names of their
+                  tables) replaced by the word
   stdin           text for standard input (none: standard input is empty)
   stdin_file      a file of WORK for standard input instead
   alongside       a shell script run in WORK at the same time as the tool,
@@ -60,6 +61,22 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   a regular expression whose first group is a path that
                   standard output names and that must not exist (a native
                   path: native rows only)
+  fifo_readers    FIFOs to make before the run, each with a reader that
+                  copies what comes through it to a file: FIFO path to file;
+                  the row's checks come once each reader has its end, and
+                  the FIFO is removed
+  file_size_limit the tool runs with no file of it allowed to grow past
+                  this many bytes (RLIMIT_FSIZE, its signal ignored, so a
+                  write past it fails as on a full disk); a coverage build's
+                  complaints that its counters cannot be written are left
+                  out of standard error
+  file_size_limit_kills
+                  true: that limit's signal (SIGXFSZ) is left to end the
+                  tool, a kill in the middle of a write (no core file); the
+                  status is then minus the signal's number, -25
+
+A key or a section that the runner does not know fails the row or the
+table: a misspelt check would otherwise be no check at all.
 
 {version} in any text is VERSION, {work} the path of WORK. Windows line ends count as "\\n".
 """
@@ -68,13 +85,48 @@ import hashlib
 import json
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import tomllib
 
 import json_lines
+
+KEYS = {
+    "args", "each", "stdin", "stdin_file", "alongside", "stdout_file", "status",
+    "stdout", "stderr", "stdout_matches", "stderr_matches",
+    "stderr_not_matches", "stdout_json", "json_any_order", "stdout_same_as",
+    "files", "pattern_files", "terminal", "native_only", "emulated_only",
+    "absent", "folders", "remove", "links", "hard_links", "sparse_files",
+    "hex_named_files", "unchanged", "tree", "sizes", "same", "links_after",
+    "folders_after", "file_starts", "gone_from_stdout", "fifo_readers",
+    "file_size_limit", "file_size_limit_kills",
+}
+SECTIONS = {"case"}
+
+
+def table_problems(table):
+    """What the runner does not understand in a table: a list of texts."""
+    problems = [f"unknown section [{name}]" for name in sorted(set(table) - SECTIONS)]
+    cases = table.get("case")
+    if not isinstance(cases, list) or not cases:
+        return problems + ["no [[case]] rows"]
+    for number, case in enumerate(cases, 1):
+        if case.get("file_size_limit_kills") and "file_size_limit" not in case:
+            problems.append(f"row {number}: file_size_limit_kills without a file_size_limit")
+        unknown = sorted(set(case) - KEYS)
+        if unknown:
+            problems.append(f"row {number} (zeb {' '.join(map(str, case.get('args', [])))}): "
+                            f"unknown key{'s' if len(unknown) > 1 else ''} "
+                            + ", ".join(unknown))
+        if not isinstance(case.get("args"), list) or \
+                not all(isinstance(word, str) for word in case["args"]):
+            problems.append(f"row {number}: args must be a list of words")
+    return problems
 
 
 def substitute(value, words):
@@ -84,7 +136,20 @@ def substitute(value, words):
         return value
     if isinstance(value, list):
         return [substitute(item, words) for item in value]
+    if isinstance(value, dict):
+        return {substitute(key, words): substitute(item, words)
+                for key, item in value.items()}
     return value
+
+
+def copy_until_end(reading, copy):
+    with open(copy, "wb") as file:
+        while True:
+            data = os.read(reading, 65536)
+            if not data:
+                break
+            file.write(data)
+    os.close(reading)
 
 
 def read_or_none(path):
@@ -126,8 +191,16 @@ class Runner:
         self.outputs = {}
         self.failures = []
 
-    def run(self, args, stdin, terminal, stdout_file=None, alongside=None):
+    def run(self, args, stdin, terminal, stdout_file=None, alongside=None,
+            file_size_limit=None, kills=False):
         command = self.emulator + [self.zeb] + args
+        limit = None
+        if file_size_limit is not None:
+            def limit():
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL if kills else signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                resource.setrlimit(resource.RLIMIT_FSIZE,
+                                   (file_size_limit, file_size_limit))
         if terminal:
             line = " ".join(shlex.quote(word) for word in command)
             command = ["script", "-qec", line, "/dev/null"]
@@ -144,7 +217,8 @@ class Runner:
                 script.wait()
         else:
             done = subprocess.run(command, cwd=self.work, input=stdin,
-                                  capture_output=True, timeout=300)
+                                  capture_output=True, timeout=300,
+                                  preexec_fn=limit)
         self.raw_stdout = done.stdout
         if stdout_file is not None:
             with open(os.path.join(self.work, stdout_file), "wb") as file:
@@ -153,7 +227,35 @@ class Runner:
         else:
             out = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
         err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+        if file_size_limit is not None:
+            # A coverage build's counters cannot be written past the limit
+            # either; its complaints are not the tool's words.
+            err = re.sub(r"(?m)^libgcov profiling error:.*\n", "", err)
         return done.returncode, out, err
+
+    def start_fifo_readers(self, fifos):
+        # Each FIFO is opened here for reading and then for writing (neither
+        # waits, the other end being open), and a thread copies what comes
+        # through. Our own writer keeps the reader from its end until the
+        # tool has run, whether or not the tool ever opens the FIFO.
+        readers = []
+        for name, copy in fifos.items():
+            path = os.path.join(self.work, name)
+            os.mkfifo(path)
+            reading = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            os.set_blocking(reading, True)
+            writing = os.open(path, os.O_WRONLY)
+            thread = threading.Thread(target=copy_until_end,
+                                      args=(reading, os.path.join(self.work, copy)))
+            thread.start()
+            readers.append((path, writing, thread))
+        return readers
+
+    def end_fifo_readers(self, readers):
+        for path, writing, thread in readers:
+            os.close(writing)
+            thread.join()
+            os.remove(path)
 
     def check(self, case):
         args = case["args"]
@@ -199,8 +301,14 @@ class Runner:
         if "stdin_file" in case:
             with open(os.path.join(self.work, case["stdin_file"]), "rb") as file:
                 stdin = file.read()
-        status, out, err = self.run(args, stdin, case.get("terminal", False),
-                                    case.get("stdout_file"), case.get("alongside"))
+        readers = self.start_fifo_readers(case.get("fifo_readers", {}))
+        try:
+            status, out, err = self.run(args, stdin, case.get("terminal", False),
+                                        case.get("stdout_file"), case.get("alongside"),
+                                        case.get("file_size_limit"),
+                                        case.get("file_size_limit_kills", False))
+        finally:
+            self.end_fifo_readers(readers)
         self.outputs[tuple(args)] = out
         problems = []
         if status != case.get("status", 0):
@@ -285,7 +393,13 @@ def main():
     table, zeb, work, version = sys.argv[1:5]
     emulator = [word for word in sys.argv[5:] if word]
     with open(table, "rb") as file:
-        cases = tomllib.load(file)["case"]
+        loaded = tomllib.load(file)
+    problems = table_problems(loaded)
+    if problems:
+        for problem in problems:
+            print(f"FAILED: {table}: {problem}", file=sys.stderr)
+        sys.exit(1)
+    cases = loaded["case"]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     runner = Runner(zeb, work, emulator)

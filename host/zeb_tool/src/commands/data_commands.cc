@@ -10,6 +10,7 @@
 #include "pictures/picture_codec.h"
 #include "pictures/picture_format.h"
 #include "pictures/picture_transfer.h"
+#include "pictures/png_resolution.h"
 #include "pictures/preview_colours.h"
 #include "platform/host_files.h"
 #include "platform/standard_streams.h"
@@ -190,7 +191,10 @@ CommandSpec readCommand() {
       "FILE or, with \"-\", to standard output (binary). Without FILE it goes\n"
       "to standard output too, unless that is a terminal: then it is refused.\n"
       "Refused when the file does not hold exactly the bitmap's pixel data\n"
-      "(not written yet, cut short, too long), and for FILE in the store.\n",
+      "(not written yet, cut short, too long), and for FILE in the store.\n"
+      "FILE is replaced only once the new one is whole and on the disk: a\n"
+      "read that fails leaves it as it was. A FIFO or a device is written\n"
+      "straight through.\n",
       runRead};
 }
 
@@ -267,7 +271,16 @@ CommandSpec exportCommand() {
           std::to_string(kMaxCodecRowBytes) +
           " bytes is refused.\n"
           "A bitmap whose file does not hold its whole pixel data is "
-          "refused.\n" +
+          "refused,\n"
+          "and so is one of no pixels. FILE is replaced only once the new\n"
+          "picture is whole and on the disk: an export that fails leaves it "
+          "as\n"
+          "it was. A FIFO or a device is written straight through (not a "
+          "TIFF,\n"
+          "which is written with seeks back). A PNG says at most " +
+          std::to_string(kMaxPngDotsPerInch) +
+          " dots per\n"
+          "inch; more is written as that, with a note.\n" +
           lackedFormatsParagraph(),
       runExport};
 }

@@ -16,29 +16,39 @@ PictureFile::PictureFile(const std::string& path, Mode mode)
   if (isStandardStreamPath(path)) {
     standard_ = true;
     file_ = mode == Mode::kRead ? stdin : stdout;
-    if (mode == Mode::kWrite) {
+    if (mode != Mode::kRead) {
       std::fflush(file_);  // what was written in text mode goes out first
     }
     setBinary(file_);
     return;
   }
+  if (mode != Mode::kRead) {
+    std::string error;
+    if (!written_.open(path,
+                       mode == Mode::kWrite ? ReplacedFile::Seeks::kNone
+                                            : ReplacedFile::Seeks::kBack,
+                       error)) {
+      throw PictureFileError("cannot create '" + path + "': " + error);
+    }
+    file_ = written_.get();
+    return;
+  }
   // A folder opens for reading on POSIX and then reads as empty, which
   // would be told as a damaged picture.
   std::error_code error;
-  if (mode == Mode::kRead &&
-      std::filesystem::is_directory(zeb_host::pathOfText(path), error)) {
+  if (std::filesystem::is_directory(zeb_host::pathOfText(path), error)) {
     throw PictureFileError("cannot open '" + path + "': it is a folder");
   }
-  file_ = std::fopen(path.c_str(), mode == Mode::kRead ? "rb" : "wb");
+  file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) {
-    throw PictureFileError(
-        std::string(mode == Mode::kRead ? "cannot open" : "cannot create") +
-        " '" + path + "': " + std::strerror(errno));
+    throw PictureFileError("cannot open '" + path +
+                           "': " + std::strerror(errno));
   }
 }
 
 PictureFile::~PictureFile() {
-  if (file_ != nullptr && !standard_) {
+  // A written file that was not closed goes with written_.
+  if (file_ != nullptr && !standard_ && mode_ == Mode::kRead) {
     std::fclose(file_);
   }
 }
@@ -46,16 +56,23 @@ PictureFile::~PictureFile() {
 void PictureFile::close() {
   std::FILE* const file = file_;
   file_ = nullptr;
+  const bool reading = mode_ == Mode::kRead;
+  const std::string what =
+      standard_ ? (reading ? "standard input" : "standard output")
+                : "'" + path_ + "'";
+  const std::string verb = reading ? "cannot read " : "cannot write ";
+  if (!reading && !standard_) {
+    std::string error;
+    if (!written_.commit(error)) {
+      throw PictureFileError(verb + what + ": " + error);
+    }
+    return;
+  }
   const bool failed = std::ferror(file) != 0;
   const bool flushed = std::fflush(file) == 0;
   const bool closed = standard_ || std::fclose(file) == 0;
   if (failed || !flushed || !closed) {
-    const bool reading = mode_ == Mode::kRead;
-    const std::string what =
-        standard_ ? (reading ? "standard input" : "standard output")
-                  : "'" + path_ + "'";
-    throw PictureFileError((reading ? "cannot read " : "cannot write ") + what +
-                           ": " + std::strerror(errno));
+    throw PictureFileError(verb + what + ": " + std::strerror(errno));
   }
 }
 

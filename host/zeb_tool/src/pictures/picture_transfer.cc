@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
+#include <iostream>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "base/errors.h"
@@ -12,7 +11,7 @@
 #include "pictures/picture_file.h"
 #include "pictures/picture_plan.h"
 #include "pictures/picture_steps.h"
-#include "platform/host_files.h"
+#include "pictures/png_resolution.h"
 #include "store/bitmap_data.h"
 #include "zeb_host/path_text.h"
 
@@ -81,7 +80,8 @@ class PictureSink : public ByteSink {
 
  private:
   void flush() {
-    const int count = static_cast<int>(filled_ / rowBytes_);
+    const int count =
+        rowBytes_ == 0 ? 0 : static_cast<int>(filled_ / rowBytes_);
     if (count == 0) {
       return;
     }
@@ -109,9 +109,10 @@ class PictureSink : public ByteSink {
 };
 
 // PNG and TIFF rows are held whole by their libraries: a row beyond their
-// limit is refused before any is allocated or the file is made.
+// limit is refused before any is allocated or the file is made. A negative
+// width is the data check's.
 void requireRowsFit(const NameFields& fields, const PicturePlan& plan) {
-  if (plan.format == PictureFormat::kNetpbm) {
+  if (plan.format == PictureFormat::kNetpbm || fields.pixelWidth < 0) {
     return;
   }
   const std::size_t rowBytes =
@@ -134,15 +135,35 @@ void requireRowsFit(const NameFields& fields, const PicturePlan& plan) {
   throw CommandFailed(message);
 }
 
-// Half a picture would look like a whole one to a viewer. Only a regular
-// file goes: never a device such as /dev/full, nor what a link names.
-void removeHalfPicture(const std::string& path) {
-  std::error_code error;
-  if (!isStandardStreamPath(path) &&
-      std::filesystem::symlink_status(zeb_host::pathOfText(path), error)
-              .type() == std::filesystem::file_type::regular) {
-    std::filesystem::remove(zeb_host::pathOfText(path), error);
+// A file name can say a size of 0: a picture has at least one pixel each
+// way, and import refuses one that has none, so none is written. A negative
+// size is the data check's (it holds no pixel data).
+void requireSomePixels(const NameFields& fields) {
+  if (fields.pixelWidth != 0 && fields.pixelHeight != 0) {
+    return;
   }
+  throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) + " is " +
+                      std::to_string(fields.pixelWidth) + "x" +
+                      std::to_string(fields.pixelHeight) +
+                      " pixels, and a picture has at least one pixel each "
+                      "way: there is nothing to export");
+}
+
+// A resolution a PNG cannot say is written as the most it can, and said so.
+void noteResolutionClamped(const NameFields& fields, const PicturePlan& plan,
+                           const std::string& path) {
+  if (plan.format != PictureFormat::kPng ||
+      (fields.resolutionX <= kMaxPngDotsPerInch &&
+       fields.resolutionY <= kMaxPngDotsPerInch)) {
+    return;
+  }
+  std::cerr << "zeb: note: bitmap " << fields.bitmapId << "'s resolution "
+            << fields.resolutionX << "x" << fields.resolutionY
+            << " is more than a PNG can say (at most " << kMaxPngDotsPerInch
+            << " dots per inch); '" << path << "' says "
+            << kMaxPngPixelsPerMetre
+            << " pixels a metre, the most a PNG can, for each that is more; "
+               "a TIFF keeps any resolution\n";
 }
 
 }  // namespace
@@ -151,6 +172,7 @@ void requireExportable(const NameFields& fields, const std::string& path) {
   const PictureFormat format = formatOf(path);
   PicturePlan plan;
   pictureStep("", [&] { plan = exportPlan(fields.type, format); });
+  requireSomePixels(fields);
   requireRowsFit(fields, plan);
 }
 
@@ -160,6 +182,7 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap,
   const PictureFormat format = formatOf(path);
   PicturePlan plan;
   pictureStep("", [&] { plan = exportPlan(fields.type, format); });
+  requireSomePixels(fields);
   requireRowsFit(fields, plan);
   PictureShape shape;
   shape.width = fields.pixelWidth;
@@ -169,25 +192,21 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap,
   shape.resolutionY = fields.resolutionY;
   shape.srgb = plan.preview != PreviewConversion::kNone;
   const std::string prefix = "cannot write '" + path + "': ";
+  // A picture that fails at any step leaves what it was to replace as it
+  // was: the writer's file is put in place only by its finish().
   std::unique_ptr<PictureWriter> writer;
   try {
     writer = createPictureWriter(format, path, shape);
   } catch (const PictureFileError& error) {
-    throw CommandFailed(error.what());  // not opened: nothing of it to remove
+    throw CommandFailed(error.what());
   } catch (const PictureError& error) {
     // Opened, and its header could not be written (a full disk, say).
-    removeHalfPicture(path);
     throw CommandFailed(prefix + error.what());
   }
-  try {
-    PictureSink sink(fields, plan, *writer, prefix);
-    copyBitmapTo(store, bitmap, sink);
-    sink.finish();
-  } catch (...) {
-    writer.reset();
-    removeHalfPicture(path);
-    throw;
-  }
+  noteResolutionClamped(fields, plan, path);
+  PictureSink sink(fields, plan, *writer, prefix);
+  copyBitmapTo(store, bitmap, sink);
+  sink.finish();
   return sizeText(shape.width, shape.height) + " " + plan.kind();
 }
 

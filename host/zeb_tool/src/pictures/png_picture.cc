@@ -2,10 +2,9 @@
 
 #include <png.h>
 
-#include <cmath>
-
 #include "pictures/idat_deflate.h"
 #include "pictures/picture_file.h"
+#include "pictures/png_resolution.h"
 
 namespace zeb_tool {
 
@@ -70,10 +69,6 @@ int colourType(PictureColour colour) {
                                         : PNG_COLOR_TYPE_RGB;
 }
 
-png_uint_32 pixelsPerMetre(int dotsPerInch) {
-  return static_cast<png_uint_32>(std::lround(dotsPerInch / 0.0254));
-}
-
 class PngWriter : public PictureWriter, private PngCodec {
  public:
   PngWriter(const std::string& path, const PictureShape& shape)
@@ -100,8 +95,9 @@ class PngWriter : public PictureWriter, private PngCodec {
       png_set_compression_level(png_, 0);
       png_set_compression_buffer_size(png_, 256 << 10);
       if (shape_.resolutionX > 0 && shape_.resolutionY > 0) {
-        png_set_pHYs(png_, info_, pixelsPerMetre(shape_.resolutionX),
-                     pixelsPerMetre(shape_.resolutionY), PNG_RESOLUTION_METER);
+        png_set_pHYs(png_, info_, pngPixelsPerMetre(shape_.resolutionX),
+                     pngPixelsPerMetre(shape_.resolutionY),
+                     PNG_RESOLUTION_METER);
       }
       png_write_info(png_, info_);
     });

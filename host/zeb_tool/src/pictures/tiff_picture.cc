@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/picture_file.h"
+#include "platform/c_stream.h"
 #include "pictures/strip_deflate.h"
 #include "pictures/worker_threads.h"
 
@@ -67,11 +68,51 @@ std::uint16_t photometricOf(PictureColour colour) {
   return PHOTOMETRIC_MINISBLACK;
 }
 
-// Closes the file on every way out.
+// libtiff's file access, on the picture's own stream: the file beside the
+// target that is put in place only when the picture is whole.
+tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
+  return static_cast<tmsize_t>(std::fread(data, 1,
+                                          static_cast<std::size_t>(size),
+                                          static_cast<std::FILE*>(handle)));
+}
+
+tmsize_t writeProc(thandle_t handle, void* data, tmsize_t size) {
+  return static_cast<tmsize_t>(std::fwrite(data, 1,
+                                           static_cast<std::size_t>(size),
+                                           static_cast<std::FILE*>(handle)));
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int origin) {
+  std::FILE* const file = static_cast<std::FILE*>(handle);
+  if (!seekStream(file, static_cast<std::int64_t>(offset), origin)) {
+    return static_cast<toff_t>(-1);
+  }
+  return static_cast<toff_t>(streamPosition(file));
+}
+
+int closeProc(thandle_t) { return 0; }  // the PictureFile closes it
+
+toff_t sizeProc(thandle_t handle) {
+  std::FILE* const file = static_cast<std::FILE*>(handle);
+  const std::int64_t here = streamPosition(file);
+  if (here < 0 || !seekStream(file, 0, SEEK_END)) {
+    return 0;
+  }
+  const std::int64_t size = streamPosition(file);
+  seekStream(file, here, SEEK_SET);
+  return static_cast<toff_t>(size < 0 ? 0 : size);
+}
+
+int mapProc(thandle_t, void**, toff_t*) { return 0; }
+void unmapProc(thandle_t, void*, toff_t) {}
+
+// Closes the TIFF on every way out; the file under it stays open.
 class TiffFile {
  public:
-  TiffFile(const std::string& path, const char* mode)
-      : tiff_(TIFFOpen(path.c_str(), mode)) {
+  TiffFile(const std::string& path, std::FILE* file)
+      : tiff_(TIFFClientOpen(path.c_str(), "w", file, readProc, writeProc,
+                             seekProc, closeProc, sizeProc, mapProc,
+                             unmapProc)) {
     if (tiff_ == nullptr) {
       failTiff();
     }
@@ -103,7 +144,9 @@ class TiffFile {
 class TiffWriter : public PictureWriter {
  public:
   TiffWriter(const std::string& path, const PictureShape& shape)
-      : file_(path, "w"), shape_(shape) {
+      : picture_(path, PictureFile::Mode::kWriteWithSeeks),
+        file_(path, picture_.get()),
+        shape_(shape) {
     TIFF* const tiff = file_.get();
     const bool set =
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH,
@@ -162,6 +205,7 @@ class TiffWriter : public PictureWriter {
     }
     writeBatch();
     file_.close();
+    picture_.close();
   }
 
  private:
@@ -183,8 +227,8 @@ class TiffWriter : public PictureWriter {
   // cost size, and a reader holds one whole.
   std::uint32_t rowsPerStrip() const {
     constexpr std::size_t kStripBytes = 256 << 10;
-    const std::size_t rows =
-        std::max<std::size_t>(1, kStripBytes / shape_.rowBytes());
+    const std::size_t rows = std::max<std::size_t>(
+        1, kStripBytes / std::max<std::size_t>(1, shape_.rowBytes()));
     return static_cast<std::uint32_t>(std::min<std::size_t>(
         rows, static_cast<std::size_t>(std::max(shape_.height, 1))));
   }
@@ -216,6 +260,7 @@ class TiffWriter : public PictureWriter {
   }
 
   TiffHandlers handlers_;
+  PictureFile picture_;
   TiffFile file_;
   PictureShape shape_;
   std::size_t stripBytes_ = 0;
@@ -228,8 +273,6 @@ class TiffWriter : public PictureWriter {
 
 std::unique_ptr<PictureWriter> createTiffWriter(const std::string& path,
                                                 const PictureShape& shape) {
-  PictureFile(path, PictureFile::Mode::kWrite)
-      .close();  // the usual message when it cannot
   return std::make_unique<TiffWriter>(path, shape);
 }
 

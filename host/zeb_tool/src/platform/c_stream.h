@@ -19,6 +19,13 @@ bool isRegularFile(std::FILE* stream);
 // pipe, a terminal or a device, whose end is known only when it comes.
 std::int64_t regularFileRest(std::FILE* stream);
 
+// Moves to `offset` from SEEK_SET, SEEK_CUR or SEEK_END, with offsets past
+// 2 GiB on both platforms; false when the stream cannot seek.
+bool seekStream(std::FILE* stream, std::int64_t offset, int origin);
+
+// Where the stream is; -1 when it cannot tell.
+std::int64_t streamPosition(std::FILE* stream);
+
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
 

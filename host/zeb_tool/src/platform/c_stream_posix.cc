@@ -25,6 +25,12 @@ std::int64_t regularFileRest(std::FILE* stream) {
                                                    : status.st_size - position;
 }
 
+bool seekStream(std::FILE* stream, std::int64_t offset, int origin) {
+  return fseeko(stream, static_cast<off_t>(offset), origin) == 0;
+}
+
+std::int64_t streamPosition(std::FILE* stream) { return ftello(stream); }
+
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 void standInForClosedStandardStreams() {

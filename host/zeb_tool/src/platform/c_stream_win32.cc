@@ -28,6 +28,12 @@ std::int64_t regularFileRest(std::FILE* stream) {
                                                    : status.st_size - position;
 }
 
+bool seekStream(std::FILE* stream, std::int64_t offset, int origin) {
+  return _fseeki64(stream, offset, origin) == 0;
+}
+
+std::int64_t streamPosition(std::FILE* stream) { return _ftelli64(stream); }
+
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 // The C library of Windows gives a closed standard stream no number that a

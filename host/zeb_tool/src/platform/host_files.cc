@@ -63,7 +63,7 @@ std::int64_t HostInput::remaining() const {
   return size_ < 0 || consumed_ > size_ ? -1 : size_ - consumed_;
 }
 
-HostOutput::HostOutput(const std::string& path) : path_(path) {
+HostOutput::HostOutput(const std::string& path) {
   if (isStandardStreamPath(path)) {
     std::cout.flush();
     setBinary(stdout);
@@ -72,26 +72,17 @@ HostOutput::HostOutput(const std::string& path) : path_(path) {
     name_ = "standard output";
     return;
   }
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    throw CommandFailed("cannot create '" + path +
-                        "': " + std::strerror(errno));
+  std::string error;
+  if (!written_.open(path, ReplacedFile::Seeks::kNone, error)) {
+    throw CommandFailed("cannot create '" + path + "': " + error);
   }
+  file_ = written_.get();
   owned_ = true;
   name_ = "'" + path + "'";
 }
 
-HostOutput::~HostOutput() {
-  if (!owned_ || file_ == nullptr) {
-    return;
-  }
-  // Only a regular file is removed: a device such as /dev/full stays.
-  const bool regular = isRegularFile(file_);
-  std::fclose(file_);
-  if (!finished_ && regular) {
-    std::remove(path_.c_str());
-  }
-}
+// A file not finished goes with written_, and what it was to replace stays.
+HostOutput::~HostOutput() = default;
 
 void HostOutput::write(const unsigned char* data, std::size_t size) {
   if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
@@ -104,20 +95,12 @@ void HostOutput::finish() {
     if (std::fflush(file_) != 0) {
       fail();
     }
-    finished_ = true;
     return;
   }
-  const bool regular = isRegularFile(file_);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) {
-    const int error = errno;
-    if (regular) {
-      std::remove(path_.c_str());
-    }
-    throw CommandFailed("cannot write " + name_ + ": " + std::strerror(error));
+  std::string error;
+  if (!written_.commit(error)) {
+    throw CommandFailed("cannot write " + name_ + ": " + error);
   }
-  finished_ = true;
 }
 
 void HostOutput::fail() {

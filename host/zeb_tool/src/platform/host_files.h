@@ -10,6 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "platform/c_stream.h"  // setBinary, for the files of pictures/ too
+#include "platform/replaced_file.h"
 
 namespace zeb_tool {
 
@@ -39,8 +40,9 @@ class HostInput : public ByteSource {
   std::int64_t consumed_ = 0;
 };
 
-// A file that is replaced, or standard output when `path` is empty or "-".
-// A file abandoned half way is removed, so that no cut picture stays.
+// A file that is replaced once it is whole (replaced_file.h), or standard
+// output when `path` is empty or "-". A file abandoned half way leaves what
+// was there as it was.
 class HostOutput : public ByteSink {
  public:
   // Throws CommandFailed when the file cannot be created.
@@ -57,9 +59,8 @@ class HostOutput : public ByteSink {
 
   std::FILE* file_;
   bool owned_;
-  std::string path_;
   std::string name_;
-  bool finished_ = false;
+  ReplacedFile written_;
 };
 
 }  // namespace zeb_tool
