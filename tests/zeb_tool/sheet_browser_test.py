@@ -160,13 +160,24 @@ def check_policy(checks, page):
     checks.expect(len(re.findall(r"<script", page)) == 1, "more than the page's one script")
 
 
+def open_page(url):
+    with open(url[len("file://"):], encoding="utf-8") as page:
+        return page.read()
+
+
 def check_page(checks, browser, url, emulated, sensitive_shown):
     browser.open(url)
     checks.expect(browser.evaluate("window.zebInjected === undefined"),
                   "a script of a file name ran: zebInjected is %s"
                   % browser.evaluate("String(window.zebInjected)"))
-    images = browser.evaluate("""Promise.all(Array.from(document.images, i => i.decode()))
-        .then(() => Array.from(document.images, i => {
+    # Elements that only a name taken as markup would have made.
+    foreign = browser.evaluate("""Array.from(document.querySelectorAll(
+        'script, svg, img:not(#bitmaps td.picture > img)'), e => e.outerHTML)""")
+    checks.expect(foreign == ["<script>" + inline(open_page(url), "script") + "</script>"],
+                  "elements that the page does not make: %s" % foreign[:3])
+    images = browser.evaluate("""Promise.all(Array.from(
+          document.querySelectorAll('#bitmaps td.picture > img'), i => i.decode()))
+        .then(() => Array.from(document.querySelectorAll('#bitmaps td.picture > img'), i => {
           const r = i.getBoundingClientRect();
           return {id: +i.closest('tr').dataset.id, width: i.naturalWidth,
                   height: i.naturalHeight, x: r.left, y: r.top};
@@ -260,7 +271,7 @@ def check_page(checks, browser, url, emulated, sensitive_shown):
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    work, zeb, peer = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    work, zeb, peer = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     emulator = sys.argv[4:]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
