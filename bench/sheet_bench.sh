@@ -7,7 +7,9 @@
 # side). The two sides take turns, each run starting with the other one,
 # and each figure is the min/median/max of ZEB_BENCH_SHEET_RUNS runs: wall
 # time and peak resident memory (the kernel's maximum RSS of the run, by GNU
-# time). Goals: time at most montage's, memory at most a tenth of it. A
+# time). Then headless chromium opens the page (its pictures load lazily):
+# the page's own navigation timing (bench/sheet_open_time.py). Goals: time
+# at most montage's, memory at most a tenth of it. A
 # missed goal is printed, not failed: the figures depend on the machine.
 #
 #   sheet_bench.sh ZEB
@@ -22,6 +24,7 @@
 set -euo pipefail
 
 zeb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 count=${ZEB_BENCH_SHEET_COUNT:-10000}
 runs=${ZEB_BENCH_SHEET_RUNS:-3}
 batch=625
@@ -116,5 +119,7 @@ echo "| side | s min/median/max | MiB min/median/max | page or sheets |"
 echo "| --- | ---: | ---: | ---: |"
 echo "| zeb sheet | $(spread "${zeb_times[@]}") | $(spread $(mibs "${zeb_memory[@]}")) | 1 page, $(( $(stat -c %s sheet.html) / 1024 )) KiB |"
 echo "| zeb export + montage | $(spread "${im_times[@]}") | $(spread $(mibs "${im_memory[@]}")) | $(ls montage-*.png | wc -l) sheets, $(( $(cat montage-*.png | wc -c) / 1024 )) KiB |"
+echo
+python3 "$bench_dir/sheet_open_time.py" sheet.html "$runs"
 echo
 echo "median time ratio $time_ratio (goal <= 1: $(verdict "$time_ratio" 1)), median memory ratio $memory_ratio (goal <= 0.1: $(verdict "$memory_ratio" 0.1))"

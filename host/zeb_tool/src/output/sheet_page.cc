@@ -67,6 +67,8 @@ void SheetPage::begin(const SheetHeading& heading) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
       htmlText(contentSecurityPolicy()) +
       "\">\n<meta name=\"referrer\" content=\"no-referrer\">\n"
+      // An icon of its own, so that no browser asks a server for one.
+      "<link rel=\"icon\" href=\"data:,\">\n"
       "<title>zeb sheet: " +
       plural(heading.rows, "bitmap", "bitmaps") + "</title>\n<style>" +
       kSheetStyle + "</style>\n</head>\n<body>\n<h1>zeb sheet</h1>\n";

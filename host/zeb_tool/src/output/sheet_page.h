@@ -7,9 +7,11 @@
 #ifndef HOST_ZEB_TOOL_SRC_OUTPUT_SHEET_PAGE_H_
 #define HOST_ZEB_TOOL_SRC_OUTPUT_SHEET_PAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/byte_stream.h"
