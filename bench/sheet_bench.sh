@@ -72,8 +72,8 @@ montage_side() {
   rm -rf png montage-*.png
   local id
   for id in $(seq 1 "$count"); do
-    mkdir -p "png/$((id / batch))"
-    "$zeb" --store store -q export "$id" "png/$((id / batch))/$id.png"
+    mkdir -p "png/$(((id - 1) / batch))"
+    "$zeb" --store store -q export "$id" "png/$(((id - 1) / batch))/$id.png"
   done
   local folder
   for folder in png/*; do
