@@ -3,7 +3,8 @@
 // gray bitmap of 1 GiB by default; write, read and import of a bitmap of
 // one row of 2147483647 pixels (the longest a stream takes); and the import
 // of small PNGs that declare a chunk of 2^31-1 bytes or a row of 2147483647
-// pixels, which are refused. Each run is a zeb process of its own;
+// pixels, which are refused; and `zeb sheet` of them all, which reads each
+// bitmap whole for its picture. Each run is a zeb process of its own;
 // its peak resident set comes from the kernel (wait4's ru_maxrss), so it
 // counts everything the process touched: code, libraries, buffers. The
 // data path moves a fixed-size buffer at a time, so the figure must not
@@ -229,6 +230,13 @@ int main(int argc, char** argv) {
        0,
        rowMiB},
       {"import_row", {"import", "3", work + "/row.pgm"}, "", "", 0, rowMiB},
+      // The page of every bitmap above, each read whole for its picture.
+      {"sheet",
+       {"sheet", "--size", "1024", "--out", work + "/sheet.html"},
+       "",
+       work + "/sheet.html",
+       0,
+       2 * squareMiB + rowMiB},
       // 44 bytes, a tEXt chunk of 2^31-1 bytes declared: refused.
       {"import_png_text_chunk",
        {"import", "4", pictures + "/png_huge_tEXt.png"},

@@ -13,6 +13,7 @@
 #   ZEB_BENCH_STORE_COUNTS="10000 100000"        (bench/store_bench.sh)
 #   ZEB_BENCH_PICTURE_SIDES="4096 2048" ZEB_BENCH_PICTURE_RUNS=5
 #     ZEB_BENCH_PICTURE_CPUS=0-3  (bench/picture_bench.py, against vips and ImageMagick)
+#   ZEB_BENCH_SHEET_COUNT=10000 ZEB_BENCH_SHEET_RUNS=3  (bench/sheet_bench.sh, against montage)
 #   ZEB_BENCH_C_PATH_ARGS="--size=64M --runs=8"  (zeb_bench_c_path, the C interface)
 #   ZEB_BENCH_PYTHON_ARGS="--size=64M --runs=3"  (python/bench/arrays_bench.py)
 # ZEB_BENCH_ONLY=linux or windows runs one build; ZEB_BENCH_BUILD_ROOT puts
@@ -85,6 +86,7 @@ if [ "$only" != windows ]; then
     run linux-store bash bench/store_bench.sh "$linux/zeb" \
       ${ZEB_BENCH_STORE_COUNTS:-10000 100000}
     run linux-pictures /usr/bin/python3 bench/picture_bench.py "$linux/zeb"
+    run linux-sheet bash bench/sheet_bench.sh "$linux/zeb"
     # shellcheck disable=SC2086
     run linux-c-path "$linux/zeb_bench_c_path" ${ZEB_BENCH_C_PATH_ARGS:-}
     ZEB_STORAGE_C_LIBRARY=$linux/libzeb_storage_c.so PYTHONPATH=python \

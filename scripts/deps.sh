@@ -102,12 +102,14 @@ ZEB_WINDOWS_PICTURE_PACKAGES=(libz-mingw-w64-dev dpkg-dev)
 # identify and libtiff-tools' tiffinfo are the independent readers of its
 # pictures, coreutils' ls is the store benchmark's baseline and vips the
 # picture benchmark's (measured by GNU time); git and strace are for the
-# run of the README's commands in a fresh clone. clang with libc++ builds
+# run of the README's commands in a fresh clone. chromium, headless, opens
+# the page of zeb sheet (libpci3: it opens that when it is there, to look
+# for a GPU, even with --disable-gpu). clang with libc++ builds
 # the host that proves the C interface serves a host of another compiler
 # and C++ library. clang-format checks the sources' layout.
 ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine64 wine util-linux binutils python3 man-db
-  libtiff-tools imagemagick libvips-tools coreutils git strace time
+  libtiff-tools imagemagick libvips-tools coreutils git strace time chromium libpci3
   clang libc++-dev libc++abi-dev clang-format "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/package.sh needs: both builds (the zeb tool's packages among

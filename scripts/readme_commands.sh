@@ -17,7 +17,7 @@ ZEB_README_COMMANDS=(
   # LeakSanitizer cannot work under strace.
   "fuzz|FUZZ_SECONDS=1;FUZZ_DETECT_LEAKS=0"
   "coverage|"
-  "bench|ZEB_BENCH_STREAM_ARGS=--size=1M --chunks=64K --page=no --threads=1 --thread-size=1M --thread-chunk=64K --runs=1 --thread-runs=1 --control=no;ZEB_BENCH_REGISTRY_ARGS=--zeb_sizes=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_RECOVERY_ARGS=--zeb_count=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_TOOL_MEMORY_ARGS=--zeb_side=256 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_STORE_COUNTS=100;ZEB_BENCH_PYTHON_ARGS=--size=1M --runs=1;ZEB_BENCH_PICTURE_RUNS=1;ZEB_BENCH_PICTURE_SIDES=64 48"
+  "bench|ZEB_BENCH_STREAM_ARGS=--size=1M --chunks=64K --page=no --threads=1 --thread-size=1M --thread-chunk=64K --runs=1 --thread-runs=1 --control=no;ZEB_BENCH_REGISTRY_ARGS=--zeb_sizes=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_RECOVERY_ARGS=--zeb_count=1000 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_TOOL_MEMORY_ARGS=--zeb_side=256 --benchmark_repetitions=1 --benchmark_min_time=0;ZEB_BENCH_STORE_COUNTS=100;ZEB_BENCH_PYTHON_ARGS=--size=1M --runs=1;ZEB_BENCH_PICTURE_RUNS=1;ZEB_BENCH_PICTURE_SIDES=64 48;ZEB_BENCH_SHEET_COUNT=20;ZEB_BENCH_SHEET_RUNS=1"
   "package|"
 )
 

@@ -43,8 +43,8 @@ const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> kCommands = {
       newCommand(),    writeCommand(), readCommand(),  importCommand(),
       exportCommand(), listCommand(),  infoCommand(),  removeCommand(),
-      nameCommand(),   parseCommand(), checkCommand(), demoCommand(),
-      helpCommand(),
+      nameCommand(),   parseCommand(), checkCommand(), sheetCommand(),
+      demoCommand(),   helpCommand(),
   };
   return kCommands;
 }

@@ -25,6 +25,9 @@ CommandSpec listCommand();
 CommandSpec infoCommand();
 CommandSpec checkCommand();
 
+// sheet_command.cc: one page that shows the whole store.
+CommandSpec sheetCommand();
+
 // name_commands.cc: names and descriptions, without a store.
 CommandSpec nameCommand();
 CommandSpec parseCommand();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "base/reports.h"
 #include "commands/bitmap_description.h"
 #include "commands/commands.h"
+#include "commands/store_findings.h"
 #include "kest/iface/zebi/bitmap_info.h"
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
@@ -19,7 +19,6 @@
 #include "output/text_table.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
-#include "store/store_entries.h"
 
 namespace zeb_tool {
 
@@ -230,78 +229,27 @@ int runCheck(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   Store store(invocation.store, false, StoreLock::Mode::kShared,
               Recovery::kEveryBitmap);
-  std::vector<StrayFile> strays = store.strays();
-  for (StrayFile& entry : entriesThatAreNotFiles(store.directory())) {
-    strays.push_back(std::move(entry));
-  }
-  std::vector<Record> records;
-  for (const StrayFile& stray : strays) {
-    Record record;
-    record.addName("file", stray.fileName)
-        .addText("kind", stray.kind)
-        .addText("problem", stray.reason);
-    records.push_back(std::move(record));
-  }
-  const auto addProblem = [&](const StoredBitmap& bitmap,
-                              const std::string& problem) {
-    StrayFile entry;
-    entry.fileName = bitmap.fileName;
-    entry.kind = "file";
-    entry.reason =
-        "bitmap " + std::to_string(bitmap.fields.bitmapId) + ": " + problem;
-    Record record;
-    record.addName("file", entry.fileName)
-        .addText("kind", entry.kind)
-        .addText("problem", entry.reason);
-    records.push_back(std::move(record));
-    strays.push_back(std::move(entry));
-  };
-  // Then each bitmap file that is not whole (one not written yet is what
-  // newBitmap leaves and is not listed), and each that has other names.
-  std::size_t broken = 0;
-  std::size_t linked = 0;
-  for (const StoredBitmap& bitmap : store.bitmaps()) {
-    const DataCheck data = checkData(store, bitmap);
-    if (!data.complete() && data.state != DataState::kNotWritten) {
-      addProblem(bitmap, data.problem());
-      ++broken;
-    }
-    const std::uint64_t names = fileNameCount(store, bitmap);
-    if (names > 1) {
-      addProblem(bitmap,
-                 "its file has " + std::to_string(names) +
-                     " names (hard links), so a write changes it under each");
-      ++linked;
-    }
-  }
-  const std::size_t others = strays.size() - broken - linked;
-  const std::size_t bitmaps = store.bitmaps().size();
-  std::ostringstream summary;
-  summary << bitmaps + others
-          << (bitmaps + others == 1 ? " file: " : " files: ") << bitmaps
-          << (bitmaps == 1 ? " bitmap file" : " bitmap files") << " recovered, "
-          << others << " other";
-  if (broken != 0) {
-    summary << "; " << broken
-            << (broken == 1 ? " bitmap file" : " bitmap files") << " not whole";
-  }
-  if (linked != 0) {
-    summary << "; " << linked
-            << (linked == 1 ? " bitmap file" : " bitmap files")
-            << " with other names";
-  }
-  summary << "\n";
+  const StoreFindings findings = findStoreProblems(store);
+  const std::string summary = findings.summary() + "\n";
   if (output.format != OutputFormat::kTable) {
-    writeRecords(std::cout, output, checkKeys(), records);
-    std::cerr << "zeb: note: " << summary.str();
-  } else {
-    for (const StrayFile& stray : strays) {
-      std::cout << displayedText(stray.fileName) << ": "
-                << displayedText(stray.reason) << "\n";
+    std::vector<Record> records;
+    for (const StrayFile& entry : findings.entries) {
+      Record record;
+      record.addName("file", entry.fileName)
+          .addText("kind", entry.kind)
+          .addText("problem", entry.reason);
+      records.push_back(std::move(record));
     }
-    std::cout << summary.str();
+    writeRecords(std::cout, output, checkKeys(), records);
+    std::cerr << "zeb: note: " << summary;
+  } else {
+    for (const StrayFile& entry : findings.entries) {
+      std::cout << displayedText(entry.fileName) << ": "
+                << displayedText(entry.reason) << "\n";
+    }
+    std::cout << summary;
   }
-  return strays.empty() ? kExitOk : kExitFailed;
+  return findings.entries.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
