@@ -272,9 +272,14 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   } refused[] = {
       {"0", "page 0: pages are counted from 1"},
       {"-2", "page -2: pages are counted from 1"},
-      {"two",
-       "bad page 'two': expected a whole number from -2147483648 to "
-       "2147483647"},
+      {"-0", "page -0: pages are counted from 1"},
+      {"two", "bad page 'two': expected a page number from 1 to 2147483647"},
+      {"", "bad page '': expected a page number from 1 to 2147483647"},
+      {"+", "bad page '+': expected a page number from 1 to 2147483647"},
+      {"2147483648",
+       "page 2147483648: --page counts pages from 1 to 2147483647"},
+      {"99999999999",
+       "page 99999999999: --page counts pages from 1 to 2147483647"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.page);

@@ -19,6 +19,12 @@ bool isRegularFile(std::FILE* stream);
 // pipe, a terminal or a device, whose end is known only when it comes.
 std::int64_t regularFileRest(std::FILE* stream);
 
+// Moves a stream to `offset` from `whence` (SEEK_SET, SEEK_CUR, SEEK_END)
+// with 64-bit offsets, which the C library's fseek lacks on Windows.
+bool seekStream(std::FILE* stream, std::int64_t offset, int whence);
+// Where a stream is, or -1.
+std::int64_t tellStream(std::FILE* stream);
+
 // Whether the stream is a terminal.
 bool isTerminal(std::FILE* stream);
 

@@ -15,6 +15,14 @@ bool isRegularFile(std::FILE* stream) {
   return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool seekStream(std::FILE* stream, std::int64_t offset, int whence) {
+  return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+}
+
+std::int64_t tellStream(std::FILE* stream) {
+  return static_cast<std::int64_t>(ftello(stream));
+}
+
 std::int64_t regularFileRest(std::FILE* stream) {
   struct stat status;
   if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -17,6 +17,12 @@ bool isRegularFile(std::FILE* stream) {
          (status.st_mode & _S_IFREG) != 0;
 }
 
+bool seekStream(std::FILE* stream, std::int64_t offset, int whence) {
+  return _fseeki64(stream, offset, whence) == 0;
+}
+
+std::int64_t tellStream(std::FILE* stream) { return _ftelli64(stream); }
+
 std::int64_t regularFileRest(std::FILE* stream) {
   struct _stat64 status;
   if (_fstat64(_fileno(stream), &status) != 0 ||
