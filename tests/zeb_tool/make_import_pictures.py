@@ -55,6 +55,32 @@ def tiff_gray(width, height, compression, strip):
     return out + struct.pack("<I", 0)
 
 
+def tiff_page(width, height, strip, compression=1, photometric=1, samples=1, extra=()):
+    """A little-endian TIFF of one strip, already compressed, with `extra`
+    entries (tag, kind, values): SHORT (3), LONG (4) or RATIONAL (5, given
+    as pairs)."""
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * samples),
+               (259, 3, [compression]), (262, 3, [photometric]), (273, 4, [8]),
+               (277, 3, [samples]), (278, 4, [height]), (279, 4, [len(strip)])]
+    entries = sorted(entries + list(extra))
+    body = strip + b"\0" * (len(strip) & 1)
+    ifd_at = 8 + len(body)
+    values_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd = struct.pack("<H", len(entries))
+    values = b""
+    for tag, kind, items in entries:
+        if kind == 5:
+            packed = b"".join(struct.pack("<II", *pair) for pair in items)
+        else:
+            packed = struct.pack("<" + {3: "H", 4: "I"}[kind] * len(items), *items)
+        if len(packed) <= 4:
+            ifd += struct.pack("<HHI", tag, kind, len(items)) + packed.ljust(4, b"\0")
+        else:
+            ifd += struct.pack("<HHII", tag, kind, len(items), values_at + len(values))
+            values += packed
+    return b"II*\0" + struct.pack("<I", ifd_at) + body + ifd + struct.pack("<I", 0) + values
+
+
 def strip_count_to(data, count):
     """The TIFF with its first strip's byte count set to `count`."""
     little = data[:2] == b"II"
@@ -99,6 +125,67 @@ def main():
     # time.
     write("tiff_large_strip.tif",
           tiff_gray(4096, 2049, 8, zlib.compress(b"".join(gray_rows(4096, 2049)), 9)))
+    # The same large strip in LZW, with the horizontal predictor and
+    # without, and deflated with it: decoded by the tool itself, in pieces.
+    with tempfile.TemporaryDirectory() as tmp:
+        plain = os.path.join(tmp, "plain.tif")
+        with open(plain, "wb") as f:
+            f.write(tiff_page(4096, 2049, b"".join(gray_rows(4096, 2049))))
+        for name, codec in (("tiff_large_strip_lzw.tif", "lzw:2"),
+                            ("tiff_large_strip_zip_predictor.tif", "zip:2")):
+            run("tiffcp", "-c", codec, "-r", "2049", plain, os.path.join(OUT, name))
+        # Without the predictor, of runs of 1024 (LZW's table fills and is
+        # cleared, codes grow to 12 bits) for a seed of 40 KiB, not 1.4 MiB.
+        blocks = os.path.join(tmp, "blocks.tif")
+        with open(blocks, "wb") as f:
+            f.write(tiff_page(4096, 2049, b"".join(
+                bytes(((y >> 8) * 29 + (x >> 10) * 3) & 0xFF for x in range(4096))
+                for y in range(2049))))
+        run("tiffcp", "-c", "lzw", "-r", "2049", blocks,
+            os.path.join(OUT, "tiff_large_strip_lzw_plain.tif"))
+    large = zlib.compress(b"".join(gray_rows(4096, 2049)), 9)
+    # Its stored bytes declared longer than the file; a row short; damaged
+    # in its check.
+    write("tiff_large_strip_cut.tif", strip_count_to(tiff_gray(4096, 2049, 8, large),
+                                                     len(large) + 5000))
+    write("tiff_large_strip_short.tif",
+          tiff_page(4096, 2049, zlib.compress(b"".join(gray_rows(4096, 2048)), 9), 8))
+    write("tiff_large_strip_adler_off.tif",
+          tiff_page(4096, 2049, large[:-1] + bytes([large[-1] ^ 0x01]), 8))
+    # Pages: none named by the header (so a TIFF whose writer was stopped
+    # looks: its header is written first, its page last), one past the end,
+    # pages in a loop.
+    write("tiff_no_page.tif", b"II*\0\0\0\0\0")
+    write("tiff_no_page_big_endian.tif", b"MM\0*\0\0\0\0" + bytes(256))
+    write("tiff_page_past_end.tif", b"II*\0" + struct.pack("<I", 5000) + bytes(64))
+    page = tiff_page(16, 16, b"".join(g))
+    ifd_at = struct.unpack("<I", page[4:8])[0]
+    entries = struct.unpack("<H", page[ifd_at:ifd_at + 2])[0]
+    link_at = ifd_at + 2 + 12 * entries
+    write("tiff_pages_loop.tif", page[:link_at] + struct.pack("<I", ifd_at) + page[link_at + 4:])
+    # Tags that give the samples another meaning; one that means nothing.
+    ycc = b"".join(bytes((v, 128, 128)) for row in g for v in row)
+    one_by_one = (530, 3, [1, 1])
+    write("tiff_ycbcr_bt709.tif", tiff_page(16, 16, ycc, 1, 6, 3, [
+        one_by_one, (529, 5, [(2126, 10000), (7152, 10000), (722, 10000)])]))
+    write("tiff_ycbcr_limited.tif", tiff_page(16, 16, ycc, 1, 6, 3, [
+        one_by_one, (532, 5, [(16, 1), (235, 1), (128, 1), (240, 1), (128, 1), (240, 1)])]))
+    write("tiff_ycbcr_full.tif", tiff_page(16, 16, ycc, 1, 6, 3, [
+        one_by_one, (529, 5, [(299, 1000), (587, 1000), (114, 1000)]),
+        (532, 5, [(0, 1), (255, 1), (128, 1), (255, 1), (128, 1), (255, 1)])]))
+    write("tiff_rgb_limited.tif", tiff_page(16, 16, b"".join(c), 1, 2, 3, [
+        (532, 5, [(16, 1), (235, 1), (16, 1), (235, 1), (16, 1), (235, 1)])]))
+    write("tiff_gray_transfer.tif", tiff_page(16, 16, b"".join(g), extra=[
+        (301, 3, [v * 257 // 2 for v in range(256)])]))
+    cmyk = b"".join(bytes((v, 0, 255 - v, 9)) for row in g for v in row)
+    write("tiff_cmyk_dotrange.tif", tiff_page(16, 16, cmyk, 1, 5, 4, [
+        (332, 3, [1]), (336, 3, [10, 240])]))
+    nibbles = bytes((row[x] & 0xF0) | (row[x + 1] >> 4) for row in g for x in range(0, 16, 2))
+    palette = tiff_page(16, 16, nibbles, 1, 3, 1, [(320, 3, [v * 4369 for v in range(16)] * 3)])
+    write("tiff_palette_4bit.tif", palette.replace(
+        struct.pack("<HHIHH", 258, 3, 1, 8, 0), struct.pack("<HHIHH", 258, 3, 1, 4, 0)))
+    write("tiff_min_is_white.tif", tiff_page(16, 16, b"".join(g), photometric=0))
+    write("tiff_unknown_tag.tif", tiff_page(16, 16, b"".join(g), extra=[(65000, 3, [7])]))
     # Chunks and shapes that declare more than memory should hold.
     text = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 0, 0, 0, 0))
     for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT"):

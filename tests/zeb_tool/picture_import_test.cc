@@ -146,6 +146,8 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
       {"vips_tiled_gray.tif", false, 0},
       {"im_planar.tif", true, 0},
       {"im_two_pages.tif", false, 1},
+      // A tag libtiff does not know says nothing of the raster.
+      {"tiff_unknown_tag.tif", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -170,6 +172,13 @@ constexpr char kJpegCutReason[] = "JPEG compression support is not configured";
 #else
 constexpr char kJpegCutReason[] = "Premature end of JPEG file";
 #endif
+
+constexpr char kNoPage[] =
+    "the TIFF holds no page: its header names none, as a TIFF whose writer "
+    "stopped before its end does";
+constexpr char kLoop[] =
+    "the pages of the TIFF run in a loop: the link after page 1 leads back "
+    "to an earlier one";
 
 // Each refused before the bitmap is touched: its file stays unwritten.
 TEST(PictureImportTest,
@@ -225,6 +234,44 @@ TEST(PictureImportTest,
        "a TIFF of 2 pages; name the one to import with --page N (1 to 2)"},
       {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 3,
        "a TIFF of 2 pages has no page 3"},
+      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 2147483647,
+       "a TIFF of 2 pages has no page 2147483647"},
+      // A header and no page: so a killed writer leaves a TIFF.
+      {"tiff_no_page.tif", zebi::kBitmapTypeGray, 16, 16, 0, kNoPage},
+      {"tiff_no_page_big_endian.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       kNoPage},
+      {"tiff_no_page.tif", zebi::kBitmapTypeGray, 16, 16, 2, kNoPage},
+      {"tiff_page_past_end.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "page 1 of the TIFF would start at byte 5000, past the end of its 72 "
+       "bytes: the file is cut short"},
+      {"tiff_pages_loop.tif", zebi::kBitmapTypeGray, 16, 16, 0, kLoop},
+      {"tiff_pages_loop.tif", zebi::kBitmapTypeGray, 16, 16, 2, kLoop},
+      // Tags that give the samples another meaning than the type's.
+      {"tiff_ycbcr_bt709.tif", zebi::kBitmapTypeYcc, 16, 16, 0,
+       "a YCbCr TIFF whose YCbCrCoefficients are (0.2126, 0.7152, 0.0722); "
+       "a ycc bitmap holds BT.601's (0.299, 0.587, 0.114)"},
+      {"tiff_ycbcr_limited.tif", zebi::kBitmapTypeYcc, 16, 16, 0,
+       "a TIFF whose ReferenceBlackWhite is (16, 235, 128, 240, 128, 240); "
+       "import takes the full range of 8 bits, (0, 255, 128, 255, 128, 255)"},
+      {"tiff_rgb_limited.tif", zebi::kBitmapTypeRgb, 16, 16, 0,
+       "a TIFF whose ReferenceBlackWhite is (16, 235, 16, 235, 16, 235); "
+       "import takes the full range of 8 bits, (0, 255, 0, 255, 0, 255)"},
+      {"tiff_gray_transfer.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a TIFF with a TransferFunction, which maps its samples to other "
+       "values; import takes samples only as they are"},
+      {"tiff_cmyk_dotrange.tif", zebi::kBitmapTypeCmyk, 16, 16, 0,
+       "a CMYK TIFF whose DotRange is 10 to 240; import takes ink from 0 to "
+       "255"},
+      {"tiff_palette_4bit.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a palette TIFF (of 4-bit colour numbers); give gray, RGB, YCbCr or "
+       "CMYK samples, 8 bits a channel"},
+      {"tiff_min_is_white.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a TIFF of photometric interpretation 0 with 1 sample a pixel; give "
+       "gray, RGB, YCbCr or CMYK, 8 bits a channel"},
+      // A strip larger than the limit: its stored bytes are read in pieces,
+      // and the file ends first.
+      {"tiff_large_strip_cut.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 is cut short: the file ends after 35084 of its 39970 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -324,25 +371,87 @@ TEST(PictureImportTest, DamageAfterTheFirstPieceLeavesTheBitmapIncomplete) {
 }
 
 // A strip is decoded whole, unless it holds more than import decodes at
-// once: then it is read a row at a time, to the same pixels.
-TEST(PictureImportTest, AStripLargerThanTheBufferLimitIsReadRowByRow) {
-  const std::string path = picturePath("tiff_large_strip.tif");
-  if (!inThisBuild(path)) {
-    return;
-  }
+// once: then it is decoded from pieces of its stored bytes, to the same
+// pixels, whatever the codec (tiffcp made the LZW and predictor ones).
+TEST(PictureImportTest, AStripLargerThanTheBufferLimitIsDecodedInPieces) {
   constexpr int kWidth = 4096;
   constexpr int kHeight = 2049;  // one strip of just over 8 MiB
   static_assert(std::uint64_t{kWidth} * kHeight > kPictureBufferLimit, "");
-  std::string raster;
-  raster.reserve(std::size_t{kWidth} * kHeight);
+  std::string pattern;
+  std::string blocks;  // runs of 1024, that fill LZW's table
+  pattern.reserve(std::size_t{kWidth} * kHeight);
+  blocks.reserve(std::size_t{kWidth} * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      raster += static_cast<char>((x * 7 + y * 13) & 0xFF);
+      pattern += static_cast<char>((x * 7 + y * 13) & 0xFF);
+      blocks += static_cast<char>(((y >> 8) * 29 + (x >> 10) * 3) & 0xFF);
     }
   }
-  ImportStore store(zebi::kBitmapTypeGray, kWidth, kHeight);
+  const struct {
+    const char* file;
+    const std::string& raster;
+  } cases[] = {
+      {"tiff_large_strip.tif", pattern},
+      {"tiff_large_strip_zip_predictor.tif", pattern},
+      {"tiff_large_strip_lzw.tif", pattern},
+      {"tiff_large_strip_lzw_plain.tif", blocks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      return;
+    }
+    ImportStore store(zebi::kBitmapTypeGray, kWidth, kHeight);
+    EXPECT_EQ(store.import(path), "");
+    EXPECT_TRUE(store.data() == c.raster);  // (no dump of 8 MiB on failure)
+  }
+}
+
+// Damage in a large strip that shows only in its last row or after it:
+// the bitmap is left short of that row, and the message says what broke.
+TEST(PictureImportTest, DamageAtTheEndOfALargeStripIsTold) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"tiff_large_strip_short.tif",
+       "strip 0 ends in its row 2048 (counted from 0): it is cut short or "
+       "damaged"},
+      {"tiff_large_strip_adler_off.tif",
+       "strip 0 fails zlib's check (incorrect data check): it is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      return;
+    }
+    ImportStore store(zebi::kBitmapTypeGray, 4096, 2049);
+    EXPECT_EQ(store.import(path),
+              "cannot import '" + path + "': " + c.reason +
+                  "; bitmap 1 is left incomplete (its file holds 8388608 of "
+                  "its 8392704 bytes): write it again");
+    EXPECT_EQ(store.state(), DataState::kIncomplete);
+  }
+}
+
+// A YCbCr TIFF that declares what a ycc bitmap holds, BT.601 over the full
+// range, imports with its samples as they are.
+TEST(PictureImportTest, AYcbcrTiffOfTheTypesOwnColoursImportsAsItIs) {
+  const std::string path = picturePath("tiff_ycbcr_full.tif");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  std::string raster;
+  for (const char v : rasterOf("pgm_gray.pgm", kGrayRaster)) {
+    raster += v;
+    raster += '\x80';
+    raster += '\x80';
+  }
+  ImportStore store(zebi::kBitmapTypeYcc, 16, 16);
   EXPECT_EQ(store.import(path), "");
-  EXPECT_TRUE(store.data() == raster);  // (no dump of 8 MiB on failure)
+  EXPECT_EQ(store.data(), raster);
 }
 
 // Rows longer than the data path's piece go through in parts of rows. (RGB,

@@ -41,10 +41,10 @@ class LinkReader {
 
 [[noreturn]] void pastTheEnd(std::uint64_t page, std::uint64_t offset,
                              std::uint64_t fileSize) {
-  throw PictureError("page " + std::to_string(page) +
-                     " of the TIFF would start at byte " +
-                     std::to_string(offset) + " of its " +
-                     std::to_string(fileSize) + ": the file is cut short");
+  throw PictureError(
+      "page " + std::to_string(page) + " of the TIFF would start at byte " +
+      std::to_string(offset) + ", past the end of its " +
+      std::to_string(fileSize) + " bytes: the file is cut short");
 }
 
 }  // namespace

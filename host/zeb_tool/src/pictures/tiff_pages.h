@@ -11,8 +11,8 @@
 namespace zeb_tool {
 
 struct TiffPages {
-  bool header = false;      // false: no TIFF header, for libtiff to tell of
-  std::uint64_t count = 0;  // pages walked: all, or up to the one wanted
+  bool header = false;       // false: no TIFF header, for libtiff to tell of
+  std::uint64_t count = 0;   // pages walked: all, or up to the one wanted
   std::uint64_t offset = 0;  // of the last page walked
 };
 

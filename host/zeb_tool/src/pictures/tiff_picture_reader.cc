@@ -253,7 +253,8 @@ class TiffReader : public RowPictureReader {
             file_.get(),
             StripPlace{strip, TIFFGetStrileOffset(tiff_, strip),
                        TIFFGetStrileByteCount(tiff_, strip)},
-            codec_, predictor_, shape_.rowBytes(), samples_);
+            codec_, predictor_, shape_.rowBytes(), samples_,
+            std::min(bandRows_, static_cast<std::uint32_t>(shape_.height) - y));
         streamStrip_ = strip;
       }
       stream_->readRow(row);

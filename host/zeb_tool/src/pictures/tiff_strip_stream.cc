@@ -84,6 +84,13 @@ class DeflateDecoder : public StripDecoder {
     return size - z_.avail_out;
   }
 
+  // zlib checks the strip's data only at its end, past the last row.
+  void finish() override {
+    unsigned char spare[256];
+    while (!ended_ && decode(spare, sizeof spare) > 0) {
+    }
+  }
+
  private:
   TiffStripStream& stream_;
   StripPlace place_;
@@ -242,12 +249,14 @@ class LzwDecoder : public StripDecoder {
 
 TiffStripStream::TiffStripStream(std::FILE* file, const StripPlace& place,
                                  StripCodec codec, bool predictor,
-                                 std::size_t rowBytes, int samples)
+                                 std::size_t rowBytes, int samples,
+                                 std::uint32_t rows)
     : file_(file),
       place_(place),
       predictor_(predictor),
       rowBytes_(rowBytes),
       samples_(static_cast<std::size_t>(samples)),
+      rowsInStrip_(rows),
       piece_(kPieceBytes) {
   switch (codec) {
     case StripCodec::kNone:
@@ -279,10 +288,10 @@ std::size_t TiffStripStream::fill(const unsigned char** data) {
   }
   const std::size_t got = std::fread(piece_.data(), 1, wanted, file_);
   if (got != wanted) {
-    throw PictureError(
-        stripName(place_) + " is cut short: the file ends after " +
-        std::to_string(read_ + got) + " of its " + std::to_string(place_.size) +
-        " bytes");
+    throw PictureError(stripName(place_) +
+                       " is cut short: the file ends after " +
+                       std::to_string(read_ + got) + " of its " +
+                       std::to_string(place_.size) + " bytes");
   }
   read_ += got;
   *data = piece_.data();
@@ -305,7 +314,9 @@ void TiffStripStream::readRow(unsigned char* row) {
       row[i] = static_cast<unsigned char>(row[i] + row[i - samples_]);
     }
   }
-  ++rows_;
+  if (++rows_ == rowsInStrip_) {
+    decoder_->finish();
+  }
 }
 
 }  // namespace zeb_tool

@@ -19,7 +19,7 @@ enum class StripCodec { kNone, kDeflate, kLzw };
 struct StripPlace {
   std::uint32_t strip = 0;  // its number, for the messages
   std::uint64_t offset = 0;
-  std::uint64_t size = 0;   // its stored bytes
+  std::uint64_t size = 0;  // its stored bytes
 };
 
 // The codec's part: stored bytes in, decoded bytes out.
@@ -30,13 +30,18 @@ class StripDecoder {
   // returns how many it gave, 0 at the strip's end. Throws PictureError on
   // damage.
   virtual std::size_t decode(unsigned char* out, std::size_t size) = 0;
+  // After the strip's last row: throws PictureError when what follows it
+  // shows damage (zlib's check of the whole strip).
+  virtual void finish() {}
 };
 
 class TiffStripStream {
  public:
-  // Reads `place` of `file` (shared with libtiff: each read seeks first).
+  // Reads `place` of `file` (shared with libtiff: each read seeks first),
+  // `rows` rows of `rowBytes`.
   TiffStripStream(std::FILE* file, const StripPlace& place, StripCodec codec,
-                  bool predictor, std::size_t rowBytes, int samples);
+                  bool predictor, std::size_t rowBytes, int samples,
+                  std::uint32_t rows);
   ~TiffStripStream();
   TiffStripStream(const TiffStripStream&) = delete;
   TiffStripStream& operator=(const TiffStripStream&) = delete;
@@ -57,6 +62,7 @@ class TiffStripStream {
   std::size_t samples_;
   std::uint64_t read_ = 0;  // of the strip's stored bytes
   std::uint32_t rows_ = 0;  // given so far
+  std::uint32_t rowsInStrip_;
   std::vector<unsigned char> piece_;
   std::unique_ptr<StripDecoder> decoder_;
 };
