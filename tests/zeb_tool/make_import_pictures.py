@@ -32,6 +32,21 @@ def png(width, height, colour, depth, rows, extra=b"", adler_off=False, raw_idat
             chunk(b"IEND", b""))
 
 
+def png_adam7_zeros(width, height):
+    """An interlaced gray PNG, all black: each of Adam7's passes a picture of
+    zeros of its own size."""
+    raw = bytearray()
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        w = (width - x0 + dx - 1) // dx
+        h = (height - y0 + dy - 1) // dy
+        if w and h:
+            raw += bytes(1 + w) * h
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def gray_rows(width, height):
     return [bytes((x * 7 + y * 13) & 0xFF for x in range(width)) for y in range(height)]
 
@@ -152,6 +167,15 @@ def main():
           tiff_page(4096, 2049, zlib.compress(b"".join(gray_rows(4096, 2048)), 9), 8))
     write("tiff_large_strip_adler_off.tif",
           tiff_page(4096, 2049, large[:-1] + bytes([large[-1] ^ 0x01]), 8))
+    # An RGB picture of 24x20 in tiles of 16x16 (the last of each row and
+    # each column partial), and in planes of strips of 8 rows (the last strip
+    # of each plane partial).
+    with tempfile.TemporaryDirectory() as tmp:
+        odd = os.path.join(tmp, "odd.tif")
+        with open(odd, "wb") as f:
+            f.write(tiff_page(24, 20, b"".join(rgb_rows(24, 20)), 1, 2, 3))
+        run("tiffcp", "-t", "-w", "16", "-l", "16", odd, os.path.join(OUT, "tiff_tiles_partial.tif"))
+        run("tiffcp", "-p", "separate", "-r", "8", odd, os.path.join(OUT, "tiff_planes_partial.tif"))
     # Pages: none named by the header (so a TIFF whose writer was stopped
     # looks: its header is written first, its page last), one past the end,
     # pages in a loop.
@@ -204,6 +228,34 @@ def main():
     write("png_palette_transparent.png",
           png(16, 16, 3, 8, g, chunk(b"PLTE", gray_palette) + chunk(b"tRNS", b"\xff" * 41 + b"\0")))
     write("png_key_transparent.png", png(16, 16, 0, 8, g, chunk(b"tRNS", struct.pack(">H", g[2][5]))))
+    # The edges of the same rules: an index equal to the palette's size, one
+    # entry's blue apart from its gray, an alpha of 128, a key of 255.
+    at_size = [bytes(100 if (x, y) == (7, 3) else v % 100 for x, v in enumerate(row))
+               for y, row in enumerate(g)]
+    write("png_palette_index_at_size.png",
+          png(16, 16, 3, 8, at_size, chunk(b"PLTE", gray_palette[:3 * 100])))
+    blue_apart = bytearray(gray_palette)
+    blue_apart[3 * 37 + 2] = 38
+    write("png_palette_blue_apart.png", png(16, 16, 3, 8, g, chunk(b"PLTE", bytes(blue_apart))))
+    write("png_palette_alpha_128.png",
+          png(16, 16, 3, 8, g, chunk(b"PLTE", gray_palette) + chunk(b"tRNS", b"\xff" * 41 + b"\x80")))
+    white = [bytes(255 if (x, y) == (9, 4) else min(v, 254) for x, v in enumerate(row))
+             for y, row in enumerate(g)]
+    write("png_key_255.png", png(16, 16, 0, 8, white, chunk(b"tRNS", struct.pack(">H", 255))))
+    # A chunk libpng must refuse, after the image data as before it; a
+    # header libpng warns of before it refuses it; an end with data.
+    critical = chunk(b"ZZZZ", b"abc")
+    plain = png(16, 16, 0, 8, g)
+    idat_end = plain.index(b"IEND") - 4
+    write("png_critical_after_idat.png", plain[:idat_end] + critical + plain[idat_end:])
+    write("png_critical_before_idat.png", png(16, 16, 0, 8, g, critical))
+    zero_wide = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 0, 16, 8, 0, 0, 0, 0))
+    write("png_zero_width.png", zero_wide + plain[len(zero_wide):])
+    write("png_iend_with_data.png", plain[:idat_end] + chunk(b"IEND", b"x"))
+    # Interlaced pictures are read whole: 4096x2040 fits the 8 MiB with
+    # libpng's row pointers, 4096x2049 does not.
+    for height in (2040, 2049):
+        write("png_interlaced_4096x%d.png" % height, png_adam7_zeros(4096, height))
     alpha = [bytes(v for x in range(16) for v in (row[x], 255 if (x, y) != (3, 9) else 254))
              for y, row in enumerate(g)]
     write("png_alpha_not_opaque.png", png(16, 16, 4, 8, alpha))
@@ -229,6 +281,9 @@ def main():
         with open(negative, "wb") as f:
             f.write(b"P5\n16 16\n255\n" + bytes(255 - v for row in g for v in row))
         run(CONVERT, gray, negative, o("im_two_pages.tif"))
+        # The same pages big-endian, and in a BigTIFF: their links differ.
+        run("tiffcp", "-B", o("im_two_pages.tif"), o("tiff_two_pages_big_endian.tif"))
+        run("tiffcp", "-8", o("im_two_pages.tif"), o("tiff_two_pages_bigtiff.tif"))
         # A strip of noise, cut to a fifth: libjpeg warns and makes up the rest.
         noise = os.path.join(tmp, "noise.pgm")
         with open(noise, "wb") as f:

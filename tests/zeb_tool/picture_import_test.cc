@@ -229,6 +229,32 @@ TEST(PictureImportTest,
       {"png_palette_short.png", zebi::kBitmapTypeGray, 16, 16, 0,
        "pixel 15,0 (counted from 0,0 at the top left) is colour 105 of a "
        "palette of 100"},
+      {"png_palette_index_at_size.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 7,3 (counted from 0,0 at the top left) is colour 100 of a "
+       "palette of 100"},
+      {"png_palette_alpha_128.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 4,1 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with transparency only when every pixel is opaque"},
+      {"png_key_255.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 9,4 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with transparency only when every pixel is opaque"},
+      // What libpng refuses: a critical chunk it does not know, wherever it
+      // is; a header it warns of first (the warning's words are the
+      // reason); an end chunk with data.
+      {"png_critical_before_idat.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "ZZZZ: unhandled critical chunk"},
+      {"png_critical_after_idat.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "ZZZZ: unhandled critical chunk"},
+      {"png_zero_width.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Image width is zero in IHDR"},
+      {"png_iend_with_data.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "IEND: invalid"},
+      // An interlaced picture is read whole: with libpng's row pointers,
+      // just over the limit (4096x2040 fits it, below).
+      {"png_interlaced_4096x2049.png", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "an interlaced PNG is read whole, and its 4096x2049 pixels take "
+       "8409096 bytes at once, more than the 8 MiB that zeb reads a picture "
+       "in; give one that is not interlaced"},
       // Pages.
       {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "a TIFF of 2 pages; name the one to import with --page N (1 to 2)"},
@@ -342,15 +368,23 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   if (!inThisBuild(path)) {
     return;
   }
-  // The second page is the first one's negative.
+  // The second page is the first one's negative; the same pages
+  // big-endian and in a BigTIFF, whose links are read otherwise.
   std::string negative = rasterOf("pgm_gray.pgm", kGrayRaster);
   for (char& sample : negative) {
     sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
   }
-  EXPECT_EQ(store.import(path, 2), "");
-  EXPECT_EQ(store.data(), negative);
-  EXPECT_EQ(store.import(path, 1), "");
-  EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+  for (const char* file : {"im_two_pages.tif", "tiff_two_pages_big_endian.tif",
+                           "tiff_two_pages_bigtiff.tif"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(store.import(picturePath(file), 2), "");
+    EXPECT_EQ(store.data(), negative);
+    EXPECT_EQ(store.import(picturePath(file), 1), "");
+    EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+    EXPECT_EQ(store.import(picturePath(file), 3),
+              "cannot import '" + picturePath(file) +
+                  "': a TIFF of 2 pages has no page 3");
+  }
 }
 
 // Damage that shows only after the first piece went in: the bitmap is left
@@ -434,6 +468,64 @@ TEST(PictureImportTest, DamageAtTheEndOfALargeStripIsTold) {
                   "its 8392704 bytes): write it again");
     EXPECT_EQ(store.state(), DataState::kIncomplete);
   }
+}
+
+// The edges of shapes: an interlaced PNG just within the limit, tiles whose
+// last one in a row and in a column is partial, planes whose last strip
+// is.
+TEST(PictureImportTest, PicturesAtTheEdgesOfTheirLayoutsImportWhole) {
+  std::string rgb;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      rgb += static_cast<char>((x * 16) & 0xFF);
+      rgb += static_cast<char>((y * 16) & 0xFF);
+      rgb += static_cast<char>(200);
+    }
+  }
+  const struct {
+    const char* file;
+    zebi::BitmapType type;
+    int width;
+    int height;
+    std::string raster;
+  } cases[] = {
+      {"png_interlaced_4096x2040.png", zebi::kBitmapTypeGray, 4096, 2040,
+       std::string(std::size_t{4096} * 2040, '\0')},
+      {"tiff_tiles_partial.tif", zebi::kBitmapTypeRgb, 24, 20, rgb},
+      {"tiff_planes_partial.tif", zebi::kBitmapTypeRgb, 24, 20, rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      continue;
+    }
+    ImportStore store(c.type, c.width, c.height);
+    EXPECT_EQ(store.import(path), "");
+    EXPECT_TRUE(store.data() == c.raster);  // (no dump of 8 MiB on failure)
+  }
+}
+
+// A palette of grays but one, whose blue is one apart, holds a colour
+// picture: refused by a gray bitmap, taken by an RGB one as it is.
+TEST(PictureImportTest, APaletteWithOneColourIsAColourPicture) {
+  const std::string path = picturePath("png_palette_blue_apart.png");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  ImportStore gray(zebi::kBitmapTypeGray, 16, 16);
+  EXPECT_EQ(gray.import(path),
+            "bitmap 1 is 3 gray and takes a gray PNG "
+            "picture; '" +
+                path + "' is an RGB PNG");
+  std::string raster;
+  for (const char index : rasterOf("pgm_gray.pgm", kGrayRaster)) {
+    raster += std::string(2, index);
+    raster += index == 37 ? static_cast<char>(38) : index;
+  }
+  ImportStore rgb(zebi::kBitmapTypeRgb, 16, 16);
+  EXPECT_EQ(rgb.import(path), "");
+  EXPECT_EQ(rgb.data(), raster);
 }
 
 // A YCbCr TIFF that declares what a ycc bitmap holds, BT.601 over the full

@@ -303,7 +303,9 @@ class PngReader : public RowPictureReader {
   const PictureShape& shape() const override { return shape_; }
 
   void finish() override {
-    guarded([&] { png_read_end(png_, nullptr); });
+    // With no info struct libpng would skip the chunks after the image
+    // data unread, an unknown critical one among them.
+    guarded([&] { png_read_end(png_, info_); });
     check_.require();
     file_.close();
   }

@@ -65,6 +65,8 @@ TiffPages walkTiffPages(std::FILE* file, std::uint64_t fileSize,
     return pages;
   }
   pages.header = true;
+  pages.little = header[0] == 'I';
+  pages.big = big;
   // Classic TIFF counts in 2 and links in 4 bytes, a page's entry 12; BigTIFF
   // in 8, 8 and 20.
   const std::size_t countBytes = big ? 8 : 2;

@@ -12,6 +12,8 @@ namespace zeb_tool {
 
 struct TiffPages {
   bool header = false;       // false: no TIFF header, for libtiff to tell of
+  bool little = true;        // its byte order
+  bool big = false;          // BigTIFF
   std::uint64_t count = 0;   // pages walked: all, or up to the one wanted
   std::uint64_t offset = 0;  // of the last page walked
 };

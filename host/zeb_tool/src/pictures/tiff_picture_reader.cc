@@ -28,11 +28,34 @@ namespace zeb_tool {
 
 namespace {
 
-std::FILE* fileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
+// The file as libtiff sees it: its header may name another first page, the
+// one to import, so that libtiff reads that page without walking those
+// before it (which costs memory for each, see tiff_pages.h).
+struct TiffSource {
+  std::FILE* file = nullptr;
+  unsigned char link[8] = {};
+  std::size_t linkAt = 0;
+  std::size_t linkBytes = 0;  // 0: the header as it is
+};
+
+std::FILE* fileOf(thandle_t handle) {
+  return static_cast<TiffSource*>(handle)->file;
+}
 
 tmsize_t readProc(thandle_t handle, void* data, tmsize_t size) {
-  return static_cast<tmsize_t>(
-      std::fread(data, 1, static_cast<std::size_t>(size), fileOf(handle)));
+  const auto* const source = static_cast<TiffSource*>(handle);
+  const std::int64_t at = tellStream(source->file);
+  const std::size_t got =
+      std::fread(data, 1, static_cast<std::size_t>(size), source->file);
+  const std::int64_t linkEnd =
+      static_cast<std::int64_t>(source->linkAt + source->linkBytes);
+  for (std::int64_t i = std::max<std::int64_t>(
+           at, static_cast<std::int64_t>(source->linkAt));
+       at >= 0 && i < linkEnd && i < at + static_cast<std::int64_t>(got); ++i) {
+    static_cast<unsigned char*>(data)[i - at] =
+        source->link[i - static_cast<std::int64_t>(source->linkAt)];
+  }
+  return static_cast<tmsize_t>(got);
 }
 tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
@@ -153,15 +176,21 @@ class TiffReader : public RowPictureReader {
       requirePage(pages, page);
     }
     seekStream(file, 0, SEEK_SET);  // libtiff reads the header from here
-    handle_.tiff = TIFFClientOpenExt(path.c_str(), "rm", file, readProc,
+    source_.file = file;
+    if (pages.header && page > 1) {
+      source_.linkAt = pages.big ? 8 : 4;
+      source_.linkBytes = pages.big ? 8 : 4;
+      for (std::size_t i = 0; i < source_.linkBytes; ++i) {
+        const std::size_t shift =
+            8 * (pages.little ? i : source_.linkBytes - 1 - i);
+        source_.link[i] = static_cast<unsigned char>(pages.offset >> shift);
+      }
+    }
+    handle_.tiff = TIFFClientOpenExt(path.c_str(), "rm", &source_, readProc,
                                      writeProc, seekProc, closeProc, sizeProc,
                                      mapProc, unmapProc, options_.get());
     tiff_ = handle_.tiff;
     if (tiff_ == nullptr) {
-      fail();
-    }
-    if (pages.header && page > 1 &&
-        TIFFSetSubDirectory(tiff_, pages.offset) != 1) {
       fail();
     }
     check();
@@ -574,6 +603,7 @@ class TiffReader : public RowPictureReader {
 
   // Destroyed in reverse: libtiff lets go of the file before it closes.
   PictureFile file_;
+  TiffSource source_;
   TiffMessages messages_;
   TiffOptions options_;
   TiffHandle handle_;
