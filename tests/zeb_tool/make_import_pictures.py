@@ -165,8 +165,29 @@ def main():
                                                      len(large) + 5000))
     write("tiff_large_strip_short.tif",
           tiff_page(4096, 2049, zlib.compress(b"".join(gray_rows(4096, 2048)), 9), 8))
+    # The check's last bytes past the piece of 64 KiB that holds the last
+    # row's data: seen only when the strip is read to its end.
+    def strip_of(n):
+        """A zlib stream of n noise bytes in a stored block, then deflated
+        zeros to the strip's end, and the check."""
+        noise = bytes(((i * 7919 >> 3) ^ (i * i >> 5)) & 0xFF for i in range(n))
+        zeros = bytes(4096 * 2049 - n)
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        rest = packer.compress(zeros) + packer.flush()
+        return (b"\x78\xda" + b"\x00" + struct.pack("<HH", n, n ^ 0xFFFF) + noise + rest +
+                struct.pack(">I", zlib.adler32(noise + zeros)))
+    n = 65000
+    for _ in range(8):
+        checked = strip_of(n)
+        if len(checked) == 65536 + 2:
+            break
+        n += 65536 + 2 - len(checked)
+    else:
+        raise SystemExit("no strip of 65538 bytes")
+    assert zlib.decompress(checked) == bytes(((i * 7919 >> 3) ^ (i * i >> 5)) & 0xFF
+                                             for i in range(n)) + bytes(4096 * 2049 - n)
     write("tiff_large_strip_adler_off.tif",
-          tiff_page(4096, 2049, large[:-1] + bytes([large[-1] ^ 0x01]), 8))
+          tiff_page(4096, 2049, checked[:-1] + bytes([checked[-1] ^ 0x01]), 8))
     # An RGB picture of 24x20 in tiles of 16x16 (the last of each row and
     # each column partial), and in planes of strips of 8 rows (the last strip
     # of each plane partial).
