@@ -273,6 +273,11 @@ def main():
     zero_wide = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 0, 16, 8, 0, 0, 0, 0))
     write("png_zero_width.png", zero_wide + plain[len(zero_wide):])
     write("png_iend_with_data.png", plain[:idat_end] + chunk(b"IEND", b"x"))
+    # Image data whose zlib stream never ends: every row there, flushed, and
+    # no end of the stream after them.
+    unended = zlib.compressobj(9)
+    write("png_image_data_never_ends.png", png(16, 16, 0, 8, None, raw_idat=(
+        unended.compress(b"".join(b"\0" + row for row in g)) + unended.flush(zlib.Z_SYNC_FLUSH))))
     # Interlaced pictures are read whole: 4096x2040 fits the 8 MiB with
     # libpng's row pointers, 4096x2049 does not.
     for height in (2040, 2049):

@@ -249,6 +249,8 @@ TEST(PictureImportTest,
        "Image width is zero in IHDR"},
       {"png_iend_with_data.png", zebi::kBitmapTypeGray, 16, 16, 0,
        "IEND: invalid"},
+      {"png_image_data_never_ends.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Not enough image data"},
       // An interlaced picture is read whole: with libpng's row pointers,
       // just over the limit (4096x2040 fits it, below).
       {"png_interlaced_4096x2049.png", zebi::kBitmapTypeGray, 4096, 2049, 0,
