@@ -47,6 +47,31 @@ def png_adam7_zeros(width, height):
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def lzw_codes(codes):
+    """TIFF's LZW bit stream of `codes`, high bit first, each code's width
+    growing as a decoder's table does (one entry a code after the first
+    after a clear, one code early)."""
+    bits, count, width, free, out = 0, 0, 9, 258, bytearray()
+    first = True
+    for code in codes:
+        bits, count = (bits << width) | code, count + width
+        while count >= 8:
+            count -= 8
+            out.append((bits >> count) & 0xFF)
+        if code == 256:
+            width, free, first = 9, 258, True
+            continue
+        if first:
+            first = False
+            continue
+        free += 1
+        if free >= (1 << width) - 1 and width < 12:
+            width += 1
+    if count:
+        out.append((bits << (8 - count)) & 0xFF)
+    return bytes(out)
+
+
 def gray_rows(width, height):
     return [bytes((x * 7 + y * 13) & 0xFF for x in range(width)) for y in range(height)]
 
@@ -197,6 +222,23 @@ def main():
             f.write(tiff_page(24, 20, b"".join(rgb_rows(24, 20)), 1, 2, 3))
         run("tiffcp", "-t", "-w", "16", "-l", "16", odd, os.path.join(OUT, "tiff_tiles_partial.tif"))
         run("tiffcp", "-p", "separate", "-r", "8", odd, os.path.join(OUT, "tiff_planes_partial.tif"))
+    # LZW strips of more than 8 MiB damaged: a first code that is no byte,
+    # a code beyond the table, a table filled without a clear, and TIFF 5's
+    # code order.
+    write("tiff_lzw_first_code.tif", tiff_page(4096, 2049, lzw_codes([256, 300]), 5))
+    write("tiff_lzw_beyond_table.tif", tiff_page(4096, 2049, lzw_codes([256, 65, 400]), 5))
+    write("tiff_lzw_overfilled.tif",
+          tiff_page(4096, 2049, lzw_codes([256, 65] + list(range(258, 4097))), 5))
+    write("tiff_lzw_tiff5.tif", tiff_page(4096, 2049, b"\x00\x01" + bytes(64), 5))
+    # Large strips the tool does not decode itself, or not so: PackBits
+    # whose stored bytes declare more than 8 MiB, bits reversed, a
+    # floating-point predictor.
+    write("tiff_packbits_huge_strip.tif",
+          strip_count_to(tiff_gray(4096, 2049, 32773, bytes(64)), 9 << 20))
+    write("tiff_large_strip_fill_order.tif", tiff_page(4096, 2049, large, 8, extra=[(266, 3, [2])]))
+    write("tiff_large_strip_predictor_3.tif", tiff_page(4096, 2049, large, 8, extra=[(317, 3, [3])]))
+    # A page whose entries run past the file's end.
+    write("tiff_page_cut.tif", b"II*\0" + struct.pack("<IH", 8, 100) + bytes(40))
     # Pages: none named by the header (so a TIFF whose writer was stopped
     # looks: its header is written first, its page last), one past the end,
     # pages in a loop.

@@ -300,6 +300,26 @@ TEST(PictureImportTest,
       // and the file ends first.
       {"tiff_large_strip_cut.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
        "strip 0 is cut short: the file ends after 35084 of its 39970 bytes"},
+      {"tiff_lzw_first_code.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 starts with LZW code 300, not a byte: it is damaged"},
+      {"tiff_lzw_beyond_table.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 holds LZW code 400, beyond its table of 258: it is damaged"},
+      {"tiff_lzw_tiff5.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 is in the LZW code order of TIFF 5, which zeb reads only in "
+       "strips of at most 8 MiB"},
+      // Large strips refused before a byte is decoded.
+      {"tiff_packbits_huge_strip.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "the stored bytes of its strip 0 take 9437184 bytes at once, more than "
+       "the 8 MiB that zeb reads a picture in; give one in shorter strips, or "
+       "compressed with deflate or LZW"},
+      {"tiff_large_strip_fill_order.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "a TIFF of large strips whose bytes are stored bit-reversed (FillOrder "
+       "2); give one in shorter strips"},
+      {"tiff_large_strip_predictor_3.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "a TIFF of predictor 3; only none (1) and horizontal (2) are read"},
+      {"tiff_page_cut.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "page 1 of the TIFF (at byte 8) is cut short by the file's end, at "
+       "byte 50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -450,12 +470,18 @@ TEST(PictureImportTest, DamageAtTheEndOfALargeStripIsTold) {
   const struct {
     const char* file;
     const char* reason;
+    const char* held;  // of the bitmap's file
   } cases[] = {
       {"tiff_large_strip_short.tif",
        "strip 0 ends in its row 2048 (counted from 0): it is cut short or "
-       "damaged"},
+       "damaged",
+       "8388608"},
       {"tiff_large_strip_adler_off.tif",
-       "strip 0 fails zlib's check (incorrect data check): it is damaged"},
+       "strip 0 fails zlib's check (incorrect data check): it is damaged",
+       "8388608"},
+      {"tiff_lzw_overfilled.tif",
+       "strip 0 overfills its LZW table without clearing it: it is damaged",
+       "7340032"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -466,8 +492,8 @@ TEST(PictureImportTest, DamageAtTheEndOfALargeStripIsTold) {
     ImportStore store(zebi::kBitmapTypeGray, 4096, 2049);
     EXPECT_EQ(store.import(path),
               "cannot import '" + path + "': " + c.reason +
-                  "; bitmap 1 is left incomplete (its file holds 8388608 of "
-                  "its 8392704 bytes): write it again");
+                  "; bitmap 1 is left incomplete (its file holds " + c.held +
+                  " of its 8392704 bytes): write it again");
     EXPECT_EQ(store.state(), DataState::kIncomplete);
   }
 }

@@ -355,8 +355,7 @@ class TiffReader : public RowPictureReader {
     for (std::uint32_t i = 0; i < count; ++i) {
       requireBufferLimit(
           TIFFGetStrileByteCount(tiff_, i),
-          "the stored bytes of its " + what + " " + std::to_string(i) + ",",
-          advice);
+          "the stored bytes of its " + what + " " + std::to_string(i), advice);
     }
   }
 
