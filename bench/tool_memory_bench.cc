@@ -3,14 +3,18 @@
 // gray bitmap of 1 GiB by default; write, read and import of a bitmap of
 // one row of 2147483647 pixels (the longest a stream takes); and the import
 // of small PNGs that declare a chunk of 2^31-1 bytes or a row of 2147483647
-// pixels, which are refused; and `zeb sheet` of them all, which reads each
-// bitmap whole for its picture. Each run is a zeb process of its own;
-// its peak resident set comes from the kernel (wait4's ru_maxrss), so it
-// counts everything the process touched: code, libraries, buffers. The
-// data path moves a fixed-size buffer at a time, so the figure must not
-// grow with the bitmap; the goal is 64 MiB.
+// pixels, which are refused; the import of a gray TIFF stored as one
+// strip (8192x24576 by default, smooth with noise), deflated and in LZW
+// (by libtiff's tiffcp), and of one page of a TIFF of 1000001 pages, and
+// of that TIFF without --page (refused, its pages counted); and `zeb sheet`
+// of those bitmaps, which reads each bitmap whole for its picture. Each
+// run is a zeb process of its own; its peak resident set comes from the
+// kernel (wait4's ru_maxrss), so it counts everything the process touched:
+// code, libraries, buffers. The data path moves a fixed-size buffer at a
+// time, so the figure must not grow with the bitmap; the goal is 64 MiB.
 //
 //   zeb_bench_tool_memory [--zeb_side=32768] [--zeb_row=2147483647]
+//                         [--zeb_strip=8192x24576] [--zeb_pages=1000001]
 //                         [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -44,6 +48,10 @@ struct Setting {
   fs::path work;
   std::int64_t side = 0;
   std::int64_t row = 0;  // the width of the bitmap of one row
+  std::int64_t stripWidth = 0;
+  std::int64_t stripHeight = 0;
+  std::int64_t pages = 0;
+  bool tiffcp = false;  // the strip TIFFs were made
 };
 
 Setting& setting() {
@@ -141,15 +149,111 @@ void makeSparse(const fs::path& path, const std::string& header,
   fs::resize_file(path, header.size() + static_cast<std::uintmax_t>(bytes));
 }
 
+void put16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+void put32(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 4; ++i)
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A little-endian gray TIFF page of one uncompressed strip at `pixels`,
+// linked to `next`: its directory.
+std::string grayPage(std::int64_t width, std::int64_t height,
+                     std::uint64_t pixels, std::uint64_t next) {
+  const struct {
+    unsigned tag;
+    std::uint64_t value;
+  } entries[] = {{256, static_cast<std::uint64_t>(width)},
+                 {257, static_cast<std::uint64_t>(height)},
+                 {258, 8},
+                 {259, 1},
+                 {262, 1},
+                 {273, pixels},
+                 {277, 1},
+                 {278, static_cast<std::uint64_t>(height)},
+                 {279, static_cast<std::uint64_t>(width * height)}};
+  std::string out;
+  put16(out, sizeof entries / sizeof entries[0]);
+  for (const auto& entry : entries) {
+    put16(out, entry.tag);
+    put16(out, 4);  // LONG
+    put32(out, 1);
+    put32(out, entry.value);
+  }
+  put32(out, next);
+  return out;
+}
+
+// The gray picture of one uncompressed strip, smooth with noise, that
+// tiffcp then compresses as one strip.
+void makeStripTiff(const fs::path& path, std::int64_t width,
+                   std::int64_t height) {
+  std::ofstream file(path, std::ios::binary);
+  std::string header = "II*";
+  header += '\0';
+  const std::uint64_t pixels = 8;
+  put32(header, pixels + static_cast<std::uint64_t>(width * height));
+  file << header;
+  std::minstd_rand noise(7);
+  std::string row(static_cast<std::size_t>(width), '\0');
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      row[static_cast<std::size_t>(x)] =
+          static_cast<char>(((x + y) >> 6) + (noise() & 15));
+    }
+    file << row;
+  }
+  file << grayPage(width, height, pixels, 0);
+}
+
+// `count` pages of one pixel each, linked one after the other.
+void makePagesTiff(const fs::path& path, std::int64_t count) {
+  std::ofstream file(path, std::ios::binary);
+  std::string header = "II*";
+  header += '\0';
+  put32(header, 8);
+  file << header;
+  const std::uint64_t pageBytes = grayPage(1, 1, 0, 0).size() + 2;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = 8 + static_cast<std::uint64_t>(i) * pageBytes;
+    const std::uint64_t next = i + 1 == count ? 0 : at + pageBytes;
+    file << grayPage(1, 1, at + pageBytes - 2, next) << '\x80' << '\0';
+  }
+}
+
+// tiffcp's copy of `from` as one strip compressed by `codec`; false
+// without tiffcp (libtiff-tools).
+bool tiffcp(const fs::path& from, const fs::path& to, const char* codec,
+            std::int64_t rows) {
+  std::vector<std::string> all{
+      "tiffcp",      "-c",       codec, "-r", std::to_string(rows),
+      from.string(), to.string()};
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  return posix_spawnp(&pid, "tiffcp", nullptr, nullptr, argv.data(), environ) ==
+             0 &&
+         waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // The store with two bitmaps of the size asked for, already whole, one of
 // one long row and one of 16x16 for the small PNGs, and the inputs: raw
 // data and PGMs, all sparse (holes read as zeros).
-bool prepare(const std::string& zeb, std::int64_t side, std::int64_t row) {
+bool prepare(const std::string& zeb, std::int64_t side, std::int64_t row,
+             const std::string& strip, std::int64_t pages) {
   std::random_device device;
   Setting& value = setting();
   value.zeb = zeb;
   value.side = side;
   value.row = row;
+  value.stripWidth = std::stoll(strip);
+  value.stripHeight = std::stoll(strip.substr(strip.find('x') + 1));
+  value.pages = pages;
   value.work = fs::temp_directory_path() /
                ("zeb_bench_tool_memory_" + std::to_string(device()));
   fs::create_directories(value.work);
@@ -168,7 +272,18 @@ bool prepare(const std::string& zeb, std::int64_t side, std::int64_t row) {
   makeSparse(value.work / "row.pgm",
              "P5\n" + std::to_string(value.row) + " 1\n255\n", value.row);
   const std::string size = sideText() + "x" + sideText();
-  return runZeb({"new", "3", "gray", std::to_string(value.row) + "x1"}, "")
+  makeStripTiff(value.work / "strip.tif", value.stripWidth, value.stripHeight);
+  value.tiffcp = tiffcp(value.work / "strip.tif", value.work / "zip.tif",
+                        "zip:2", value.stripHeight) &&
+                 tiffcp(value.work / "strip.tif", value.work / "lzw.tif", "lzw",
+                        value.stripHeight);
+  fs::remove(value.work / "strip.tif");
+  makePagesTiff(value.work / "pages.tif", value.pages);
+  const std::string stripSize = std::to_string(value.stripWidth) + "x" +
+                                std::to_string(value.stripHeight);
+  return runZeb({"new", "5", "gray", stripSize}, "").status == 0 &&
+         runZeb({"new", "6", "gray", "1x1"}, "").status == 0 &&
+         runZeb({"new", "3", "gray", std::to_string(value.row) + "x1"}, "")
                  .status == 0 &&
          runZeb({"new", "4", "gray", "16x16"}, "").status == 0 &&
          runZeb({"write", "3"}, (value.work / "row.bin").string()).status ==
@@ -191,7 +306,9 @@ int main(int argc, char** argv) {
   const std::string zeb = self.substr(0, self.find_last_of('/')) + "/zeb";
   const std::int64_t side = std::stoll(program.flag("side", "32768"));
   const std::int64_t row = std::stoll(program.flag("row", "2147483647"));
-  if (!zeb_bench::prepare(zeb, side, row)) {
+  const std::string strip = program.flag("strip", "8192x24576");
+  const std::int64_t pages = std::stoll(program.flag("pages", "1000001"));
+  if (!zeb_bench::prepare(zeb, side, row, strip, pages)) {
     std::fprintf(stderr, "cannot prepare the store with %s\n", zeb.c_str());
     return 1;
   }
@@ -200,6 +317,10 @@ int main(int argc, char** argv) {
   const double squareMiB =
       static_cast<double>(side) * static_cast<double>(side) / (1 << 20);
   const double rowMiB = static_cast<double>(row) / (1 << 20);
+  const double stripMiB = static_cast<double>(setting().stripWidth) *
+                          static_cast<double>(setting().stripHeight) /
+                          (1 << 20);
+  const std::string lastPage = std::to_string(pages);
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -251,8 +372,43 @@ int main(int argc, char** argv) {
        "",
        1,
        0},
+      // One strip of the whole picture, compressed: decoded in pieces.
+      {"import_tiff_one_deflate_strip",
+       {"import", "5", work + "/zip.tif"},
+       "",
+       "",
+       0,
+       stripMiB},
+      {"import_tiff_one_lzw_strip",
+       {"import", "5", work + "/lzw.tif"},
+       "",
+       "",
+       0,
+       stripMiB},
+      // The last of many pages, and the pages counted when none is named.
+      {"import_tiff_last_page",
+       {"import", "6", "--page", lastPage, work + "/pages.tif"},
+       "",
+       "",
+       0,
+       0},
+      {"import_tiff_pages_counted",
+       {"import", "6", work + "/pages.tif"},
+       "",
+       "",
+       1,
+       0},
   };
   for (const auto& each : cases) {
+    const std::string& last = each.arguments.back();
+    if (!setting().tiffcp &&
+        (last == work + "/zip.tif" || last == work + "/lzw.tif")) {
+      std::fprintf(stderr,
+                   "%s: left out, as tiffcp (libtiff-tools) is not "
+                   "here\n",
+                   each.name);
+      continue;
+    }
     benchmark::RegisterBenchmark(
         (std::string("ToolMemory/") + each.name + "/zeb").c_str(),
         zeb_bench::toolMemory, each.arguments, each.input, each.output,

@@ -12,10 +12,13 @@
 #include <functional>
 #include <string>
 
+#include "support/child_watchdog.h"
+
 namespace zeb_test {
 
 // What `work` returned in a forked child, or why the child ended
-// otherwise.
+// otherwise; a child that hangs (on a lock left held across fork(), say) is
+// killed within seconds and said to.
 inline std::string inForkedChild(const std::function<std::string()>& work) {
   int channel[2];
   if (::pipe(channel) != 0) {
@@ -32,12 +35,24 @@ inline std::string inForkedChild(const std::function<std::string()>& work) {
   std::string said;
   char piece[256];
   ssize_t got;
-  while ((got = ::read(channel[0], piece, sizeof piece)) > 0) {
+  for (;;) {
+    if (!readableWithin(channel[0])) {
+      ::close(channel[0]);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      return "the child hung: no answer within " +
+             std::to_string(kChildSeconds) + " s";
+    }
+    got = ::read(channel[0], piece, sizeof piece);
+    if (got <= 0) break;
     said.append(piece, static_cast<std::size_t>(got));
   }
   ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = waitChildWithin(child);
+  if (status == -1) {
+    return "the child hung: it did not end within " +
+           std::to_string(kChildSeconds) + " s";
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return "the child ended with status " + std::to_string(status);
   }

@@ -11,6 +11,7 @@
 #include "win32_file_test_util.h"
 
 #if !defined(_WIN32)
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+
+#include "support/child_watchdog.h"
 #endif
 
 namespace win32_file_test {
@@ -160,6 +163,13 @@ TEST(Win32FileForkTest, AForkedChildHoldsNoLockOfItsParent) {
                   : 1);
   }
   char closed = 0;
+  if (!zeb_test::readableWithin(fromChild[0])) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    FAIL() << "the forked child did not answer within "
+           << zeb_test::kChildSeconds
+           << " s: it hangs, on a lock of the parent's left held in it?";
+  }
   ASSERT_EQ(::read(fromChild[0], &closed, 1), 1);
   EXPECT_EQ(closed, 'r');
   // The child runs on, and the parent's lock holds.
@@ -170,21 +180,24 @@ TEST(Win32FileForkTest, AForkedChildHoldsNoLockOfItsParent) {
   EXPECT_EQ(tryOpen(Opener::kChildProcess, file, kWrite), ERROR_SUCCESS);
 
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    ASSERT_EQ(errno, EINTR);
-  }
+  const int status = zeb_test::waitChildWithin(child);
+  ASSERT_NE(status, -1) << "the forked child did not end within "
+                        << zeb_test::kChildSeconds << " s";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (const int end : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
     ::close(end);
   }
 }
 
-// Waits for `child` and tells whether it exited with status 0.
+// Waits for `child` and tells whether it exited with status 0; a child that
+// hangs is killed and fails the test within seconds.
 bool exitedCleanly(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  const int status = zeb_test::waitChildWithin(child);
+  if (status == -1) {
+    ADD_FAILURE() << "the forked child did not end within "
+                  << zeb_test::kChildSeconds
+                  << " s: it hangs, on a lock of the parent's left held in it?";
+    return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

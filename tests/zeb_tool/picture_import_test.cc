@@ -146,6 +146,8 @@ TEST(PictureImportTest, PicturesOfUsersToolsImportWithoutLoss) {
       {"vips_tiled_gray.tif", false, 0},
       {"im_planar.tif", true, 0},
       {"im_two_pages.tif", false, 1},
+      // A tag libtiff does not know says nothing of the raster.
+      {"tiff_unknown_tag.tif", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -170,6 +172,13 @@ constexpr char kJpegCutReason[] = "JPEG compression support is not configured";
 #else
 constexpr char kJpegCutReason[] = "Premature end of JPEG file";
 #endif
+
+constexpr char kNoPage[] =
+    "the TIFF holds no page: its header names none, as a TIFF whose writer "
+    "stopped before its end does";
+constexpr char kLoop[] =
+    "the pages of the TIFF run in a loop: the link after page 1 leads back "
+    "to an earlier one";
 
 // Each refused before the bitmap is touched: its file stays unwritten.
 TEST(PictureImportTest,
@@ -220,11 +229,97 @@ TEST(PictureImportTest,
       {"png_palette_short.png", zebi::kBitmapTypeGray, 16, 16, 0,
        "pixel 15,0 (counted from 0,0 at the top left) is colour 105 of a "
        "palette of 100"},
+      {"png_palette_index_at_size.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 7,3 (counted from 0,0 at the top left) is colour 100 of a "
+       "palette of 100"},
+      {"png_palette_alpha_128.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 4,1 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with transparency only when every pixel is opaque"},
+      {"png_key_255.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "pixel 9,4 (counted from 0,0 at the top left) is not opaque; import "
+       "takes a PNG with transparency only when every pixel is opaque"},
+      // What libpng refuses: a critical chunk it does not know, wherever it
+      // is; a header it warns of first (the warning's words are the
+      // reason); an end chunk with data.
+      {"png_critical_before_idat.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "ZZZZ: unhandled critical chunk"},
+      {"png_critical_after_idat.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "ZZZZ: unhandled critical chunk"},
+      {"png_zero_width.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Image width is zero in IHDR"},
+      {"png_iend_with_data.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "IEND: invalid"},
+      {"png_image_data_never_ends.png", zebi::kBitmapTypeGray, 16, 16, 0,
+       "Not enough image data"},
+      // An interlaced picture is read whole: with libpng's row pointers,
+      // just over the limit (4096x2040 fits it, below).
+      {"png_interlaced_4096x2049.png", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "an interlaced PNG is read whole, and its 4096x2049 pixels take "
+       "8409096 bytes at once, more than the 8 MiB that zeb reads a picture "
+       "in; give one that is not interlaced"},
       // Pages.
       {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 0,
        "a TIFF of 2 pages; name the one to import with --page N (1 to 2)"},
       {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 3,
        "a TIFF of 2 pages has no page 3"},
+      {"im_two_pages.tif", zebi::kBitmapTypeGray, 16, 16, 2147483647,
+       "a TIFF of 2 pages has no page 2147483647"},
+      // A header and no page: so a killed writer leaves a TIFF.
+      {"tiff_no_page.tif", zebi::kBitmapTypeGray, 16, 16, 0, kNoPage},
+      {"tiff_no_page_big_endian.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       kNoPage},
+      {"tiff_no_page.tif", zebi::kBitmapTypeGray, 16, 16, 2, kNoPage},
+      {"tiff_page_past_end.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "page 1 of the TIFF would start at byte 5000, past the end of its 72 "
+       "bytes: the file is cut short"},
+      {"tiff_pages_loop.tif", zebi::kBitmapTypeGray, 16, 16, 0, kLoop},
+      {"tiff_pages_loop.tif", zebi::kBitmapTypeGray, 16, 16, 2, kLoop},
+      // Tags that give the samples another meaning than the type's.
+      {"tiff_ycbcr_bt709.tif", zebi::kBitmapTypeYcc, 16, 16, 0,
+       "a YCbCr TIFF whose YCbCrCoefficients are (0.2126, 0.7152, 0.0722); "
+       "a ycc bitmap holds BT.601's (0.299, 0.587, 0.114)"},
+      {"tiff_ycbcr_limited.tif", zebi::kBitmapTypeYcc, 16, 16, 0,
+       "a TIFF whose ReferenceBlackWhite is (16, 235, 128, 240, 128, 240); "
+       "import takes the full range of 8 bits, (0, 255, 128, 255, 128, 255)"},
+      {"tiff_rgb_limited.tif", zebi::kBitmapTypeRgb, 16, 16, 0,
+       "a TIFF whose ReferenceBlackWhite is (16, 235, 16, 235, 16, 235); "
+       "import takes the full range of 8 bits, (0, 255, 0, 255, 0, 255)"},
+      {"tiff_gray_transfer.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a TIFF with a TransferFunction, which maps its samples to other "
+       "values; import takes samples only as they are"},
+      {"tiff_cmyk_dotrange.tif", zebi::kBitmapTypeCmyk, 16, 16, 0,
+       "a CMYK TIFF whose DotRange is 10 to 240; import takes ink from 0 to "
+       "255"},
+      {"tiff_palette_4bit.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a palette TIFF (of 4-bit colour numbers); give gray, RGB, YCbCr or "
+       "CMYK samples, 8 bits a channel"},
+      {"tiff_min_is_white.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "a TIFF of photometric interpretation 0 with 1 sample a pixel; give "
+       "gray, RGB, YCbCr or CMYK, 8 bits a channel"},
+      // A strip larger than the limit: its stored bytes are read in pieces,
+      // and the file ends first.
+      {"tiff_large_strip_cut.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 is cut short: the file ends after 35084 of its 39970 bytes"},
+      {"tiff_lzw_first_code.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 starts with LZW code 300, not a byte: it is damaged"},
+      {"tiff_lzw_beyond_table.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 holds LZW code 400, beyond its table of 258: it is damaged"},
+      {"tiff_lzw_tiff5.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "strip 0 is in the LZW code order of TIFF 5, which zeb reads only in "
+       "strips of at most 8 MiB"},
+      // Large strips refused before a byte is decoded.
+      {"tiff_packbits_huge_strip.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "the stored bytes of its strip 0 take 9437184 bytes at once, more than "
+       "the 8 MiB that zeb reads a picture in; give one in shorter strips, or "
+       "compressed with deflate or LZW"},
+      {"tiff_large_strip_fill_order.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "a TIFF of large strips whose bytes are stored bit-reversed (FillOrder "
+       "2); give one in shorter strips"},
+      {"tiff_large_strip_predictor_3.tif", zebi::kBitmapTypeGray, 4096, 2049, 0,
+       "a TIFF of predictor 3; only none (1) and horizontal (2) are read"},
+      {"tiff_page_cut.tif", zebi::kBitmapTypeGray, 16, 16, 0,
+       "page 1 of the TIFF (at byte 8) is cut short by the file's end, at "
+       "byte 50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -272,9 +367,14 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   } refused[] = {
       {"0", "page 0: pages are counted from 1"},
       {"-2", "page -2: pages are counted from 1"},
-      {"two",
-       "bad page 'two': expected a whole number from -2147483648 to "
-       "2147483647"},
+      {"-0", "page -0: pages are counted from 1"},
+      {"two", "bad page 'two': expected a page number from 1 to 2147483647"},
+      {"", "bad page '': expected a page number from 1 to 2147483647"},
+      {"+", "bad page '+': expected a page number from 1 to 2147483647"},
+      {"2147483648",
+       "page 2147483648: --page counts pages from 1 to 2147483647"},
+      {"99999999999",
+       "page 99999999999: --page counts pages from 1 to 2147483647"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.page);
@@ -290,15 +390,23 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   if (!inThisBuild(path)) {
     return;
   }
-  // The second page is the first one's negative.
+  // The second page is the first one's negative; the same pages
+  // big-endian and in a BigTIFF, whose links are read otherwise.
   std::string negative = rasterOf("pgm_gray.pgm", kGrayRaster);
   for (char& sample : negative) {
     sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
   }
-  EXPECT_EQ(store.import(path, 2), "");
-  EXPECT_EQ(store.data(), negative);
-  EXPECT_EQ(store.import(path, 1), "");
-  EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+  for (const char* file : {"im_two_pages.tif", "tiff_two_pages_big_endian.tif",
+                           "tiff_two_pages_bigtiff.tif"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(store.import(picturePath(file), 2), "");
+    EXPECT_EQ(store.data(), negative);
+    EXPECT_EQ(store.import(picturePath(file), 1), "");
+    EXPECT_EQ(store.data(), rasterOf("pgm_gray.pgm", kGrayRaster));
+    EXPECT_EQ(store.import(picturePath(file), 3),
+              "cannot import '" + picturePath(file) +
+                  "': a TIFF of 2 pages has no page 3");
+  }
 }
 
 // Damage that shows only after the first piece went in: the bitmap is left
@@ -319,25 +427,151 @@ TEST(PictureImportTest, DamageAfterTheFirstPieceLeavesTheBitmapIncomplete) {
 }
 
 // A strip is decoded whole, unless it holds more than import decodes at
-// once: then it is read a row at a time, to the same pixels.
-TEST(PictureImportTest, AStripLargerThanTheBufferLimitIsReadRowByRow) {
-  const std::string path = picturePath("tiff_large_strip.tif");
-  if (!inThisBuild(path)) {
-    return;
-  }
+// once: then it is decoded from pieces of its stored bytes, to the same
+// pixels, whatever the codec (tiffcp made the LZW and predictor ones).
+TEST(PictureImportTest, AStripLargerThanTheBufferLimitIsDecodedInPieces) {
   constexpr int kWidth = 4096;
   constexpr int kHeight = 2049;  // one strip of just over 8 MiB
   static_assert(std::uint64_t{kWidth} * kHeight > kPictureBufferLimit, "");
-  std::string raster;
-  raster.reserve(std::size_t{kWidth} * kHeight);
+  std::string pattern;
+  std::string blocks;  // runs of 1024, that fill LZW's table
+  pattern.reserve(std::size_t{kWidth} * kHeight);
+  blocks.reserve(std::size_t{kWidth} * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      raster += static_cast<char>((x * 7 + y * 13) & 0xFF);
+      pattern += static_cast<char>((x * 7 + y * 13) & 0xFF);
+      blocks += static_cast<char>(((y >> 8) * 29 + (x >> 10) * 3) & 0xFF);
     }
   }
-  ImportStore store(zebi::kBitmapTypeGray, kWidth, kHeight);
+  const struct {
+    const char* file;
+    const std::string& raster;
+  } cases[] = {
+      {"tiff_large_strip.tif", pattern},
+      {"tiff_large_strip_zip_predictor.tif", pattern},
+      {"tiff_large_strip_lzw.tif", pattern},
+      {"tiff_large_strip_lzw_plain.tif", blocks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      return;
+    }
+    ImportStore store(zebi::kBitmapTypeGray, kWidth, kHeight);
+    EXPECT_EQ(store.import(path), "");
+    EXPECT_TRUE(store.data() == c.raster);  // (no dump of 8 MiB on failure)
+  }
+}
+
+// Damage in a large strip that shows only in its last row or after it:
+// the bitmap is left short of that row, and the message says what broke.
+TEST(PictureImportTest, DamageAtTheEndOfALargeStripIsTold) {
+  const struct {
+    const char* file;
+    const char* reason;
+    const char* held;  // of the bitmap's file
+  } cases[] = {
+      {"tiff_large_strip_short.tif",
+       "strip 0 ends in its row 2048 (counted from 0): it is cut short or "
+       "damaged",
+       "8388608"},
+      {"tiff_large_strip_adler_off.tif",
+       "strip 0 fails zlib's check (incorrect data check): it is damaged",
+       "8388608"},
+      {"tiff_lzw_overfilled.tif",
+       "strip 0 overfills its LZW table without clearing it: it is damaged",
+       "7340032"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      return;
+    }
+    ImportStore store(zebi::kBitmapTypeGray, 4096, 2049);
+    EXPECT_EQ(store.import(path),
+              "cannot import '" + path + "': " + c.reason +
+                  "; bitmap 1 is left incomplete (its file holds " + c.held +
+                  " of its 8392704 bytes): write it again");
+    EXPECT_EQ(store.state(), DataState::kIncomplete);
+  }
+}
+
+// The edges of shapes: an interlaced PNG just within the limit, tiles whose
+// last one in a row and in a column is partial, planes whose last strip
+// is.
+TEST(PictureImportTest, PicturesAtTheEdgesOfTheirLayoutsImportWhole) {
+  std::string rgb;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      rgb += static_cast<char>((x * 16) & 0xFF);
+      rgb += static_cast<char>((y * 16) & 0xFF);
+      rgb += static_cast<char>(200);
+    }
+  }
+  const struct {
+    const char* file;
+    zebi::BitmapType type;
+    int width;
+    int height;
+    std::string raster;
+  } cases[] = {
+      {"png_interlaced_4096x2040.png", zebi::kBitmapTypeGray, 4096, 2040,
+       std::string(std::size_t{4096} * 2040, '\0')},
+      {"tiff_tiles_partial.tif", zebi::kBitmapTypeRgb, 24, 20, rgb},
+      {"tiff_planes_partial.tif", zebi::kBitmapTypeRgb, 24, 20, rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = picturePath(c.file);
+    if (!inThisBuild(path)) {
+      continue;
+    }
+    ImportStore store(c.type, c.width, c.height);
+    EXPECT_EQ(store.import(path), "");
+    EXPECT_TRUE(store.data() == c.raster);  // (no dump of 8 MiB on failure)
+  }
+}
+
+// A palette of grays but one, whose blue is one apart, holds a colour
+// picture: refused by a gray bitmap, taken by an RGB one as it is.
+TEST(PictureImportTest, APaletteWithOneColourIsAColourPicture) {
+  const std::string path = picturePath("png_palette_blue_apart.png");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  ImportStore gray(zebi::kBitmapTypeGray, 16, 16);
+  EXPECT_EQ(gray.import(path),
+            "bitmap 1 is 3 gray and takes a gray PNG "
+            "picture; '" +
+                path + "' is an RGB PNG");
+  std::string raster;
+  for (const char index : rasterOf("pgm_gray.pgm", kGrayRaster)) {
+    raster += std::string(2, index);
+    raster += index == 37 ? static_cast<char>(38) : index;
+  }
+  ImportStore rgb(zebi::kBitmapTypeRgb, 16, 16);
+  EXPECT_EQ(rgb.import(path), "");
+  EXPECT_EQ(rgb.data(), raster);
+}
+
+// A YCbCr TIFF that declares what a ycc bitmap holds, BT.601 over the full
+// range, imports with its samples as they are.
+TEST(PictureImportTest, AYcbcrTiffOfTheTypesOwnColoursImportsAsItIs) {
+  const std::string path = picturePath("tiff_ycbcr_full.tif");
+  if (!inThisBuild(path)) {
+    return;
+  }
+  std::string raster;
+  for (const char v : rasterOf("pgm_gray.pgm", kGrayRaster)) {
+    raster += v;
+    raster += '\x80';
+    raster += '\x80';
+  }
+  ImportStore store(zebi::kBitmapTypeYcc, 16, 16);
   EXPECT_EQ(store.import(path), "");
-  EXPECT_TRUE(store.data() == raster);  // (no dump of 8 MiB on failure)
+  EXPECT_EQ(store.data(), raster);
 }
 
 // Rows longer than the data path's piece go through in parts of rows. (RGB,

@@ -38,7 +38,7 @@ zeb_refused(zeb-store ARGS export 3 out.ppm RC 1
 zeb_refused(zeb-store ARGS import 3 rgb.ppm RC 1
             ERR_MATCHES "^zeb import: cannot import 'rgb.ppm' into bitmap 3: a PGM or PPM cannot hold a 5 c_cmyk bitmap: import a TIFF \\(.tif\\)\n$")
 zeb_refused(zeb-store ARGS export 3 out.pam RC 1
-            ERR_MATCHES "^zeb export: cannot tell the picture format of 'out.pam' from its extension: give .pgm, .ppm, .png, .tif or .tiff\n$")
+            ERR_MATCHES "^zeb export: cannot tell the picture format of 'out.pam' from its extension: give .pgm, .ppm, .pnm, .png, .tif or .tiff\n$")
 zeb_refused(zeb-store ARGS import 1 rgb.ppm RC 1
             ERR_MATCHES "^zeb import: bitmap 1 is 3 gray and takes a PGM picture. 'rgb.ppm' is a PPM\n$")
 zeb_refused(zeb-store ARGS import 2 gray.pgm RC 1

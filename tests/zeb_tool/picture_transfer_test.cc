@@ -228,16 +228,16 @@ TEST(PictureTransferTest, FormatsByExtension) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(pictureFormatOf(c.path), c.format);
   }
-  for (const char* path : {"a.jpg", "a.pam", "a.png.bak"}) {
+  for (const char* path : {"a.jpg", "a.pam", "a.pbm", "a.png.bak"}) {
     SCOPED_TRACE(path);
     try {
       pictureFormatOf(path);
       ADD_FAILURE() << "an unknown extension was taken";
     } catch (const PictureError& error) {
-      EXPECT_EQ(
-          std::string(error.what()),
-          "cannot tell the picture format of '" + std::string(path) +
-              "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
+      EXPECT_EQ(std::string(error.what()),
+                "cannot tell the picture format of '" + std::string(path) +
+                    "' from its extension: give .pgm, .ppm, .pnm, .png, .tif "
+                    "or .tiff");
     }
   }
 }

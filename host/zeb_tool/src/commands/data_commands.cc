@@ -99,16 +99,37 @@ int runRead(const Invocation& invocation) {
   return kExitOk;
 }
 
+// --page's value, a page number from 1 to INT_MAX; its messages say so in
+// pages, not in the int range the number is held in.
+int parsePage(const std::string& word) {
+  const std::size_t digits = word.find_first_not_of("+-") == 1 ? 1 : 0;
+  const bool number =
+      word.size() > digits &&
+      word.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!number) {
+    throw UsageError("bad page '" + word +
+                     "': expected a page number from 1 to 2147483647");
+  }
+  if (word[0] == '-' ||
+      word.find_first_not_of('0', digits) == std::string::npos) {
+    throw UsageError("page " + word + ": pages are counted from 1");
+  }
+  const std::string significant =
+      word.substr(word.find_first_not_of('0', digits));
+  if (significant.size() > 10 ||
+      (significant.size() == 10 && significant > "2147483647")) {
+    throw UsageError("page " + word +
+                     ": --page counts pages from 1 to 2147483647");
+  }
+  return std::stoi(significant);
+}
+
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
   int page = 0;
   const auto pageValue = invocation.values.find(kPageOption.name);
   if (pageValue != invocation.values.end()) {
-    page = parseInt(pageValue->second, "page");
-    if (page < 1) {
-      throw UsageError("page " + pageValue->second +
-                       ": pages are counted from 1");
-    }
+    page = parsePage(pageValue->second);
   }
   Store store(invocation.store, false, StoreLock::Mode::kExclusive,
               Recovery::kWhenRequired);

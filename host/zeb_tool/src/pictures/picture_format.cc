@@ -106,7 +106,8 @@ PictureFormat pictureFormatOf(const std::string& path) {
   } else {
     throw PictureError(
         "cannot tell the picture format of '" + path +
-        "' from its extension: give .pgm, .ppm, .png, .tif or .tiff");
+        "' from its extension: give .pgm, .ppm, .pnm, .png, .tif or "
+        ".tiff");
   }
   if (!available(format)) {
     throw PictureError("'" + path + "' is a " + formatName(format) +
