@@ -25,7 +25,7 @@ failures=0
 # <the words, the last one being completed>|<what COMPREPLY must hold,
 # sorted, " " between>
 rows=(
-  "zeb |check demo export help import info ls name new parse read rm write"
+  "zeb |check demo export help import info ls name new parse read rm sheet write"
   "zeb e|export"
   "zeb --store store-a r|read rm"
   "zeb help i|import info"
