@@ -117,10 +117,12 @@ ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
 # packages, lintian, devscripts' hardening-check, and unzip and pkg-config
 # for the package tests; dh-python byte-compiles the Python package on
 # install; mmdebstrap makes the fresh root the packages are installed into
-# and purged from, and diffoscope-minimal shows how two builds differ.
+# and purged from. Where diffoscope is installed, the reproducibility test
+# shows with it how two builds differ; it is not asked for, as its
+# recommendations bring some hundred packages the build never uses.
 ZEB_PACKAGE_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 wine
   util-linux binutils dpkg-dev debhelper dh-python file lintian devscripts unzip pkg-config
-  mmdebstrap diffoscope-minimal "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
+  mmdebstrap "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
 # What scripts/fuzz.sh needs: clang with its libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for readable sanitizer reports (and its
