@@ -1,0 +1,132 @@
+"""The keys of a table row that set up the tool's surroundings beyond files
+(where its standard output goes, its environment, FIFOs, folders it may not
+list, bytes in hex) and the checks of what a row left in files; run_cases.py
+describes each.
+"""
+
+import os
+import re
+import shlex
+import stat
+
+KEYS = {"stdout_to", "env", "fifos", "hex_files", "unreadable", "contents",
+        "file_matches", "devices_after"}
+
+STDOUT_TO = {"closed": ">&-", "full": ">/dev/full"}
+
+
+def problems(number, case):
+    """What is wrong with a row's extra keys: a list of texts."""
+    found = []
+    if "stdout_to" in case:
+        for word in case.get("each", ["{each}"]):
+            if isinstance(word, str) and \
+                    str(case["stdout_to"]).replace("{each}", word) not in STDOUT_TO:
+                found.append(f"row {number}: stdout_to must be one of "
+                             + ", ".join(sorted(STDOUT_TO)))
+                break
+    return found
+
+
+def words(zeb, emulator):
+    return {"zeb": " ".join(shlex.quote(word) for word in emulator + [zeb]),
+            "tests": os.path.dirname(os.path.abspath(__file__))}
+
+
+def each_words(table):
+    """The words of one table of a row's "each" list."""
+    return {f"each.{name}": str(word) for name, word in table.items()}
+
+
+def skip_reason(case, emulator):
+    """Why the row cannot run here, or None."""
+    if case.get("stdout_to") == "full":
+        if emulator:
+            return "under Wine writes to /dev/full succeed"
+        if not os.path.exists("/dev/full") or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+            return "/dev/full is not the device here"
+    return None
+
+
+def wine_start(emulator):
+    """The shell lines that start a program as the emulator (wine-run) does,
+    but with the output left as the shell set it up."""
+    with open(emulator[0]) as file:
+        lines = file.read().splitlines()
+    settings = [line for line in lines if line.startswith("export ")]
+    wine = [line for line in lines if re.match(r'^"[^"]*/wine64" "\$@"', line)]
+    if len(wine) != 1:
+        raise RuntimeError(f"{emulator[0]}: no single line that runs wine64")
+    return "\n".join(settings) + "\nexec " + wine[0].split(' "$@"')[0]
+
+
+def command(case, command, emulator):
+    """The command line that runs the tool as the row says."""
+    how = case.get("stdout_to")
+    if how is None:
+        return command
+    if emulator:
+        start = wine_start(emulator)
+        command = command[len(emulator):]
+    else:
+        start = "exec"
+    return ["sh", "-c", f'{start} "$@" {STDOUT_TO[how]}', "sh"] + command
+
+
+def environment(case):
+    if "env" not in case:
+        return None
+    return dict(os.environ, **{name: str(value) for name, value in case["env"].items()})
+
+
+def prepare(case, work):
+    """Makes what the row needs before the run; returns what to undo after,
+    or a text saying why the row is skipped."""
+    for name in case.get("fifos", []):
+        os.mkfifo(os.path.join(work, name))
+    for name, text in case.get("hex_files", {}).items():
+        with open(os.path.join(work, name), "wb") as file:
+            file.write(bytes.fromhex(text))
+    locked = []
+    for name in case.get("unreadable", []):
+        path = os.path.join(work, name)
+        os.chmod(path, 0)
+        locked.append(path)
+        try:
+            os.listdir(path)
+        except PermissionError:
+            continue
+        undo(locked)
+        return None, ("this user lists folders without read permission (root, or a file "
+                      "system without permissions)")
+    return locked, None
+
+
+def undo(locked):
+    for path in locked:
+        os.chmod(path, 0o700)
+
+
+def text_of(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as file:
+        return file.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def check(case, work, search):
+    """The row's checks of files after the run: a list of problems."""
+    found = []
+    for name, expected in case.get("contents", {}).items():
+        text = text_of(os.path.join(work, name))
+        if text != expected:
+            found.append(f"{name} holds {text!r}, expected {expected!r}")
+    for name, patterns in case.get("file_matches", {}).items():
+        text = text_of(os.path.join(work, name))
+        for pattern in patterns:
+            if text is None or not search(pattern, text):
+                found.append(f"{name} does not match {pattern!r}; it holds {text!r}")
+    for name in case.get("devices_after", []):
+        if not os.path.exists(name) or not stat.S_ISCHR(os.stat(name).st_mode):
+            found.append(f"{name} is no longer a character device")
+    return found
