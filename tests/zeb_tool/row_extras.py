@@ -9,7 +9,7 @@ import re
 import shlex
 import stat
 
-KEYS = {"stdout_to", "env", "fifos", "hex_files", "unreadable", "contents",
+KEYS = {"alongside_ends", "stdout_to", "env", "fifos", "hex_files", "unreadable", "contents",
         "file_matches", "devices_after"}
 
 STDOUT_TO = {"closed": ">&-", "full": ">/dev/full"}
@@ -71,6 +71,14 @@ def command(case, command, emulator):
     else:
         start = "exec"
     return ["sh", "-c", f'{start} "$@" {STDOUT_TO[how]}', "sh"] + command
+
+
+def let_end(case, script):
+    """Waits for an alongside script that the row lets end: it runs on after
+    the tool, and what it leaves is checked."""
+    if case.get("alongside_ends"):
+        # Only a script that never ends meets this limit.
+        script.wait(timeout=300)
 
 
 def environment(case):

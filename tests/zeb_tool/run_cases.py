@@ -77,6 +77,8 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
 The tool's surroundings beyond files, and checks of what a row left in
 files (row_extras.py):
 
+  alongside_ends  true: the alongside script is left to end, after the
+                  tool, before the row's checks (otherwise it is ended)
   stdout_to       "closed": the tool starts with standard output closed;
                   "full": on /dev/full, a device that takes no data (the
                   row is skipped where /dev/full is not that device, and
@@ -243,6 +245,7 @@ class Runner:
                                       capture_output=True, timeout=120, env=env)
             finally:
                 script.stdout.close()
+                row_extras.let_end(self.case, script)
                 script.kill()
                 script.wait()
         else:
