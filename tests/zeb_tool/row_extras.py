@@ -8,9 +8,13 @@ import os
 import re
 import shlex
 import stat
+import subprocess
+import sys
 
-KEYS = {"alongside_ends", "stdout_to", "env", "fifos", "hex_files", "unreadable", "contents",
+KEYS = {"after", "alongside_ends", "stdout_to", "env", "fifos", "hex_files", "unreadable", "contents",
         "file_matches", "devices_after"}
+
+AFTER_KEYS = {"run", "stdout", "stdout_matches"}
 
 STDOUT_TO = {"closed": ">&-", "full": ">/dev/full"}
 
@@ -18,6 +22,11 @@ STDOUT_TO = {"closed": ">&-", "full": ">/dev/full"}
 def problems(number, case):
     """What is wrong with a row's extra keys: a list of texts."""
     found = []
+    for step in case.get("after", []):
+        if not isinstance(step, dict) or "run" not in step or set(step) - AFTER_KEYS:
+            found.append(f"row {number}: each step after the run is a table of run, "
+                         + ", ".join(sorted(AFTER_KEYS - {"run"})))
+            break
     if "stdout_to" in case:
         for word in case.get("each", ["{each}"]):
             if isinstance(word, str) and \
@@ -30,7 +39,8 @@ def problems(number, case):
 
 def words(zeb, emulator):
     return {"zeb": " ".join(shlex.quote(word) for word in emulator + [zeb]),
-            "tests": os.path.dirname(os.path.abspath(__file__))}
+            "tests": os.path.dirname(os.path.abspath(__file__)),
+            "python": shlex.quote(sys.executable)}
 
 
 def each_words(table):
@@ -120,6 +130,25 @@ def text_of(path):
         return None
     with open(path, "rb") as file:
         return file.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def run_after(case, work, search):
+    """Runs the row's readers after the tool, in order: a list of problems."""
+    found = []
+    for step in case.get("after", []):
+        done = subprocess.run(["sh", "-c", step["run"]], cwd=work, capture_output=True,
+                              timeout=300)
+        out = done.stdout.decode("utf-8", "replace")
+        shown = f"after the run, {step['run']!r}"
+        if done.returncode != 0:
+            found.append(f"{shown}: status {done.returncode}\n{out}"
+                         + done.stderr.decode("utf-8", "replace"))
+        if "stdout" in step and out != step["stdout"]:
+            found.append(f"{shown} printed {out!r}, expected {step['stdout']!r}")
+        for pattern in step.get("stdout_matches", []):
+            if not search(pattern, out):
+                found.append(f"{shown}: its output does not match {pattern!r}:\n{out}")
+    return found
 
 
 def check(case, work, search):

@@ -77,6 +77,10 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
 The tool's surroundings beyond files, and checks of what a row left in
 files (row_extras.py):
 
+  after           programs that are not the tool, run in WORK once it has
+                  ended and before the checks, in order, each a table:
+                  run (a shell command that must exit 0), stdout (the
+                  exact text it prints), stdout_matches (as the row's)
   alongside_ends  true: the alongside script is left to end, after the
                   tool, before the row's checks (otherwise it is ended)
   stdout_to       "closed": the tool starts with standard output closed;
@@ -104,7 +108,8 @@ table: a misspelt check would otherwise be no check at all.
 
 {version} in any text is VERSION, {work} the path of WORK, {zeb} the
 tool's command line for a shell (under an emulator, the emulator first),
-{tests} the folder of the tables. Windows line ends count as "\\n".
+{tests} the folder of the tables, {python} this Python. Windows line ends
+count as "\\n".
 """
 
 import hashlib
@@ -349,7 +354,7 @@ class Runner:
             self.end_fifo_readers(readers)
             row_extras.undo(locked)
         self.outputs[tuple(args)] = out
-        problems = []
+        problems = row_extras.run_after(case, self.work, search)
         if status != case.get("status", 0):
             problems.append(f"expected status {case.get('status', 0)}")
         if "stdout" in case and out != case["stdout"]:

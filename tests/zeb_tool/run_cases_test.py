@@ -74,6 +74,21 @@ CASES = [
     ("each table's words are put in", "/bin/echo",
      '[[case]]\nargs = ["{each.a}"]\neach = [{ a = "x", b = "y" }]\nstdout = "{each.b}\\n"\n',
      1, ["expected stdout:\ny"]),
+    ("a reader after the run sees what the program left, and its output is checked",
+     "/bin/sh", '[[case]]\nargs = ["-c", "printf abc > f"]\n'
+     'after = [{ run = "cat f", stdout = "abd" }]\n', 1,
+     ["after the run, 'cat f' printed 'abc', expected 'abd'"]),
+    ("a reader that fails fails the row", "/bin/true",
+     '[[case]]\nargs = []\nafter = [{ run = "exit 3" }]\n', 1, ["'exit 3': status 3"]),
+    ("a reader with a key it does not know is refused", "/bin/true",
+     '[[case]]\nargs = []\nafter = [{ run = "true", stdout_match = ["x"] }]\n', 1,
+     ["row 1: each step after the run is a table of run, stdout, stdout_matches"]),
+    # The script writes until the program's end of the pipe is gone, so it can
+    # only finish after the program has ended.
+    ("an alongside script left to end finishes before the checks", "/bin/true",
+     '[[case]]\nargs = []\nalongside = "trap \x27\x27 PIPE; while echo y 2>/dev/null; do :; done; '
+     'printf x > late"\nalongside_ends = true\n'
+     'contents = { "late" = "x" }\n', 0, []),
     ("a folder the program may not list", "/bin/ls",
      '[[case]]\nargs = ["d"]\nfolders = ["d"]\nunreadable = ["d"]\nstatus = 2\n', 0, []),
 ]
