@@ -29,8 +29,11 @@ def problems(number, case):
             break
     if "stdout_to" in case:
         for word in case.get("each", ["{each}"]):
-            if isinstance(word, str) and \
-                    str(case["stdout_to"]).replace("{each}", word) not in STDOUT_TO:
+            words = each_words(word) if isinstance(word, dict) else {"each": str(word)}
+            how = str(case["stdout_to"])
+            for name, value in words.items():
+                how = how.replace("{" + name + "}", value)
+            if how not in STDOUT_TO:
                 found.append(f"row {number}: stdout_to must be one of "
                              + ", ".join(sorted(STDOUT_TO)))
                 break
