@@ -54,4 +54,10 @@ while [ $i -le 20 ]; do
   fi
   i=$((i + 1))
 done >refused.err
-ls zeb-store | grep -c '^zeb_5_[0-9]*_4_7_0_0_0\.gray$' >sevens
+sevens=0
+for name in zeb-store/zeb_5_*_4_7_0_0_0.gray; do
+  if [ -e "$name" ]; then
+    sevens=$((sevens + 1))
+  fi
+done
+echo $sevens >sevens
