@@ -9,7 +9,8 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   args            the command line after "zeb" (a list of words)
   each            optional list of words: the row runs once for each, with
                   {each} in its other fields (and in the names of their
-                  tables) replaced by the word
+                  tables) replaced by the word; or a list of tables of
+                  words, {each.NAME} replaced by the word NAME
   stdin           text for standard input (none: standard input is empty)
   stdin_file      a file of WORK for standard input instead
   alongside       a shell script run in WORK at the same time as the tool,
@@ -75,10 +76,42 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
                   tool, a kill in the middle of a write (no core file); the
                   status is then minus the signal's number, -25
 
+The tool's surroundings beyond files, and checks of what a row left in
+files (row_extras.py):
+
+  after           programs that are not the tool, run in WORK once it has
+                  ended and before the checks, in order, each a table:
+                  run (a shell command that must exit 0), stdout (the
+                  exact text it prints), stdout_matches (as the row's)
+  alongside_ends  true: the alongside script is left to end, after the
+                  tool, before the row's checks (otherwise it is ended)
+  stdout_to       "closed": the tool starts with standard output closed;
+                  "full": on /dev/full, a device that takes no data (the
+                  row is skipped where /dev/full is not that device, and
+                  under an emulator: Wine reports a write to it as done).
+                  The shell sets it up, with no pipe between; under Wine
+                  the tool is started by the emulator's own wine64 with its
+                  settings, since wine-run passes output through files
+  env             environment variables for the tool: name to value
+  fifos           FIFOs to make before the run (for an alongside script
+                  that opens one at a known point of the run)
+  hex_files       files to make before the run: path to the bytes in hex
+  unreadable      folders that the tool may not list during the run (mode
+                  000, given back after); the row is skipped where this
+                  user lists them anyway (root, or no permissions)
+  contents        a table of file to the exact text it must hold after the
+                  row (Windows line ends count as "\\n")
+  file_matches    a table of file to regular expressions its text must
+                  match after the row (searched as stdout_matches)
+  devices_after   character devices that must still be there after the row
+
 A key or a section that the runner does not know fails the row or the
 table: a misspelt check would otherwise be no check at all.
 
-{version} in any text is VERSION, {work} the path of WORK. Windows line ends count as "\\n".
+{version} in any text is VERSION, {work} the path of WORK, {zeb} the
+tool's command line for a shell (under an emulator, the emulator first),
+{tests} the folder of the tables, {python} this Python. Windows line ends
+count as "\\n".
 """
 
 import hashlib
@@ -95,6 +128,7 @@ import threading
 import tomllib
 
 import json_lines
+import row_extras
 
 KEYS = {
     "args", "each", "stdin", "stdin_file", "alongside", "stdout_file", "status",
@@ -106,6 +140,7 @@ KEYS = {
     "folders_after", "file_starts", "gone_from_stdout", "fifo_readers",
     "file_size_limit", "file_size_limit_kills",
 }
+KEYS |= row_extras.KEYS
 SECTIONS = {"case"}
 
 
@@ -126,6 +161,7 @@ def table_problems(table):
         if not isinstance(case.get("args"), list) or \
                 not all(isinstance(word, str) for word in case["args"]):
             problems.append(f"row {number}: args must be a list of words")
+        problems.extend(row_extras.problems(number, case))
     return problems
 
 
@@ -190,10 +226,13 @@ class Runner:
         self.emulator = emulator
         self.outputs = {}
         self.failures = []
+        self.case = {}
 
     def run(self, args, stdin, terminal, stdout_file=None, alongside=None,
             file_size_limit=None, kills=False):
-        command = self.emulator + [self.zeb] + args
+        command = row_extras.command(self.case, self.emulator + [self.zeb] + args,
+                                     self.emulator)
+        env = row_extras.environment(self.case)
         limit = None
         if file_size_limit is not None:
             def limit():
@@ -210,15 +249,16 @@ class Runner:
                                       stdout=subprocess.PIPE)
             try:
                 done = subprocess.run(command, cwd=self.work, stdin=script.stdout,
-                                      capture_output=True, timeout=120)
+                                      capture_output=True, timeout=120, env=env)
             finally:
                 script.stdout.close()
+                row_extras.let_end(self.case, script)
                 script.kill()
                 script.wait()
         else:
             done = subprocess.run(command, cwd=self.work, input=stdin,
                                   capture_output=True, timeout=300,
-                                  preexec_fn=limit)
+                                  preexec_fn=limit, env=env)
         self.raw_stdout = done.stdout
         if stdout_file is not None:
             with open(os.path.join(self.work, stdout_file), "wb") as file:
@@ -269,6 +309,11 @@ class Runner:
         if "emulated_only" in case and not self.emulator:
             print(f"skipped {shown}: {case['emulated_only']}")
             return
+        reason = row_extras.skip_reason(case, self.emulator)
+        if reason is not None:
+            print(f"skipped {shown}: {reason}")
+            return
+        self.case = case
         for name in case.get("remove", []):
             path = os.path.join(self.work, name)
             if os.path.isdir(path) and not os.path.islink(path):
@@ -301,6 +346,10 @@ class Runner:
         if "stdin_file" in case:
             with open(os.path.join(self.work, case["stdin_file"]), "rb") as file:
                 stdin = file.read()
+        locked, reason = row_extras.prepare(case, self.work)
+        if reason is not None:
+            print(f"skipped {shown}: {reason}")
+            return
         readers = self.start_fifo_readers(case.get("fifo_readers", {}))
         try:
             status, out, err = self.run(args, stdin, case.get("terminal", False),
@@ -309,8 +358,9 @@ class Runner:
                                         case.get("file_size_limit_kills", False))
         finally:
             self.end_fifo_readers(readers)
+            row_extras.undo(locked)
         self.outputs[tuple(args)] = out
-        problems = []
+        problems = row_extras.run_after(case, self.work, search)
         if status != case.get("status", 0):
             problems.append(f"expected status {case.get('status', 0)}")
         if "stdout" in case and out != case["stdout"]:
@@ -382,6 +432,7 @@ class Runner:
         for name in case.get("absent", []):
             if os.path.lexists(os.path.join(self.work, name)):
                 problems.append(f"{name} exists")
+        problems.extend(row_extras.check(case, self.work, search))
         if problems:
             self.failures.append(f"{shown}\n" + "\n".join(problems) +
                                  f"\n--- status: {status}\n--- stdout:\n{out}\n--- stderr:\n{err}")
@@ -405,8 +456,10 @@ def main():
     runner = Runner(zeb, work, emulator)
     for case in cases:
         for word in case.get("each", [None]):
-            words = {"version": version, "work": work}
-            if word is not None:
+            words = {"version": version, "work": work, **row_extras.words(zeb, emulator)}
+            if isinstance(word, dict):
+                words.update(row_extras.each_words(word))
+            elif word is not None:
                 words["each"] = word
             runner.check({key: substitute(value, words)
                           for key, value in case.items() if key != "each"})

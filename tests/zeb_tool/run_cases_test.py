@@ -52,6 +52,45 @@ CASES = [
     ("a file size limit makes a longer write fail", "/bin/sh",
      '[[case]]\nargs = ["-c", "head -c 5000 /dev/zero > big"]\n'
      'file_size_limit = 1000\nstatus = 1\nsizes = { "big" = 1000 }\n', 0, []),
+    # The tool's surroundings and the checks of files (row_extras.py).
+    ("standard output closed makes a write to it fail", "/bin/sh",
+     '[[case]]\nargs = ["-c", "echo lost || echo failed >&2"]\nstdout_to = "closed"\n'
+     'stderr_matches = ["failed"]\n', 0, []),
+    ("a place for standard output it does not know is refused", "/bin/true",
+     '[[case]]\nargs = []\nstdout_to = "{each}"\neach = ["closed", "shut"]\n', 1,
+     ["row 1: stdout_to must be one of closed, full"]),
+    ("the environment reaches the program", "/bin/sh",
+     '[[case]]\nargs = ["-c", "echo $ZEB_ROW"]\nenv = { ZEB_ROW = "seen" }\nstdout = "seen\\n"\n',
+     0, []),
+    ("a file's contents are checked exactly", "/bin/sh",
+     '[[case]]\nargs = ["-c", "printf abc > f"]\ncontents = { "f" = "ab" }\n', 1,
+     ["f holds 'abc', expected 'ab'"]),
+    ("a file's text is matched", "/bin/sh",
+     '[[case]]\nargs = ["-c", "printf abc > f"]\nfile_matches = { "f" = ["^b"] }\n', 1,
+     ["f does not match '^b'"]),
+    ("bytes in hex and a FIFO are made before the run", "/bin/sh",
+     '[[case]]\nargs = ["-c", "test -p p && od -An -tx1 h"]\nfifos = ["p"]\n'
+     'hex_files = { "h" = "00ff" }\nstdout = " 00 ff\\n"\n', 0, []),
+    ("each table's words are put in", "/bin/echo",
+     '[[case]]\nargs = ["{each.a}"]\neach = [{ a = "x", b = "y" }]\nstdout = "{each.b}\\n"\n',
+     1, ["expected stdout:\ny"]),
+    ("a reader after the run sees what the program left, and its output is checked",
+     "/bin/sh", '[[case]]\nargs = ["-c", "printf abc > f"]\n'
+     'after = [{ run = "cat f", stdout = "abd" }]\n', 1,
+     ["after the run, 'cat f' printed 'abc', expected 'abd'"]),
+    ("a reader that fails fails the row", "/bin/true",
+     '[[case]]\nargs = []\nafter = [{ run = "exit 3" }]\n', 1, ["'exit 3': status 3"]),
+    ("a reader with a key it does not know is refused", "/bin/true",
+     '[[case]]\nargs = []\nafter = [{ run = "true", stdout_match = ["x"] }]\n', 1,
+     ["row 1: each step after the run is a table of run, stdout, stdout_matches"]),
+    # The script writes until the program's end of the pipe is gone, so it can
+    # only finish after the program has ended.
+    ("an alongside script left to end finishes before the checks", "/bin/true",
+     '[[case]]\nargs = []\nalongside = "trap \x27\x27 PIPE; while echo y 2>/dev/null; do :; done; '
+     'printf x > late"\nalongside_ends = true\n'
+     'contents = { "late" = "x" }\n', 0, []),
+    ("a folder the program may not list", "/bin/ls",
+     '[[case]]\nargs = ["d"]\nfolders = ["d"]\nunreadable = ["d"]\nstatus = 2\n', 0, []),
 ]
 
 
