@@ -27,11 +27,13 @@ constexpr int kLineFileManagerFailed = 20;
 constexpr int kLineOutOfMemory = 40;
 constexpr int kLineInternalError = 50;
 
-SeenReport callbackFailed(const std::string& callback) {
+SeenReport callbackFailed(const std::string& callback,
+                          const std::string& reason = "") {
   const std::string function = "zeb_file_manager." + callback;
-  return cReport(
-      kLineFileManagerFailed, function,
-      "File manager call failed [callback=" + function + ", result=7]");
+  return cReport(kLineFileManagerFailed, function,
+                 "File manager call failed [callback=" + function +
+                     ", result=7" +
+                     (reason.empty() ? "" : ", reason=" + reason) + "]");
 }
 
 class CFileManagerTest : public ::testing::Test {
@@ -184,6 +186,31 @@ TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
     }
     watch.take();
   }
+}
+
+// A callback may say why it fails; the reason belongs to that one callback
+// and to no later one, and outside a callback it is no reason at all.
+TEST_F(CFileManagerTest, AFailingCallbacksReasonIsInItsReportOnly) {
+  add(5);
+  zeb_set_failure_reason("said outside any call");
+  files.answers["open_file"] = Answer::kSucceedWithReason;
+  files.answers["close_file"] = Answer::kFail;
+  EXPECT_EQ(zeb_storage_close_bitmap_file(storage, 5, ZEB_FILE_MODE_READ),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(), ElementsAre(callbackFailed("close_file")));
+  const char* path = nullptr;
+  EXPECT_EQ(zeb_storage_open_bitmap_file(storage, 5, ZEB_FILE_MODE_READ, &path),
+            ZEB_OK);
+  EXPECT_EQ(zeb_storage_close_bitmap_file(storage, 5, ZEB_FILE_MODE_READ),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(), ElementsAre(callbackFailed("close_file")));
+  files.answers["delete_files"] = Answer::kFailWithReason;
+  const int32_t ids[] = {5};
+  EXPECT_EQ(zeb_storage_remove_bitmaps(storage, ids, 1),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(),
+              ElementsAre(callbackFailed("delete_files", "the disk is full")));
+  watch.take();
 }
 
 TEST_F(CFileManagerTest, WithoutDeleteFilesEachFileIsDeletedAlone) {

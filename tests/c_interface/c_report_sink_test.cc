@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "c_test_support.h"
@@ -105,9 +107,9 @@ TEST_F(CReportSinkTest, EachReportGoesToTheSinkOnceAndTheRecordStays) {
     EXPECT_EQ(zeb_storage_get_bitmap_type(nullptr, 1, &type),
               ZEB_INVALID_ARGUMENT);
     const std::string text = printed.take();
-    const SeenReport refused = cReport(
-        kLineInvalidArgument, "zeb_storage_get_bitmap_type",
-        "Invalid argument [storage is NULL]");
+    const SeenReport refused =
+        cReport(kLineInvalidArgument, "zeb_storage_get_bitmap_type",
+                "Invalid argument [storage is NULL]");
     // The record is the latest call's, as without a sink.
     EXPECT_THAT(lastReports(), ElementsAre(refused));
     EXPECT_THAT(sunk.reports, ElementsAre(notFound(40), notFound(41), refused));
@@ -255,6 +257,59 @@ TEST_F(CReportSinkTest, ACallFromInsideTheSinkIsACallOfItsOwn) {
   // The latest call is the one the sink made.
   EXPECT_THAT(lastReports(), ElementsAre(notFound(51)));
   watch.take();
+}
+
+// The setting is the process's and may change on one thread while others
+// run calls: each call hands its reports to the sink it started with, so
+// each report reaches at most one sink, and the thread's record is its own.
+TEST(CReportSinkConcurrencyTest, ChangingTheSinkWhileThreadsReport) {
+  struct Counting {
+    std::atomic<int> reports{0};
+    static void sink(void* user, const zeb_report* report) {
+      if (std::string(report->message).rfind("Bitmap not found", 0) == 0) {
+        static_cast<Counting*>(user)->reports.fetch_add(1);
+      }
+    }
+  };
+  zeb_test::ScratchDirectory folder{"zeb-c-sink-threads"};
+  zeb_storage* storage = nullptr;
+  ASSERT_EQ(
+      zeb_storage_open_directory(folder.path().string().c_str(), &storage),
+      ZEB_OK);
+  Counting first;
+  Counting second;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  std::vector<std::string> faults(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        int32_t type = 0;
+        if (t == 0 && round % 3 == 0) {
+          zeb_set_report_sink(round % 2 == 0 ? &Counting::sink : nullptr,
+                              round % 4 == 0 ? &first : &second,
+                              round % 5 == 0 ? ZEB_REPORTS_PRINTED : 0);
+        }
+        if (zeb_storage_get_bitmap_type(storage, 500 + t, &type) !=
+                ZEB_REPORTED ||
+            lastReports().size() != 1 ||
+            lastReports()[0].message !=
+                "Bitmap not found [bitmap=" + std::to_string(500 + t) + "]") {
+          faults[static_cast<std::size_t>(t)] =
+              "round " + std::to_string(round);
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(faults[static_cast<std::size_t>(t)], "") << "thread " << t;
+  }
+  EXPECT_LE(first.reports.load() + second.reports.load(), kThreads * kRounds);
+  EXPECT_EQ(zeb_set_report_sink(nullptr, nullptr, ZEB_REPORTS_PRINTED), ZEB_OK);
+  zeb_storage_release(storage);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ struct ThreadTexts {
   // sink; filled only while a sink is set.
   std::vector<KeptReport> forSink;
   std::string text;
+  // What the running callback of the host's file manager gave as the reason
+  // of its failure (zeb_set_failure_reason); empty when none.
+  std::string failureReason;
 };
 
 #if defined(__ELF__)
