@@ -45,15 +45,22 @@ CFileManager::~CFileManager() {
 }
 
 void CFileManager::forgetFailureReason() {
-  std::string& given = threadTexts().failureReason;
-  if (!given.empty()) given.clear();
+  CallState& state = callState();
+  if (!state.failureReasonSet) return;
+  threadTexts().failureReason.clear();
+  state.failureReasonSet = false;
 }
 
 bool CFileManager::succeeded(const char* callback, std::int32_t result) {
-  std::string reason;
-  threadTexts().failureReason.swap(reason);
   if (result == 0) {
+    forgetFailureReason();
     return true;
+  }
+  std::string reason;
+  CallState& state = callState();
+  if (state.failureReasonSet) {
+    threadTexts().failureReason.swap(reason);
+    state.failureReasonSet = false;
   }
   CallScope* scope = CallScope::current();
   if (scope != nullptr) {
@@ -141,6 +148,7 @@ extern "C" ZEB_STORAGE_C_API void zeb_set_failure_reason(const char* reason) {
   if (reason == nullptr || CallScope::current() == nullptr) return;
   try {
     kest::tarnix::zeb::c_interface::threadTexts().failureReason = reason;
+    kest::tarnix::zeb::c_interface::callState().failureReasonSet = true;
   } catch (...) {
     // Memory exhausted: the failure is reported without its reason.
   }

@@ -43,6 +43,9 @@ struct CallState {
   void* sinkUser;
   bool quieted;
   bool printedBefore;  // the diagnostics library's setting before it
+  // A callback gave a failure reason (ThreadTexts::failureReason): the
+  // texts are touched only then.
+  bool failureReasonSet;
 };
 
 // The texts: touched only by calls that made reports or give a text.
@@ -63,7 +66,7 @@ struct ThreadTexts {
 inline CallState& callState() {
   static thread_local CallState state
       __attribute__((tls_model("initial-exec"))) = {
-          nullptr, 0, 0, false, nullptr, nullptr, false, false};
+          nullptr, 0, 0, false, nullptr, nullptr, false, false, false};
   return state;
 }
 #else

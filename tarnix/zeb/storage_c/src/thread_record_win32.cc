@@ -23,7 +23,8 @@ namespace c_interface {
 namespace {
 
 struct ThreadRecord {
-  CallState state = {nullptr, 0, 0, false, nullptr, nullptr, false, false};
+  CallState state = {nullptr, 0,     0,     false, nullptr,
+                     nullptr, false, false, false};
   ThreadTexts texts;
 };
 
