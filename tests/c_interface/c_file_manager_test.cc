@@ -298,4 +298,38 @@ TEST_F(CFileManagerTest,
   open(files.callbacks());
 }
 
+// open_file gives its path once: a second zeb_path_set is ignored, and so
+// are NULL arguments.
+TEST(CPathSetTest, TheFirstPathGivenIsKept) {
+  struct Twice {
+    static int32_t create(void*, const char*, int32_t* fileId) {
+      *fileId = 1;
+      return 0;
+    }
+    static int32_t open(void*, int32_t, int32_t, zeb_path_out* path) {
+      zeb_path_set(path, nullptr);
+      zeb_path_set(nullptr, "nowhere");
+      zeb_path_set(path, "first");
+      zeb_path_set(path, "second");
+      return 0;
+    }
+    static int32_t close(void*, int32_t, int32_t) { return 0; }
+    static int32_t remove(void*, int32_t) { return 0; }
+  };
+  zeb_file_manager manager = ZEB_FILE_MANAGER_INIT;
+  manager.create_file = &Twice::create;
+  manager.open_file = &Twice::open;
+  manager.close_file = &Twice::close;
+  manager.delete_file = &Twice::remove;
+  zeb_storage* storage = nullptr;
+  ASSERT_EQ(zeb_storage_create(&manager, &storage), ZEB_OK);
+  const zeb_bitmap_info info = grayBitmap(4);
+  ASSERT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_OK);
+  const char* path = nullptr;
+  EXPECT_EQ(zeb_storage_open_bitmap_file(storage, 4, ZEB_FILE_MODE_READ, &path),
+            ZEB_OK);
+  EXPECT_STREQ(path, "first");
+  zeb_storage_release(storage);
+}
+
 }  // namespace

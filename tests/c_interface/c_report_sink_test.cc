@@ -18,6 +18,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using zeb_c_test::Answer;
 using zeb_c_test::cReport;
 using zeb_c_test::DiagnosticsWatch;
 using zeb_c_test::FolderCallbacks;
@@ -229,6 +230,39 @@ TEST_F(CReportSinkTest, ANestedCallsReportsBelongToTheOuterCall) {
                                      "ZEB"},
                           notFound(77)));
   EXPECT_EQ(sunk.reports.size(), 2u);
+  zeb_storage_release(nested);
+  watch.take();
+}
+
+// A file manager failure of a nested call is the outer call's too, though
+// the outer call's own callbacks went well.
+TEST_F(CReportSinkTest, ANestedFileManagerFailureIsTheOuterCallsToo) {
+  const zeb_bitmap_info held = grayBitmap(3);
+  ASSERT_EQ(zeb_storage_new_bitmap(storage, &held), ZEB_OK);
+  files.answers["close_file"] = Answer::kFail;
+  struct Outer {
+    zeb_storage* failing;
+    zeb_status inner = -1;
+    int32_t nextId = 1;
+    static int32_t create(void* user, const char*, int32_t* fileId) {
+      auto* self = static_cast<Outer*>(user);
+      self->inner =
+          zeb_storage_close_bitmap_file(self->failing, 3, ZEB_FILE_MODE_READ);
+      *fileId = self->nextId++;
+      return 0;
+    }
+  } outer{storage};
+  zeb_file_manager manager = ZEB_FILE_MANAGER_INIT;
+  manager.user = &outer;
+  manager.create_file = &Outer::create;
+  manager.open_file = &Nesting::open;
+  manager.close_file = &Nesting::close;
+  manager.delete_file = &Nesting::remove;
+  zeb_storage* nested = nullptr;
+  ASSERT_EQ(zeb_storage_create(&manager, &nested), ZEB_OK);
+  const zeb_bitmap_info info = grayBitmap(8);
+  EXPECT_EQ(zeb_storage_new_bitmap(nested, &info), ZEB_FILE_MANAGER_FAILED);
+  EXPECT_EQ(outer.inner, ZEB_FILE_MANAGER_FAILED);
   zeb_storage_release(nested);
   watch.take();
 }
