@@ -9,6 +9,7 @@
 // (ab_harness.h). Read buffers and the file's size are checked outside the
 // time, and every call's status, so that a failed call cannot pass for a
 // fast one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,41 @@ bool parseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
+enum class Direction { kWrite, kRead, kSeekAndRead };
+
+const char* directionName(Direction direction) {
+  switch (direction) {
+    case Direction::kWrite:
+      return "write";
+    case Direction::kRead:
+      return "read";
+    case Direction::kSeekAndRead:
+      return "seek + read";
+  }
+  return "?";
+}
+
+// Where the `i`th of `count` chunks is read when seeking: every chunk once,
+// in an order that jumps (an odd stride over a power of two visits each;
+// over other counts it repeats some, the same for both paths).
+std::int64_t scattered(std::uint64_t i, std::uint64_t count,
+                       std::uint64_t chunk) {
+  return static_cast<std::int64_t>((i * 7919u) % count * chunk);
+}
+
+// Each round's baseline time over library time, in increasing order.
+std::vector<double> roundRatios(const AbResult& result) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < result.library.size(); ++i) {
+    if (result.library[i] > 0) {
+      ratios.push_back(result.baseline[i] / result.library[i]);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (ratios.empty()) ratios.push_back(0);
+  return ratios;
+}
+
 double mibPerSecond(std::uint64_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / (1 << 20) / seconds : 0;
 }
@@ -192,8 +228,9 @@ class CPathBench {
               c),
           "recover");
 
-    Table table({"chunk", "direction", "C MiB/s", "C++ MiB/s", "ratio",
-                 "C++/C++ control", "goal >= 0.98"});
+    Table table({"chunk", "direction", "C MiB/s", "C++ MiB/s", "ratio min",
+                 "ratio median", "ratio max", "C++/C++ control",
+                 "goal >= 0.98"});
     bool allMet = true;
     for (const std::uint64_t chunk : options_.chunks) {
       const std::uint64_t count = options_.size / chunk;
@@ -202,7 +239,10 @@ class CPathBench {
         written[i] = static_cast<unsigned char>(i * 131 + chunk);
       }
       std::vector<unsigned char> buffer(written.size());
-      for (const bool write : {true, false}) {
+      for (const Direction direction :
+           {Direction::kWrite, Direction::kRead, Direction::kSeekAndRead}) {
+        const bool write = direction == Direction::kWrite;
+        const bool seeking = direction == Direction::kSeekAndRead;
         const auto verify = [&](const char* who) {
           if (!write && buffer != written)
             die(std::string(who) + " read wrong bytes");
@@ -215,6 +255,10 @@ class CPathBench {
                                         write ? 1 : 0, &stream),
                 "open");
           for (std::uint64_t i = 0; i < count; ++i) {
+            if (seeking) {
+              check(zeb_stream_seek(stream, scattered(i, count, chunk)),
+                    "seek");
+            }
             check(write ? zeb_stream_write(stream, written.data(),
                                            static_cast<std::int64_t>(chunk))
                         : zeb_stream_read(stream, buffer.data(),
@@ -233,6 +277,9 @@ class CPathBench {
           std::shared_ptr<IBitmapStream> stream =
               cxx->openBitmap(kBitmapId, !write, write);
           for (std::uint64_t i = 0; i < count; ++i) {
+            if (seeking) {
+              stream->seek(static_cast<int>(scattered(i, count, chunk)));
+            }
             if (write) {
               stream->write(written.data(), static_cast<int>(chunk));
             } else {
@@ -254,10 +301,13 @@ class CPathBench {
         const bool met = ratio >= kStreamGoal;
         allMet &= met;
         const std::uint64_t bytes = count * chunk;
-        table.add({formatSize(chunk), write ? "write" : "read",
+        const std::vector<double> ratios = roundRatios(result);
+        table.add({formatSize(chunk), directionName(direction),
                    fixed(mibPerSecond(bytes, result.libraryMedian), 0),
                    fixed(mibPerSecond(bytes, result.baselineMedian), 0),
-                   fixed(ratio, 3), fixed(control, 3), met ? "met" : "MISSED"});
+                   fixed(ratios.front(), 3), fixed(ratio, 3),
+                   fixed(ratios.back(), 3), fixed(control, 3),
+                   met ? "met" : "MISSED"});
       }
       std::int64_t size = 0;
       zeb_stream* stream = nullptr;

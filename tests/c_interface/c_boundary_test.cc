@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -203,6 +204,10 @@ TEST_F(CBoundaryTest, EveryRefusedArgumentIsReportedAndChangesNothing) {
        [&](zeb_storage* s, zeb_stream*) {
          return zeb_storage_remove_bitmaps(s, ids, INT64_MIN);
        }},
+      {"zeb_storage_remove_bitmaps", "bitmap_ids is NULL, count=1",
+       [&](zeb_storage* s, zeb_stream*) {
+         return zeb_storage_remove_bitmaps(s, nullptr, 1);
+       }},
       {"zeb_storage_remove_bitmaps", "bitmap_ids is NULL, count=2",
        [&](zeb_storage* s, zeb_stream*) {
          return zeb_storage_remove_bitmaps(s, nullptr, 2);
@@ -309,6 +314,10 @@ TEST_F(CBoundaryTest, EveryRefusedArgumentIsReportedAndChangesNothing) {
       {"zeb_stream_read", "buffer is NULL, size=4",
        [&](zeb_storage*, zeb_stream* t) {
          return zeb_stream_read(t, nullptr, 4);
+       }},
+      {"zeb_stream_read", "buffer is NULL, size=1",
+       [&](zeb_storage*, zeb_stream* t) {
+         return zeb_stream_read(t, nullptr, 1);
        }},
       {"zeb_stream_write", "stream is NULL",
        [&](zeb_storage*, zeb_stream*) {
@@ -499,6 +508,40 @@ TEST_F(CBoundaryTest, AWritePastWhatTheStreamAddressesIsRefusedBeforeItStarts) {
   EXPECT_EQ(zeb_stream_size(stream, &size), ZEB_OK);
   EXPECT_EQ(size, INT_MAX);
   EXPECT_THAT(watch.take(), ::testing::ElementsAre());
+}
+
+// The edges of the stream calls: the last position a seek may ask for, and
+// a read over INT_MAX bytes that stops at its first part that reported.
+TEST_F(CBoundaryTest, TheStreamsEdgesAreWhereTheHeaderSays) {
+  EXPECT_EQ(zeb_stream_seek(stream, INT_MAX), ZEB_OK);
+  EXPECT_THAT(lastReports(), ::testing::ElementsAre());
+  // From there no byte can be written.
+  EXPECT_EQ(zeb_stream_write(stream, "x", 1), ZEB_INVALID_ARGUMENT);
+  EXPECT_THAT(lastReports(),
+              ::testing::ElementsAre(cReport(
+                  kLineInvalidArgument, "zeb_stream_write",
+                  "Invalid argument [size=1 from position=2147483647, past "
+                  "2147483647]")));
+  // The file holds 8 bytes: the first part reports that the rest is
+  // missing, and no second part is tried (it would report again). What the
+  // buffer holds then differs by platform, as after any failed read.
+  char back[16] = {};
+  EXPECT_EQ(zeb_stream_seek(stream, 0), ZEB_OK);
+  EXPECT_EQ(zeb_stream_read(stream, back, int64_t{INT_MAX} + 1), ZEB_REPORTED);
+  EXPECT_EQ(zeb_last_report_count(), 1);
+  watch.take();
+  expectNothingLost();
+}
+
+// An unregistered id is reported, and the caller's description is left as
+// it was, every member.
+TEST_F(CBoundaryTest, DescribingAnUnregisteredIdLeavesTheDescription) {
+  zeb_bitmap_info info = {
+      sizeof(zeb_bitmap_info), 99, 7, 11, 12, 13, 14, 15, 16, 17, 18};
+  const zeb_bitmap_info before = info;
+  EXPECT_EQ(zeb_storage_get_bitmap_info(storage, &info), ZEB_REPORTED);
+  EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+  watch.take();
 }
 
 TEST_F(CBoundaryTest, IdsAtTheIntLimitsAreOrdinaryIds) {

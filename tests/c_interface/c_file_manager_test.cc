@@ -27,11 +27,13 @@ constexpr int kLineFileManagerFailed = 20;
 constexpr int kLineOutOfMemory = 40;
 constexpr int kLineInternalError = 50;
 
-SeenReport callbackFailed(const std::string& callback) {
+SeenReport callbackFailed(const std::string& callback,
+                          const std::string& reason = "") {
   const std::string function = "zeb_file_manager." + callback;
-  return cReport(
-      kLineFileManagerFailed, function,
-      "File manager call failed [callback=" + function + ", result=7]");
+  return cReport(kLineFileManagerFailed, function,
+                 "File manager call failed [callback=" + function +
+                     ", result=7" +
+                     (reason.empty() ? "" : ", reason=" + reason) + "]");
 }
 
 class CFileManagerTest : public ::testing::Test {
@@ -186,6 +188,31 @@ TEST_F(CFileManagerTest, ACallbackThatFailsIsReportedAndTheStorageGoesOn) {
   }
 }
 
+// A callback may say why it fails; the reason belongs to that one callback
+// and to no later one, and outside a callback it is no reason at all.
+TEST_F(CFileManagerTest, AFailingCallbacksReasonIsInItsReportOnly) {
+  add(5);
+  zeb_set_failure_reason("said outside any call");
+  files.answers["open_file"] = Answer::kSucceedWithReason;
+  files.answers["close_file"] = Answer::kFail;
+  EXPECT_EQ(zeb_storage_close_bitmap_file(storage, 5, ZEB_FILE_MODE_READ),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(), ElementsAre(callbackFailed("close_file")));
+  const char* path = nullptr;
+  EXPECT_EQ(zeb_storage_open_bitmap_file(storage, 5, ZEB_FILE_MODE_READ, &path),
+            ZEB_OK);
+  EXPECT_EQ(zeb_storage_close_bitmap_file(storage, 5, ZEB_FILE_MODE_READ),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(), ElementsAre(callbackFailed("close_file")));
+  files.answers["delete_files"] = Answer::kFailWithReason;
+  const int32_t ids[] = {5};
+  EXPECT_EQ(zeb_storage_remove_bitmaps(storage, ids, 1),
+            ZEB_FILE_MANAGER_FAILED);
+  EXPECT_THAT(lastReports(),
+              ElementsAre(callbackFailed("delete_files", "the disk is full")));
+  watch.take();
+}
+
 TEST_F(CFileManagerTest, WithoutDeleteFilesEachFileIsDeletedAlone) {
   open(files.callbacks(false));
   EXPECT_EQ(files.releases, 1);  // the first storage's file manager
@@ -269,6 +296,40 @@ TEST_F(CFileManagerTest,
   EXPECT_EQ(files.releases, 1);
   files.releases = 0;  // TearDown's storage is a new one
   open(files.callbacks());
+}
+
+// open_file gives its path once: a second zeb_path_set is ignored, and so
+// are NULL arguments.
+TEST(CPathSetTest, TheFirstPathGivenIsKept) {
+  struct Twice {
+    static int32_t create(void*, const char*, int32_t* fileId) {
+      *fileId = 1;
+      return 0;
+    }
+    static int32_t open(void*, int32_t, int32_t, zeb_path_out* path) {
+      zeb_path_set(path, nullptr);
+      zeb_path_set(nullptr, "nowhere");
+      zeb_path_set(path, "first");
+      zeb_path_set(path, "second");
+      return 0;
+    }
+    static int32_t close(void*, int32_t, int32_t) { return 0; }
+    static int32_t remove(void*, int32_t) { return 0; }
+  };
+  zeb_file_manager manager = ZEB_FILE_MANAGER_INIT;
+  manager.create_file = &Twice::create;
+  manager.open_file = &Twice::open;
+  manager.close_file = &Twice::close;
+  manager.delete_file = &Twice::remove;
+  zeb_storage* storage = nullptr;
+  ASSERT_EQ(zeb_storage_create(&manager, &storage), ZEB_OK);
+  const zeb_bitmap_info info = grayBitmap(4);
+  ASSERT_EQ(zeb_storage_new_bitmap(storage, &info), ZEB_OK);
+  const char* path = nullptr;
+  EXPECT_EQ(zeb_storage_open_bitmap_file(storage, 4, ZEB_FILE_MODE_READ, &path),
+            ZEB_OK);
+  EXPECT_STREQ(path, "first");
+  zeb_storage_release(storage);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "c_test_support.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using zeb_c_test::Answer;
 using zeb_c_test::cReport;
 using zeb_c_test::DiagnosticsWatch;
 using zeb_c_test::FolderCallbacks;
@@ -231,6 +234,39 @@ TEST_F(CReportSinkTest, ANestedCallsReportsBelongToTheOuterCall) {
   watch.take();
 }
 
+// A file manager failure of a nested call is the outer call's too, though
+// the outer call's own callbacks went well.
+TEST_F(CReportSinkTest, ANestedFileManagerFailureIsTheOuterCallsToo) {
+  const zeb_bitmap_info held = grayBitmap(3);
+  ASSERT_EQ(zeb_storage_new_bitmap(storage, &held), ZEB_OK);
+  files.answers["close_file"] = Answer::kFail;
+  struct Outer {
+    zeb_storage* failing;
+    zeb_status inner = -1;
+    int32_t nextId = 1;
+    static int32_t create(void* user, const char*, int32_t* fileId) {
+      auto* self = static_cast<Outer*>(user);
+      self->inner =
+          zeb_storage_close_bitmap_file(self->failing, 3, ZEB_FILE_MODE_READ);
+      *fileId = self->nextId++;
+      return 0;
+    }
+  } outer{storage};
+  zeb_file_manager manager = ZEB_FILE_MANAGER_INIT;
+  manager.user = &outer;
+  manager.create_file = &Outer::create;
+  manager.open_file = &Nesting::open;
+  manager.close_file = &Nesting::close;
+  manager.delete_file = &Nesting::remove;
+  zeb_storage* nested = nullptr;
+  ASSERT_EQ(zeb_storage_create(&manager, &nested), ZEB_OK);
+  const zeb_bitmap_info info = grayBitmap(8);
+  EXPECT_EQ(zeb_storage_new_bitmap(nested, &info), ZEB_FILE_MANAGER_FAILED);
+  EXPECT_EQ(outer.inner, ZEB_FILE_MANAGER_FAILED);
+  zeb_storage_release(nested);
+  watch.take();
+}
+
 TEST_F(CReportSinkTest, ACallFromInsideTheSinkIsACallOfItsOwn) {
   struct Calling {
     zeb_storage* storage;
@@ -255,6 +291,59 @@ TEST_F(CReportSinkTest, ACallFromInsideTheSinkIsACallOfItsOwn) {
   // The latest call is the one the sink made.
   EXPECT_THAT(lastReports(), ElementsAre(notFound(51)));
   watch.take();
+}
+
+// The setting is the process's and may change on one thread while others
+// run calls: each call hands its reports to the sink it started with, so
+// each report reaches at most one sink, and the thread's record is its own.
+TEST(CReportSinkConcurrencyTest, ChangingTheSinkWhileThreadsReport) {
+  struct Counting {
+    std::atomic<int> reports{0};
+    static void sink(void* user, const zeb_report* report) {
+      if (std::string(report->message).rfind("Bitmap not found", 0) == 0) {
+        static_cast<Counting*>(user)->reports.fetch_add(1);
+      }
+    }
+  };
+  zeb_test::ScratchDirectory folder{"zeb-c-sink-threads"};
+  zeb_storage* storage = nullptr;
+  ASSERT_EQ(
+      zeb_storage_open_directory(folder.path().string().c_str(), &storage),
+      ZEB_OK);
+  Counting first;
+  Counting second;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  std::vector<std::string> faults(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        int32_t type = 0;
+        if (t == 0 && round % 3 == 0) {
+          zeb_set_report_sink(round % 2 == 0 ? &Counting::sink : nullptr,
+                              round % 4 == 0 ? &first : &second,
+                              round % 5 == 0 ? ZEB_REPORTS_PRINTED : 0);
+        }
+        if (zeb_storage_get_bitmap_type(storage, 500 + t, &type) !=
+                ZEB_REPORTED ||
+            lastReports().size() != 1 ||
+            lastReports()[0].message !=
+                "Bitmap not found [bitmap=" + std::to_string(500 + t) + "]") {
+          faults[static_cast<std::size_t>(t)] =
+              "round " + std::to_string(round);
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(faults[static_cast<std::size_t>(t)], "") << "thread " << t;
+  }
+  EXPECT_LE(first.reports.load() + second.reports.load(), kThreads * kRounds);
+  EXPECT_EQ(zeb_set_report_sink(nullptr, nullptr, ZEB_REPORTS_PRINTED), ZEB_OK);
+  zeb_storage_release(storage);
 }
 
 }  // namespace

@@ -95,7 +95,14 @@ class DiagnosticsWatch {
 };
 
 // How a callback of FolderCallbacks answers.
-enum class Answer { kSucceed, kFail, kThrowRuntimeError, kThrowBadAlloc };
+enum class Answer {
+  kSucceed,
+  kFail,
+  kThrowRuntimeError,
+  kThrowBadAlloc,
+  kFailWithReason,     // gives "the disk is full" as its reason
+  kSucceedWithReason,  // gives a reason, then succeeds all the same
+};
 
 // A file manager of C callbacks that keeps files in a scratch folder, counts
 // its calls, and answers as told.
@@ -140,6 +147,12 @@ class FolderCallbacks {
         throw std::runtime_error("disk on fire");
       case Answer::kThrowBadAlloc:
         throw std::bad_alloc();
+      case Answer::kFailWithReason:
+        zeb_set_failure_reason("the disk is full");
+        return 7;
+      case Answer::kSucceedWithReason:
+        zeb_set_failure_reason("a reason never used");
+        return 0;
     }
     return 0;
   }

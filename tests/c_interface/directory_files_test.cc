@@ -214,6 +214,30 @@ TEST_F(DirectoryFilesTest, AFileThatAStreamHoldsIsNotDeletedOnAnyPlatform) {
   EXPECT_THAT(watch.take(), ElementsAre());
 }
 
+TEST_F(DirectoryFilesTest, AListingStopsWhereTheVisitorSays) {
+  add(1);
+  add(2);
+  add(3);
+  struct Visits {
+    std::vector<std::string> names;
+    std::size_t stopAfter;
+  };
+  for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{2}}) {
+    Visits visits{{}, stopAfter};
+    EXPECT_EQ(zeb_storage_list_files(
+                  storage,
+                  [](void* user, int32_t, const char* name) -> int32_t {
+                    auto* v = static_cast<Visits*>(user);
+                    v->names.push_back(name);
+                    return v->names.size() == v->stopAfter ? 5 : 0;
+                  },
+                  &visits),
+              ZEB_OK);
+    EXPECT_EQ(visits.names.size(), stopAfter);
+    EXPECT_EQ(visits.names.front(), nameOf(1));
+  }
+}
+
 // After each sequence of calls, what the folder holds, what the storage
 // has registered and what the statuses said agree, also after a restart:
 // a description registered twice keeps the one file, which its removal

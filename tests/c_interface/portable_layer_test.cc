@@ -45,11 +45,13 @@ std::vector<SeenReport> layerReports() {
   return seen;
 }
 
-SeenReport callbackFailed(const std::string& callback, int result) {
+SeenReport callbackFailed(const std::string& callback, int result,
+                          const std::string& reason = "") {
   const std::string function = "zeb_file_manager." + callback;
   return cReport(20, function,
                  "File manager call failed [callback=" + function +
-                     ", result=" + std::to_string(result) + "]");
+                     ", result=" + std::to_string(result) +
+                     (reason.empty() ? "" : ", reason=" + reason) + "]");
 }
 
 TEST(PortableLayerTest, WhatTheHostsFileManagerDoesWrongStaysOnItsSide) {
@@ -64,8 +66,10 @@ TEST(PortableLayerTest, WhatTheHostsFileManagerDoesWrongStaysOnItsSide) {
   info.setPixelWidth(3);
   info.setPixelHeight(2);
   EXPECT_NO_THROW(storage->newBitmap(info));
+  // The exception's text is kept in the report.
   EXPECT_THAT(layerReports(),
-              ::testing::ElementsAre(callbackFailed("create_file", -1)));
+              ::testing::ElementsAre(callbackFailed(
+                  "create_file", -1, "no space for the bitmap")));
   EXPECT_EQ(storage->getBitmapType(4), portable::kBitmapTypeRgb);
 
   // No file object: the bridge answers 1, and the storage cannot open.

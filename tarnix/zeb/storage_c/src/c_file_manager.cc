@@ -44,16 +44,34 @@ CFileManager::~CFileManager() {
   }
 }
 
+void CFileManager::forgetFailureReason() {
+  CallState& state = callState();
+  if (!state.failureReasonSet) return;
+  threadTexts().failureReason.clear();
+  state.failureReasonSet = false;
+}
+
 bool CFileManager::succeeded(const char* callback, std::int32_t result) {
   if (result == 0) {
+    forgetFailureReason();
     return true;
+  }
+  std::string reason;
+  CallState& state = callState();
+  if (state.failureReasonSet) {
+    threadTexts().failureReason.swap(reason);
+    state.failureReasonSet = false;
   }
   CallScope* scope = CallScope::current();
   if (scope != nullptr) {
     scope->reportAs(
         kLineFileManagerFailed, callback,
-        formatText("File manager call failed [callback=%s, result=%d]",
-                   callback, static_cast<int>(result)));
+        reason.empty()
+            ? formatText("File manager call failed [callback=%s, result=%d]",
+                         callback, static_cast<int>(result))
+            : formatText("File manager call failed [callback=%s, result=%d, "
+                         "reason=%s]",
+                         callback, static_cast<int>(result), reason.c_str()));
     scope->noteFileManagerFailure();
   }
   return false;
@@ -73,9 +91,9 @@ std::shared_ptr<IManagedFile> CFileManager::getFile(int fileId) {
 std::shared_ptr<IManagedFile> CFileManager::createFile(
     int /*kind*/, const std::string& fileName, int& fileId) {
   std::int32_t id = -1;
-  if (!succeeded(
-          "zeb_file_manager.create_file",
-          callbacks_.create_file(callbacks_.user, fileName.c_str(), &id))) {
+  if (!succeeded("zeb_file_manager.create_file", [&] {
+        return callbacks_.create_file(callbacks_.user, fileName.c_str(), &id);
+      })) {
     id = -1;
   }
   fileId = id;
@@ -84,30 +102,34 @@ std::shared_ptr<IManagedFile> CFileManager::createFile(
 
 bool CFileManager::openFile(int fileId, int mode, std::string& path) {
   zeb_path_out out{&path, false};
-  return succeeded("zeb_file_manager.open_file",
-                   callbacks_.open_file(callbacks_.user, fileId, mode, &out));
+  return succeeded("zeb_file_manager.open_file", [&] {
+    return callbacks_.open_file(callbacks_.user, fileId, mode, &out);
+  });
 }
 
 bool CFileManager::closeFile(int fileId, int mode) {
-  return succeeded("zeb_file_manager.close_file",
-                   callbacks_.close_file(callbacks_.user, fileId, mode));
+  return succeeded("zeb_file_manager.close_file", [&] {
+    return callbacks_.close_file(callbacks_.user, fileId, mode);
+  });
 }
 
 // A bitmap whose file was never created has none to delete: the host's
 // manager is not asked about an id it never gave.
 bool CFileManager::deleteFile(int fileId) {
   if (fileId == kNoFileId) return true;
-  return succeeded("zeb_file_manager.delete_file",
-                   callbacks_.delete_file(callbacks_.user, fileId));
+  return succeeded("zeb_file_manager.delete_file", [&] {
+    return callbacks_.delete_file(callbacks_.user, fileId);
+  });
 }
 
 bool CFileManager::deleteFiles(const std::vector<int>& fileIds) {
   const std::vector<int> withFiles = idsWithFiles(fileIds);
   if (callbacks_.delete_files != nullptr) {
-    return succeeded(
-        "zeb_file_manager.delete_files",
-        callbacks_.delete_files(callbacks_.user, withFiles.data(),
-                                static_cast<std::int64_t>(withFiles.size())));
+    return succeeded("zeb_file_manager.delete_files", [&] {
+      return callbacks_.delete_files(
+          callbacks_.user, withFiles.data(),
+          static_cast<std::int64_t>(withFiles.size()));
+    });
   }
   bool all = true;
   for (const int fileId : withFiles) {
@@ -120,6 +142,17 @@ bool CFileManager::deleteFiles(const std::vector<int>& fileIds) {
 }  // namespace zeb
 }  // namespace tarnix
 }  // namespace kest
+
+extern "C" ZEB_STORAGE_C_API void zeb_set_failure_reason(const char* reason) {
+  using kest::tarnix::zeb::c_interface::CallScope;
+  if (reason == nullptr || CallScope::current() == nullptr) return;
+  try {
+    kest::tarnix::zeb::c_interface::threadTexts().failureReason = reason;
+    kest::tarnix::zeb::c_interface::callState().failureReasonSet = true;
+  } catch (...) {
+    // Memory exhausted: the failure is reported without its reason.
+  }
+}
 
 extern "C" ZEB_STORAGE_C_API void zeb_path_set(zeb_path_out* out,
                                                const char* path) {

@@ -45,7 +45,14 @@ class CFileManager : public iface::filemanageri::IFilemanager,
   bool closeFile(int fileId, int mode);
 
  private:
-  // Reports a callback's failure unless `result` is 0; true when it is.
+  // Runs the callback `name` (`call` calls it), and reports its failure,
+  // with the reason it gave, unless it returned 0; true when it did.
+  template <typename Call>
+  static bool succeeded(const char* callback, Call&& call) {
+    forgetFailureReason();
+    return succeeded(callback, call());
+  }
+  static void forgetFailureReason();
   static bool succeeded(const char* callback, std::int32_t result);
 
   zeb_file_manager callbacks_;

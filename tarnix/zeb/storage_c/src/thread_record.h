@@ -43,6 +43,9 @@ struct CallState {
   void* sinkUser;
   bool quieted;
   bool printedBefore;  // the diagnostics library's setting before it
+  // A callback gave a failure reason (ThreadTexts::failureReason): the
+  // texts are touched only then.
+  bool failureReasonSet;
 };
 
 // The texts: touched only by calls that made reports or give a text.
@@ -52,6 +55,9 @@ struct ThreadTexts {
   // sink; filled only while a sink is set.
   std::vector<KeptReport> forSink;
   std::string text;
+  // What the running callback of the host's file manager gave as the reason
+  // of its failure (zeb_set_failure_reason); empty when none.
+  std::string failureReason;
 };
 
 #if defined(__ELF__)
@@ -60,7 +66,7 @@ struct ThreadTexts {
 inline CallState& callState() {
   static thread_local CallState state
       __attribute__((tls_model("initial-exec"))) = {
-          nullptr, 0, 0, false, nullptr, nullptr, false, false};
+          nullptr, 0, 0, false, nullptr, nullptr, false, false, false};
   return state;
 }
 #else

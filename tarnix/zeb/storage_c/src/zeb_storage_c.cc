@@ -76,11 +76,10 @@ void fromBitmapInfo(const BitmapInfo& info, zeb_bitmap_info& result) {
 }
 
 // Why a caller's struct cannot be read: its struct_size is below its first
-// version's size; or nullptr. Every member of the first version fits in
-// the rest, so nothing here reads past a struct of any version.
+// version's size. Every member of the first version fits in the rest, so
+// nothing here reads past a struct of any version.
 std::string sizeProblem(const char* name, std::uint32_t size,
                         std::uint32_t firstSize) {
-  if (size >= firstSize) return std::string();
   return formatText("%s->struct_size=%u, at least %u", name,
                     static_cast<unsigned>(size),
                     static_cast<unsigned>(firstSize));
@@ -107,12 +106,13 @@ std::string sizeProblem(const char* name, std::uint32_t size,
     }                                             \
   } while (false)
 // A struct of the caller's, not NULL and of a version the library reads.
-#define ZEB_CHECK_STRUCT(scope, pointer, first_size)                 \
-  do {                                                               \
-    ZEB_CHECK_POINTER(scope, pointer);                               \
-    const std::string problem =                                      \
-        sizeProblem(#pointer, (pointer)->struct_size, (first_size)); \
-    if (!problem.empty()) return (scope).refuse(problem);            \
+#define ZEB_CHECK_STRUCT(scope, pointer, first_size)                    \
+  do {                                                                  \
+    ZEB_CHECK_POINTER(scope, pointer);                                  \
+    if ((pointer)->struct_size < (first_size)) {                        \
+      return (scope).refuse(                                            \
+          sizeProblem(#pointer, (pointer)->struct_size, (first_size))); \
+    }                                                                   \
   } while (false)
 
 // Why a write of `size` bytes cannot be made: it would take the stream

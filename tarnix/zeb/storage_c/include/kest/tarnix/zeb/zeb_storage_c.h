@@ -291,10 +291,21 @@ typedef struct zeb_path_out zeb_path_out;
    Makes no report and is no call in the sense of zeb_last_report. */
 ZEB_STORAGE_C_API void zeb_path_set(zeb_path_out* out, const char* path);
 
+/* Gives the reason why the file manager callback running on the calling
+   thread is about to return failure: the library's report of that failure
+   names it ("File manager call failed [callback=<name>, result=<value>,
+   reason=<reason>]"). `reason` is copied; a later call before the callback
+   returns replaces it. NULL, a call outside a callback, or a callback that
+   then returns 0 leaves no trace. Makes no report and is no call in the
+   sense of zeb_last_report. */
+ZEB_STORAGE_C_API void zeb_set_failure_reason(const char* reason);
+
 /* A file manager in any language: callbacks with the host's `user` pointer.
    Each returns 0 on success and any other value on failure. A failure is
    reported by the library (message "File manager call failed
-   [callback=<name>, result=<value>]"), makes the call's status
+   [callback=<name>, result=<value>]", with ", reason=<reason>" before the
+   "]" when the callback gave one with zeb_set_failure_reason), makes the
+   call's status
    ZEB_FILE_MANAGER_FAILED, and the storage goes on as it does when that
    call of a C++ file manager fails.
 
@@ -364,7 +375,13 @@ zeb_storage_create(const zeb_file_manager* file_manager, zeb_storage** storage);
    and the storage goes on as after that failure: a bitmap whose file was not
    created is registered with file id -1 and has no file to delete; a
    removed bitmap is forgotten, and what is on disk under its name stays
-   there (the other files of the same removal are still deleted). */
+   there (the other files of the same removal are still deleted).
+
+   Registering a description again while it is registered (ZEB_REPORTED,
+   "Bitmap already exists") is no such failure: the bitmap keeps the one file
+   of its name, with what it holds, and removing it deletes that file. A
+   file of the same name that the storage never registered (one adopted at
+   open and not recovered) is still refused as a name taken. */
 ZEB_STORAGE_C_API zeb_status zeb_storage_open_directory(const char* directory,
                                                         zeb_storage** storage);
 
@@ -461,7 +478,7 @@ ZEB_STORAGE_C_API zeb_status zeb_storage_get_bitmap_info(zeb_storage* storage,
    ZEB_INVALID_ARGUMENT. Each transfer is synchronous on the caller's
    buffer, with no buffering. Sizes and positions are 64-bit here; the
    stream itself counts in 32 bits, so a file's size and a position reach
-   2^31 - 1 bytes, and longer transfers are made as several. Call
+   2^31 - 1 bytes, and longer reads are made as several. Call
    zeb_stream_close before zeb_stream_release: releasing neither closes the
    file nor gives it back to the file manager. */
 
@@ -480,7 +497,11 @@ ZEB_STORAGE_C_API zeb_status zeb_stream_seek(zeb_stream* stream,
 ZEB_STORAGE_C_API zeb_status zeb_stream_read(zeb_stream* stream, void* buffer,
                                              int64_t size);
 
-/* Writes exactly `size` bytes from `buffer`; as zeb_stream_read otherwise. */
+/* Writes exactly `size` bytes from `buffer`; as zeb_stream_read otherwise,
+   but a write that would end past 2^31 - 1 bytes, from the position the
+   stream's calls that went well left (or, after one that reported, from the
+   start), is ZEB_INVALID_ARGUMENT before a byte is written: "Invalid
+   argument [size=<size> from position=<position>, past 2147483647]". */
 ZEB_STORAGE_C_API zeb_status zeb_stream_write(zeb_stream* stream,
                                               const void* buffer, int64_t size);
 

@@ -37,6 +37,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -294,7 +295,8 @@ class StorageOverC : public IBitmapStorage {
 
 // The host's IFilemanager as the C callbacks. A callback answers 0 when the
 // call succeeded, 1 when getFile gave no file object, 2 when the operation
-// returned false, and -1 when it threw.
+// returned false, and -1 when it threw (with what the exception said as the
+// failure's reason).
 class FileManagerBridge {
  public:
   explicit FileManagerBridge(
@@ -314,6 +316,18 @@ class FileManagerBridge {
   }
 
  private:
+  // A callback whose operation threw answers -1, and the library's report
+  // keeps what the exception said.
+  static std::int32_t failedWithTheExceptionsText() {
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      zeb_set_failure_reason(error.what());
+    } catch (...) {
+      zeb_set_failure_reason("unknown exception");
+    }
+    return -1;
+  }
   static FileManagerBridge& self(void* user) {
     return *static_cast<FileManagerBridge*>(user);
   }
@@ -325,7 +339,7 @@ class FileManagerBridge {
       *fileId = id;
       return 0;
     } catch (...) {
-      return -1;
+      return failedWithTheExceptionsText();
     }
   }
   static std::int32_t openFile(void* user, std::int32_t fileId,
@@ -339,7 +353,7 @@ class FileManagerBridge {
       zeb_path_set(out, path.c_str());
       return opened ? 0 : 2;
     } catch (...) {
-      return -1;
+      return failedWithTheExceptionsText();
     }
   }
   static std::int32_t closeFile(void* user, std::int32_t fileId,
@@ -350,14 +364,14 @@ class FileManagerBridge {
       if (file == nullptr) return 1;
       return file->closeFile(mode) ? 0 : 2;
     } catch (...) {
-      return -1;
+      return failedWithTheExceptionsText();
     }
   }
   static std::int32_t deleteFile(void* user, std::int32_t fileId) {
     try {
       return self(user).files_->deleteFile(fileId) ? 0 : 2;
     } catch (...) {
-      return -1;
+      return failedWithTheExceptionsText();
     }
   }
   static std::int32_t deleteFiles(void* user, const std::int32_t* fileIds,
@@ -366,7 +380,7 @@ class FileManagerBridge {
       const std::vector<int> ids(fileIds, fileIds + count);
       return self(user).files_->deleteFiles(ids) ? 0 : 2;
     } catch (...) {
-      return -1;
+      return failedWithTheExceptionsText();
     }
   }
   static void release(void* user) { delete &self(user); }
