@@ -110,6 +110,10 @@ ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   libtiff-tools imagemagick libvips-tools coreutils git strace time
   clang libc++-dev libc++abi-dev clang-format "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
+# A store shared by machines is tested on sshfs mounts of an sshd of the
+# test's own (openssh-server; openssh-client's ssh-keygen makes its keys).
+ZEB_TEST_PACKAGES+=(sshfs openssh-server openssh-client)
+
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian
 # packages, lintian, devscripts' hardening-check, and unzip and pkg-config
