@@ -122,6 +122,9 @@ def main():
         picture = os.path.join(work, "four.pgm")
         with open(picture, "wb") as out:
             out.write(b"P5\n4 1\n255\n" + bytes([1, 2, 3, 4]))
+        raw = os.path.join(work, "four.bin")
+        with open(raw, "wb") as out:
+            out.write(bytes([5, 6, 7, 8]))
         one = "zeb_5_4_1_1_0_0_0.gray"
         cases = [
             # Nothing is made where the store would be.
@@ -137,7 +140,7 @@ def main():
             {"through": "A", "args": ["--single-machine", "new", "1", "gray", "4x1"],
              "status": 0, "stderr": "", "served": [".zeb-lock", one]},
             # Through the other mount, as a second machine.
-            {"through": "B", "args": ["write", "1", picture], "status": 1,
+            {"through": "B", "args": ["write", "1", raw], "status": 1,
              "stderr": refused % "write"},
             {"through": "B", "args": ["import", "1", picture], "status": 1,
              "stderr": refused % "import"},
