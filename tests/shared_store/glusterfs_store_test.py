@@ -13,7 +13,9 @@ locks are freed, and the other mount recovers the store, with the tool and
 Python. Every daemon is stopped by its pid, the mounts unmounted, the
 volume and the namespace deleted, also when a case fails.
 
-Usage: glusterfs_store_test.py ZEB C_LIBRARY PYTHON_PACKAGE_DIR WORK [PRELOAD]
+Usage: glusterfs_store_test.py ZEB C_LIBRARY PYTHON_PACKAGE_DIR WORK PRELOAD HOST
+(PRELOAD: the sanitizer runtime Python preloads, or ""; HOST: the
+directory file manager's host, file_manager_host.cc)
 Exits 77 (skipped, saying why) where it cannot run: not root, no
 /dev/fuse, no network namespaces, or a glusterd of the machine's own.
 """
@@ -235,11 +237,11 @@ class Cases:
 
 
 def main():
-    if len(sys.argv) not in (5, 6):
+    if len(sys.argv) != 7:
         print(__doc__)
         return 2
     zeb, library, package, work = (os.path.abspath(arg) for arg in sys.argv[1:5])
-    preload = sys.argv[5] if len(sys.argv) == 6 else ""
+    preload, host = sys.argv[5], sys.argv[6]
     shared_mounts.require_fuse_root("mounting GlusterFS and running a glusterd of the test's own")
     if subprocess.run(["pgrep", "-x", "glusterd"], capture_output=True).returncode == 0:
         shared_mounts.skip("a glusterd of the machine's own runs; the test starts its own")
@@ -252,6 +254,14 @@ def main():
         mounts = {"A": volume.client("A"), "B": volume.client("B")}
         cases = Cases(zeb, volume, mounts, shared_mounts.PythonHost(package, library, preload))
         cases.run(work)
+        # The directory file manager's own report: it creates and deletes.
+        os.makedirs(os.path.join(mounts["B"], "host"))
+        reported = shared_mounts.run_host(host, os.path.join(mounts["B"], "host"), "shared")
+        cases.expect("the file manager reports GlusterFS and changes it",
+                     reported.returncode == 0 and reported.stdout ==
+                     "report: the store is on glusterfs, whose locks reach every machine "
+                     "that mounts it\ncreate: done\ndelete: done\n",
+                     reported.stdout + reported.stderr)
     finally:
         volume.close()
     for failure in cases.failures:

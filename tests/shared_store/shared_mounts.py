@@ -81,6 +81,15 @@ def run_zeb(zeb, store, args, env=None, background=False):
                           check=False)
 
 
+def run_host(host, folder, option, env=None):
+    """The directory file manager's host (file_manager_host.cc)."""
+    environment = dict(os.environ)
+    environment.pop("ZEB_SINGLE_MACHINE", None)
+    environment.update(env or {})
+    return subprocess.run([host, folder, option], env=environment, capture_output=True,
+                          text=True, check=False)
+
+
 PYTHON_HOST = r"""
 import sys, zeb_storage
 action, bitmap_id = sys.argv[2], int(sys.argv[3])

@@ -10,7 +10,9 @@ and reads go on with a note. The tool, the C interface and Python (over
 the C interface) are asked. Every daemon the test starts is stopped by its
 pid and every mount unmounted, also when a case fails.
 
-Usage: sshfs_store_test.py ZEB C_LIBRARY PYTHON_PACKAGE_DIR WORK [PRELOAD]
+Usage: sshfs_store_test.py ZEB C_LIBRARY PYTHON_PACKAGE_DIR WORK PRELOAD HOST
+(PRELOAD: the sanitizer runtime Python preloads, or ""; HOST: the
+directory file manager's host, file_manager_host.cc)
 Exits 77 (skipped, saying why) where FUSE mounts cannot be made: not root,
 or no /dev/fuse.
 """
@@ -103,11 +105,11 @@ def check_case(case, zeb, mounts):
 
 
 def main():
-    if len(sys.argv) not in (5, 6):
+    if len(sys.argv) != 7:
         print(__doc__)
         return 2
     zeb, library, package, work = (os.path.abspath(arg) for arg in sys.argv[1:5])
-    preload = sys.argv[5] if len(sys.argv) == 6 else ""
+    preload, host = sys.argv[5], sys.argv[6]
     shared_mounts.require_fuse_root("mounting sshfs and running an sshd of the test's own")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -190,6 +192,28 @@ def main():
             if not held:
                 failures.append("python %s %r: status %d, stdout %r, wanted %r; stderr %s" % (
                     action, env, result.returncode, result.stdout, wanted, result.stderr[-2000:]))
+
+        # The directory file manager's own report, and its refusals.
+        os.makedirs(os.path.join(machines.served, "host"))
+        open(os.path.join(machines.served, "host", "held"), "w").close()
+        stated = ("report: the store is on sshfs, whose locks do not reach other machines; "
+                  "files are created and deleted, as only this machine uses it\n"
+                  "create: done\ndelete: done\n")
+        refusal = REASON + " (ZEB_SINGLE_MACHINE=1 states that only this machine uses it)"
+        for option, env, wanted in (
+                ("shared", {}, "report: " + refusal + "; no file is created or deleted\n"
+                 "create: cannot create 'probe': " + refusal + "\n"
+                 "delete: cannot delete file id 1: " + refusal + "\n"),
+                ("single", {}, stated),
+                ("shared", {"ZEB_SINGLE_MACHINE": "1"}, stated)):
+            result = shared_mounts.run_host(host, os.path.join(mounts["A"], "host"), option,
+                                            env)
+            if result.returncode != 0 or result.stdout != wanted:
+                failures.append("file manager host %s %r: status %d, stdout %r, wanted %r" % (
+                    option, env, result.returncode, result.stdout, wanted))
+        if sorted(os.listdir(os.path.join(machines.served, "host"))) != ["held"]:
+            failures.append("the file manager host left %r" % os.listdir(
+                os.path.join(machines.served, "host")))
     finally:
         machines.close()
     for failure in failures:
