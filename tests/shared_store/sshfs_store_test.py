@@ -186,9 +186,11 @@ def main():
             result = python.run(os.path.join(mounts["B"], "python"), action, 2, env)
             held = result.returncode == 0 and (
                 result.stdout == wanted if wanted is not None else
-                # The storage forgets the bitmap, but its file stays.
+                # The storage forgets the bitmap, but its file stays, and
+                # the call fails naming the reason.
                 os.listdir(os.path.join(machines.served, "python")) == ["zeb_5_2_1_2_0_0_0.gray"]
-                and "cannot delete file id 1: " + REASON in result.stderr)
+                and result.stdout.startswith("refused: removing bitmap 2: ")
+                and "cannot delete file id 1: " + REASON in result.stdout)
             if not held:
                 failures.append("python %s %r: status %d, stdout %r, wanted %r; stderr %s" % (
                     action, env, result.returncode, result.stdout, wanted, result.stderr[-2000:]))
