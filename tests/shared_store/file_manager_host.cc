@@ -10,8 +10,8 @@
 #include "zeb_host/directory_file_manager.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::string(argv[2]) != "single" &&
-                    std::string(argv[2]) != "shared")) {
+  if (argc != 3 ||
+      (std::string(argv[2]) != "single" && std::string(argv[2]) != "shared")) {
     std::cerr << "usage: file_manager_host FOLDER single|shared\n";
     return 2;
   }

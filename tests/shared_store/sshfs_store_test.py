@@ -154,6 +154,9 @@ def main():
             {"through": "B", "args": ["read", "1"], "status": 0,
              "stdout": "\x01\x02\x03\x04", "stderr": NOTE},
             {"through": "A", "args": ["-q", "ls"], "status": 0, "stderr": NOTE},
+            # Said to be this machine's alone, it needs no note.
+            {"through": "A", "args": ["-q", "ls"], "env": {"ZEB_SINGLE_MACHINE": "1"},
+             "status": 0, "stderr": ""},
             {"through": "A", "args": ["--single-machine", "rm", "1"], "status": 0,
              "stderr": "", "served": [".zeb-lock"]},
         ]

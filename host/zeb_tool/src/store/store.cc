@@ -1,9 +1,9 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -157,7 +157,7 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
   }
   if (changes && !oneMachine) {
     requireChangeable(fileManager_->fileSystem(), directory);
-  } else if (!changes) {
+  } else if (!changes && !oneMachine) {
     const std::string note = zeb_host::readNote(fileManager_->fileSystem());
     if (!note.empty()) std::cerr << "zeb: note: " << note << "\n";
   }

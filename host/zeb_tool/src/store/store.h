@@ -73,8 +73,8 @@ class Store {
   // A run that changes the store (exclusive) is refused, before anything is
   // made, on a file system whose locks do not reach other machines unless
   // stateSingleMachine() or the environment says only this machine uses
-  // it; a reader is told on standard error that another machine's changes
-  // may show late.
+  // it; a reader is told then on standard error that another machine's
+  // changes may show late.
   Store(const std::string& directory, bool create, StoreLock::Mode mode,
         Recovery recovery);
   ~Store();
