@@ -88,7 +88,26 @@ class Volume(shared_mounts.Daemons):
             for pid in pids:
                 if pid.isdigit() and os.path.exists("/proc/" + pid):
                     os.kill(int(pid), 15)
+            # glusterd runs hook scripts for the volume's deletion: they end
+            # by themselves; any left after the polls is stopped.
+            try:
+                shared_mounts.poll("the volume's hooks", lambda: not self.hooks())
+            except RuntimeError:
+                for pid in self.hooks():
+                    os.kill(pid, 15)
         super().close()
+
+    def hooks(self):
+        mark = ("--volname=" + self.name).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                    if entry.isdigit() and mark in cmdline.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
 
 
 def ofd_lock(fd, write):
