@@ -112,6 +112,13 @@ ZEB_TEST_PACKAGES=("${ZEB_TOOL_PACKAGES[@]}" googletest libbenchmark-dev
   libtiff-tools imagemagick libvips-tools coreutils git strace time chromium libpci3
   clang libc++-dev libc++abi-dev clang-format "${ZEB_WINDOWS_PICTURE_PACKAGES[@]}")
 
+# A store shared by machines is tested on sshfs mounts of an sshd of the
+# test's own (openssh-server; openssh-client's ssh-keygen makes its keys)
+# and on GlusterFS mounts of a glusterd of its own, in a network namespace
+# that iproute2's ip makes (util-linux's nsenter runs the daemons there).
+ZEB_TEST_PACKAGES+=(sshfs openssh-server openssh-client glusterfs-server
+  glusterfs-client iproute2)
+
 # What scripts/package.sh needs: both builds (the zeb tool's packages among
 # them), dpkg-buildpackage (dpkg-dev) with debhelper for the Debian
 # packages, lintian, devscripts' hardening-check, and unzip and pkg-config

@@ -128,6 +128,12 @@ class DirectoryFileManager::File : public IManagedFile {
 
 std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
     const std::string& directory, FileManagerError* error) {
+  return open(directory, DirectoryOpenOptions(), error);
+}
+
+std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
+    const std::string& directory, const DirectoryOpenOptions& options,
+    FileManagerError* error) {
   const auto refuse = [error](FileManagerErrorCode code, std::string message) {
     if (error != nullptr) *error = {code, std::move(message)};
     return std::shared_ptr<DirectoryFileManager>();
@@ -210,6 +216,15 @@ std::shared_ptr<DirectoryFileManager> DirectoryFileManager::open(
   }
   manager->heldCount_ = manager->held_.size();
   manager->nextFileId_ = static_cast<int>(manager->held_.size()) + 1;
+  // The held folder's own file system, whatever its path names now.
+  manager->fileSystem_ = judgeFolderFileSystem(manager->heldDirectory());
+  if (!options.singleMachine && !singleMachineStated()) {
+    const std::string refusal = changeRefusal(manager->fileSystem_);
+    if (!refusal.empty()) {
+      manager->changeRefusal_ = refusal + " (" + kSingleMachineVariable +
+                                "=1 states that only this machine uses it)";
+    }
+  }
   if (error != nullptr) *error = {};
   return manager;
 }
@@ -262,6 +277,16 @@ DirectoryFileManager::DirectoryFileManager(std::string directory,
     : directory_(std::move(directory)), folder_(std::move(folder)) {}
 
 DirectoryFileManager::~DirectoryFileManager() = default;
+
+std::string DirectoryFileManager::fileSystemReport() const {
+  const std::string found = describeFileSystem(fileSystem_);
+  if (fileSystem_.kind != FileSystemKind::kMachineLocks) return found;
+  return changeRefusal_.empty()
+             ? found +
+                   "; files are created and deleted, as only this "
+                   "machine uses it"
+             : changeRefusal_ + "; no file is created or deleted";
+}
 
 std::string DirectoryFileManager::heldDirectory() const {
   return folder_->reachPath("");
@@ -329,6 +354,11 @@ std::shared_ptr<IManagedFile> DirectoryFileManager::createFile(
   if (!isPlainFileName(fileName, &reason)) {
     fail(FileManagerErrorCode::kInvalidName,
          "cannot create " + inQuotes(fileName) + ": " + reason);
+    return nullptr;
+  }
+  if (!changeRefusal_.empty()) {
+    fail(FileManagerErrorCode::kLocksNotShared,
+         "cannot create " + inQuotes(fileName) + ": " + changeRefusal_);
     return nullptr;
   }
   for (std::size_t index = 0; index < held_.size(); ++index) {
@@ -427,6 +457,12 @@ bool DirectoryFileManager::deleteFile(int fileId) {
          "cannot delete file id " + std::to_string(fileId) + ": not held");
     return false;
   }
+  if (!changeRefusal_.empty()) {
+    fail(FileManagerErrorCode::kLocksNotShared, "cannot delete file id " +
+                                                    std::to_string(fileId) +
+                                                    ": " + changeRefusal_);
+    return false;
+  }
   if (!removeFromDisk(*held)) return false;
   forget(*held);
   succeed();
@@ -443,6 +479,12 @@ bool DirectoryFileManager::deleteFiles(const std::vector<int>& fileIds) {
                ": not held; nothing was deleted");
       return false;
     }
+  }
+  if (!changeRefusal_.empty() && !unique.empty()) {
+    fail(FileManagerErrorCode::kLocksNotShared,
+         "cannot delete file id " + std::to_string(*unique.begin()) + ": " +
+             changeRefusal_ + "; nothing was deleted");
+    return false;
   }
   bool allDeleted = true;
   FileManagerError firstFailure;

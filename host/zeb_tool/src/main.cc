@@ -13,6 +13,7 @@
 #include "kest/tarnix/zeb/zeb_storage_version.h"
 #include "pictures/picture_format.h"
 #include "platform/standard_streams.h"
+#include "store/store.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int runCommand(const zeb_tool::Invocation& invocation,
               << "picture formats: " << builtFormats() << "\n";
     return kExitOk;
   }
+  if (invocation.singleMachine) stateSingleMachine();
   // Any report at all, also one a command did not look for, fails the run.
   const ReportWatch reports;
   const int status = definition->run(invocation);

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "kest/iface/filemanageri/ifilemanager.h"
+#include "zeb_host/shared_file_system.h"
 
 namespace zeb_host {
 
@@ -58,6 +59,17 @@ enum class FileManagerErrorCode {
   kNoFileIdLeft,         // createFile(): every positive int id is used up.
   kFileSystem,           // The operating system refused; the message says why.
   kUnreachableDirectory,  // open(): a folder name the file functions refuse.
+  // createFile(), deleteFile(s)(): the directory's file system keeps locks
+  // on this machine, and no one stated that only this machine uses it.
+  kLocksNotShared,
+};
+
+// How open() takes the directory.
+struct DirectoryOpenOptions {
+  // Only this machine uses the directory: files are created and deleted
+  // even on a file system whose locks do not reach other machines.
+  // kSingleMachineVariable=1 in the environment states the same.
+  bool singleMachine = false;
 };
 
 struct FileManagerError {
@@ -90,6 +102,14 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // other spelling names it.
   static std::shared_ptr<DirectoryFileManager> open(
       const std::string& directory, FileManagerError* error = nullptr);
+  // The same, as `options` say. The directory's file system is judged (see
+  // shared_file_system.h): where its locks do not reach other machines,
+  // createFile and deleteFile(s) are refused (kLocksNotShared) unless
+  // options.singleMachine or the environment states that only this machine
+  // uses it; files are still listed and handed out.
+  static std::shared_ptr<DirectoryFileManager> open(
+      const std::string& directory, const DirectoryOpenOptions& options,
+      FileManagerError* error = nullptr);
 
   // Whether the bitmap streams can open files in `directory`, which need not
   // exist yet: resolved as open() resolves it, none of its folder names may
@@ -124,6 +144,11 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   // ending in a separator: the one its files' paths begin with (see
   // getFile).
   std::string heldDirectory() const;
+  // What open() found of the directory's file system.
+  const FileSystemVerdict& fileSystem() const { return fileSystem_; }
+  // The same in one line for the user, with what it means for changes:
+  // "the store is on ext4, a local disk file system".
+  std::string fileSystemReport() const;
 
   // What went wrong in the latest call that this thread made on this
   // manager; ok() after a call that succeeded. Each thread sees its own.
@@ -214,6 +239,9 @@ class DirectoryFileManager : public kest::iface::filemanageri::IFilemanager {
   const std::string directory_;
   // Open for the manager's life and its file objects': see folder_files.h.
   const std::shared_ptr<Folder> folder_;
+  FileSystemVerdict fileSystem_;
+  // Why files are not created or deleted; empty when they are.
+  std::string changeRefusal_;
   mutable std::mutex mutex_;
   // The names of the files adopted on opening, back to back, and of those
   // created since (a deque, so that they never move).

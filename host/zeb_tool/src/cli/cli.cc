@@ -37,7 +37,10 @@ std::string pad(const std::string& text, std::size_t width) {
 }
 
 constexpr char kStoreOptionHelp[] =
-    "  --store DIR     the store directory (default: ./zeb-store)\n";
+    "  --store DIR     the store directory (default: ./zeb-store)\n"
+    "  --single-machine  only this machine uses the store: change it also "
+    "on a\n"
+    "                  file system whose locks do not reach other machines\n";
 constexpr char kQuietAndHelpHelp[] =
     "  -q, --quiet     no sentence on success (data and errors still show)\n"
     "  -h, --help      show help and exit\n";
@@ -139,6 +142,8 @@ bool takeGlobalOption(const OptionWord& option, Invocation& invocation) {
     invocation.version = true;
   } else if (option.name == "--quiet" || option.name == "-q") {
     invocation.quiet = true;
+  } else if (option.name == "--single-machine") {
+    invocation.singleMachine = true;
   } else if (option.name == "--store") {
     if (option.value.empty()) {
       throw UsageError("--store needs a directory");

@@ -21,6 +21,8 @@ struct Invocation {
   bool help = false;
   bool version = false;
   bool quiet = false;  // no sentence on success
+  // The user states that only this machine uses the store (see Store).
+  bool singleMachine = false;
 };
 
 struct OptionSpec {

@@ -10,6 +10,8 @@ inline constexpr char kHelpSections[] =
     "  ZEB_LOCK_WAIT  how many seconds a run waits for the store's lock while\n"
     "                 another run holds it (default 60; 0: not at all). A run\n"
     "                 that gives up fails with status 1.\n"
+    "  ZEB_SINGLE_MACHINE  1: only this machine uses the store, as\n"
+    "                 --single-machine says (0 or unset: not said).\n"
     "\n"
     "Files:\n"
     "  DIR/.zeb-lock  the store's lock file. Runs that change the store (new,\n"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "base/reports.h"
 #include "platform/open_folder.h"
 #include "zeb_host/path_text.h"
+#include "zeb_host/shared_file_system.h"
 
 namespace zeb_tool {
 
@@ -53,12 +56,48 @@ void permute(std::vector<Item>& items, std::vector<std::uint64_t>& sources) {
   }
 }
 
+bool& singleMachineOption() {
+  static bool stated = false;
+  return stated;
+}
+
+// Whether the user said only this machine uses the store; throws
+// CommandFailed for a value of the variable it does not understand.
+bool singleMachine() {
+  if (singleMachineOption()) return true;
+  const char* const given = std::getenv(zeb_host::kSingleMachineVariable);
+  if (given == nullptr || *given == '\0' || std::string(given) == "0") {
+    return false;
+  }
+  if (std::string(given) == "1") return true;
+  throw CommandFailed(std::string(zeb_host::kSingleMachineVariable) + " is '" +
+                      given +
+                      "'; it takes 1 (only this machine uses the store) or 0");
+}
+
+// The folder that holds `directory`, or would once it is made: the
+// directory, else the nearest folder above it (what is not a folder is
+// refused later, for what it is).
+std::string existingFolderOf(const std::string& directory) {
+  std::error_code error;
+  fs::path folder = fs::absolute(zeb_host::pathOfText(directory), error);
+  while (!error && !fs::is_directory(folder, error) &&
+         folder.has_relative_path()) {
+    error.clear();
+    folder = folder.parent_path();
+  }
+  std::string text;
+  return zeb_host::textFromPath(folder, &text) ? text : directory;
+}
+
 std::function<void()>& openingHook() {
   static std::function<void()> hook;
   return hook;
 }
 
 }  // namespace
+
+void stateSingleMachine() { singleMachineOption() = true; }
 
 void setStoreOpeningHookForTests(std::function<void()> hook) {
   openingHook() = std::move(hook);
@@ -74,6 +113,15 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
                                                             &unreachable)) {
     throw CommandFailed("cannot use the store '" + directory +
                         "': " + unreachable);
+  }
+  const bool changes = mode == StoreLock::Mode::kExclusive;
+  const bool oneMachine = singleMachine();
+  if (changes && !oneMachine) {
+    // Before anything is made, the store's folder itself or the one it
+    // would be made in; judged again below in the folder that is held.
+    requireChangeable(
+        zeb_host::judgeFolderFileSystem(existingFolderOf(directory)),
+        directory);
   }
   std::error_code error;
   const fs::file_status status =
@@ -103,9 +151,18 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
     openingHook()();
   }
   zeb_host::FileManagerError openError;
-  fileManager_ = zeb_host::DirectoryFileManager::open(directory, &openError);
+  zeb_host::DirectoryOpenOptions options;
+  options.singleMachine = oneMachine;
+  fileManager_ =
+      zeb_host::DirectoryFileManager::open(directory, options, &openError);
   if (fileManager_ == nullptr) {
     throw CommandFailed("cannot open the store: " + openError.message);
+  }
+  if (changes && !oneMachine) {
+    requireChangeable(fileManager_->fileSystem(), directory);
+  } else if (!changes && !oneMachine) {
+    const std::string note = zeb_host::readNote(fileManager_->fileSystem());
+    if (!note.empty()) std::cerr << "zeb: note: " << note << "\n";
   }
   catcher_ = std::make_shared<NameCatcher>(fileManager_);
   storage_ = IBitmapStorage::GetStorage(catcher_);
@@ -142,6 +199,17 @@ void Store::requireLockInHeldFolder() const {
                         "' was moved or replaced while it was being opened; "
                         "nothing was done");
   }
+}
+
+void Store::requireChangeable(const zeb_host::FileSystemVerdict& verdict,
+                              const std::string& directory) {
+  const std::string refusal = zeb_host::changeRefusal(verdict);
+  if (refusal.empty()) return;
+  throw CommandFailed("cannot change the store '" + directory +
+                      "': " + refusal + " (--single-machine or " +
+                      zeb_host::kSingleMachineVariable +
+                      "=1 states that only this machine uses it); nothing "
+                      "was done");
 }
 
 void Store::readNames() {

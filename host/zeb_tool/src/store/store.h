@@ -45,6 +45,12 @@ struct StrayFile {
 // manager's opening of the folder, where a test acts as another process.
 void setStoreOpeningHookForTests(std::function<void()> hook);
 
+// The user stated (--single-machine) that only this machine uses the store:
+// a run changes it also on a file system whose locks do not reach other
+// machines. ZEB_SINGLE_MACHINE=1 states the same; a value other than 0 or 1
+// fails the run that opens a store.
+void stateSingleMachine();
+
 // Which of the store's bitmaps the storage is told of.
 enum class Recovery {
   // All of them, as the store is opened.
@@ -64,6 +70,11 @@ class Store {
   // bitmap file name is a bitmap, the first of each id; the others, but the
   // lock's file, are left alone and listed in strays(). The bitmaps go to
   // bitmapRecovered as `recovery` says.
+  // A run that changes the store (exclusive) is refused, before anything is
+  // made, on a file system whose locks do not reach other machines unless
+  // stateSingleMachine() or the environment says only this machine uses
+  // it; a reader is told then on standard error that another machine's
+  // changes may show late.
   Store(const std::string& directory, bool create, StoreLock::Mode mode,
         Recovery recovery);
   ~Store();
@@ -117,6 +128,9 @@ class Store {
   // Throws CommandFailed unless the lock taken by path is the lock file of
   // the folder the file manager holds.
   void requireLockInHeldFolder() const;
+  // Throws CommandFailed when the change is refused (see the constructor).
+  static void requireChangeable(const zeb_host::FileSystemVerdict& verdict,
+                                const std::string& directory);
 
   std::string directory_;
   // Declared before the file manager and the storage so that it goes
