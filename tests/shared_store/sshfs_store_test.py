@@ -181,7 +181,7 @@ def main():
                   "reason=cannot create 'zeb_5_2_1_2_0_0_0.gray': ")
         single = {"ZEB_SINGLE_MACHINE": "1"}
         for action, env, wanted in (
-                ("new", {}, "refused: creating bitmap 2 (gray, 2x1): " + create + REASON +
+                ("new", {}, "refused: creating bitmap 2 (3 gray, 2x1): " + create + REASON +
                  " (ZEB_SINGLE_MACHINE=1 states that only this machine uses it)]\n[]\n"),
                 ("new", single, "done\n[2]\n"),
                 ("remove", {}, None),
