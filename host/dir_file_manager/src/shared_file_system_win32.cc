@@ -1,34 +1,22 @@
 #include <windows.h>
 #include <winnetwk.h>
 
+#include <filesystem>
 #include <string>
 
 #include "file_system_probe.h"
+#include "zeb_host/path_text.h"
 #include "zeb_host/shared_file_system.h"
 
 namespace zeb_host {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], size);
-  wide.resize(static_cast<std::size_t>(size - 1));
-  return wide;
-}
-
+// A file system's name as the process's text ("NTFS", or what a redirector
+// calls itself).
 std::string narrow(const wchar_t* text) {
-  const int size =
-      ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr,
-                        nullptr);
-  bytes.resize(static_cast<std::size_t>(size - 1));
-  return bytes;
+  std::string bytes;
+  return textFromPath(std::filesystem::path(text), &bytes) ? bytes : "";
 }
 
 }  // namespace
@@ -38,7 +26,12 @@ FileSystemVerdict judgeFolderFileSystem(const std::string& heldPath,
   const auto unknown = [error](const std::string& why) {
     return untoldFileSystem(why, error);
   };
-  const std::wstring path = widen(heldPath);
+  // The held path is the file functions' text, in the process's code page.
+  std::filesystem::path systemPath;
+  if (!pathFromText(heldPath, &systemPath)) {
+    return unknown("the folder's path is no text of the process's code page");
+  }
+  const std::wstring path = systemPath.wstring();
   // The folder itself, opened as a folder is (backup semantics), shared
   // so that it hinders no one.
   const HANDLE folder = ::CreateFileW(
