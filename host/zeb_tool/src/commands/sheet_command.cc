@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,7 +27,6 @@ namespace zeb_tool {
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace zebi = kest::iface::zebi;
 
 const OptionSpec kOutOption{"--out", "FILE",
@@ -44,7 +41,6 @@ const OptionSpec kFromOption{"--from", "ID",
                              "the bitmaps from id ID on (in id order)"};
 
 constexpr char kDefaultSheet[] = "zeb-sheet.html";
-constexpr char kPartSuffix[] = ".zeb-part";
 constexpr int kDefaultSize = 160;
 
 // The value of `option`, from `least` to `most`; `fallback` when not given.
@@ -211,45 +207,16 @@ std::size_t writeSheet(Store& store, const SheetOptions& options,
   return heading.rows;
 }
 
-// The page goes to a file beside `path` and is renamed onto it once whole,
-// so that a run that fails leaves what was there.
-void writeSheetFile(Store& store, const SheetOptions& options,
-                    std::size_t& rows) {
-  const std::string part = options.out + kPartSuffix;
-  requireOutsideStore(store, part);
-  std::error_code error;
-  // Never written through: a link there could lead anywhere.
-  if (fs::symlink_status(part, error).type() != fs::file_type::not_found) {
-    fs::remove(part, error);
-  }
-  {
-    HostOutput output(part);
-    rows = writeSheet(store, options, output);
-    output.finish();
-  }
-  fs::rename(part, options.out, error);
-  if (error) {
-    const std::string reason = error.message();
-    fs::remove(part, error);
-    throw CommandFailed("cannot write '" + options.out + "': " + reason);
-  }
-}
-
 int runSheet(const Invocation& invocation) {
   const SheetOptions options = sheetOptions(invocation);
   Store store(invocation.store, false, StoreLock::Mode::kShared,
               Recovery::kEveryBitmap);
   requireOutsideStore(store, options.out);
-  std::size_t rows = 0;
-  const bool standardOutput = isStandardStreamPath(options.out);
-  if (standardOutput) {
-    HostOutput output(options.out);
-    rows = writeSheet(store, options, output);
-    output.finish();
-  } else {
-    writeSheetFile(store, options, rows);
-  }
-  if (!invocation.quiet && !standardOutput) {
+  // A page that fails part way leaves what was at --out as it was.
+  HostOutput output(options.out);
+  const std::size_t rows = writeSheet(store, options, output);
+  output.finish();
+  if (!invocation.quiet && !isStandardStreamPath(options.out)) {
     std::cout << "wrote the sheet of " << rows
               << (rows == 1 ? " bitmap" : " bitmaps") << " to " << options.out
               << "\n";
@@ -289,8 +256,8 @@ CommandSpec sheetCommand() {
           "their\n"
           "hashes alone, and every name in it is text. The same store gives "
           "the\n"
-          "same bytes on every build. The page is written beside FILE, as\n"
-          "FILE.zeb-part, and renamed onto it once whole.\n",
+          "same bytes on every build. FILE is replaced only once the new page\n"
+          "is whole and on the disk.\n",
       runSheet};
 }
 
