@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """How long headless chromium takes to open a page of zeb sheet, beside the
-same page without its pictures (its <img> elements taken out), the two
-opened in turn, each in a fresh browser: the page's own navigation timing,
+same page with its pictures inline (each <img> out of its <noscript>, so
+that the parser makes and decodes it, as the page once did) and without
+its pictures (its <img> elements taken out), the three opened in turn,
+each in a fresh browser: the page's own navigation timing,
 from the start of the navigation to the end of its DOMContentLoaded and of
 its load event, min/median/max of RUNS loads.
 
@@ -39,21 +41,29 @@ def main():
         sys.exit(__doc__)
     page, runs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     with open(page, encoding="utf-8") as f:
-        bare = re.sub(r"<img [^>]*>", "", f.read())
-    with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False,
-                                     dir=os.path.dirname(page)) as f:
-        f.write(bare)
-        bare_page = f.name
-    figures = {page: [], bare_page: []}
+        text = f.read()
+    forms = []
+    for form in (re.sub(r"<noscript>(<img [^>]*>)</noscript>", r"\1", text),
+                 re.sub(r"<img [^>]*>", "", text)):
+        with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False,
+                                         dir=os.path.dirname(page)) as f:
+            f.write(form)
+            forms.append(f.name)
+    inline_page, bare_page = forms
+    sides = [page, inline_page, bare_page]
+    figures = {side: [] for side in sides}
     try:
         for run in range(runs):
-            for side in ((page, bare_page) if run % 2 == 0 else (bare_page, page)):
+            for side in (sides if run % 2 == 0 else sides[::-1]):
                 figures[side].append(open_once(side))
     finally:
-        os.unlink(bare_page)
-    print("| chromium opens | pictures | DOMContentLoaded ms min/median/max | load ms min/median/max |")
+        for form in forms:
+            os.unlink(form)
+    print("| chromium opens | pictures made | DOMContentLoaded ms min/median/max | load ms min/median/max |")
     print("| --- | ---: | ---: | ---: |")
-    for name, side in (("the page", page), ("the page without its pictures", bare_page)):
+    for name, side in (("the page", page),
+                       ("the page, its pictures inline", inline_page),
+                       ("the page without its pictures", bare_page)):
         loads = figures[side]
         print("| %s | %d | %s | %s |" % (name, loads[0][2], spread([l[0] for l in loads]),
                                           spread([l[1] for l in loads])))

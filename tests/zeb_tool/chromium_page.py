@@ -140,6 +140,27 @@ class Chromium:
             raise BrowserError("%s: %s" % (expression, result["exceptionDetails"]))
         return result["result"].get("value")
 
+    def show_all_pictures(self):
+        """Scrolls each row of a zeb sheet page whose picture still waits
+        (as the text of its noscript) into view, a frame at a time, until
+        none waits, then back to the top; returns how many still wait when
+        600 frames in a row brought none."""
+        return self.evaluate("""new Promise(done => {
+  let idle = 0, before = -1;
+  (function look() {
+    const waiting = document.querySelectorAll('#bitmaps td.picture > noscript');
+    idle = waiting.length === before ? idle + 1 : 0;
+    before = waiting.length;
+    if (waiting.length === 0 || idle > 600) {
+      window.scrollTo(0, 0);
+      requestAnimationFrame(() => requestAnimationFrame(() => done(waiting.length)));
+      return;
+    }
+    waiting[0].parentElement.scrollIntoView();
+    requestAnimationFrame(look);
+  })();
+})""")
+
     def screenshot(self, clip=None):
         """A PNG of the viewport, or of `clip` (x, y, width, height)."""
         params = {"format": "png"}

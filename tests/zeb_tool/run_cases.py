@@ -57,6 +57,9 @@ TABLE is a TOML file of [[case]] rows, run in order in the folder WORK
   links_after     symbolic links that must be there after the row: path to
                   target
   folders_after   folders that must be there after the row
+  names_after     a table of folder to the names it must hold after the
+                  row, files and folders, in any order (a file the row
+                  left behind shows here)
   file_starts     a table of file to the text it must begin with
   gone_from_stdout
                   a regular expression whose first group is a path that
@@ -137,7 +140,7 @@ KEYS = {
     "files", "pattern_files", "terminal", "native_only", "emulated_only",
     "absent", "folders", "remove", "links", "hard_links", "sparse_files",
     "hex_named_files", "unchanged", "tree", "sizes", "same", "links_after",
-    "folders_after", "file_starts", "gone_from_stdout", "fifo_readers",
+    "folders_after", "names_after", "file_starts", "gone_from_stdout", "fifo_readers",
     "file_size_limit", "file_size_limit_kills",
 }
 KEYS |= row_extras.KEYS
@@ -419,6 +422,11 @@ class Runner:
         for name in case.get("folders_after", []):
             if not os.path.isdir(os.path.join(self.work, name)):
                 problems.append(f"{name} is not a folder")
+        for name, expected in case.get("names_after", {}).items():
+            path = os.path.join(self.work, name)
+            held = sorted(os.listdir(path)) if os.path.isdir(path) else None
+            if held != sorted(expected):
+                problems.append(f"{name} holds {held}, expected {sorted(expected)}")
         for name, text in case.get("file_starts", {}).items():
             data = read_or_none(os.path.join(self.work, name))
             if data is None or not data.startswith(text.encode()):

@@ -49,6 +49,13 @@ CASES = [
     ("a kill without a limit is refused", "/bin/true",
      '[[case]]\nargs = []\nfile_size_limit_kills = true\n', 1,
      ["row 1: file_size_limit_kills without a file_size_limit"]),
+    ("a file left beside another fails a folder's listing", "/bin/sh",
+     '[[case]]\nargs = ["-c", "mkdir d && touch d/a d/.tmp"]\n'
+     'names_after = { "d" = ["a"] }\n', 1,
+     ["d holds ['.tmp', 'a'], expected ['a']"]),
+    ("a folder holding what the row names passes", "/bin/sh",
+     '[[case]]\nargs = ["-c", "mkdir d && touch d/a && mkdir d/b"]\n'
+     'names_after = { "d" = ["b", "a"] }\n', 0, []),
     ("a file size limit makes a longer write fail", "/bin/sh",
      '[[case]]\nargs = ["-c", "head -c 5000 /dev/zero > big"]\n'
      'file_size_limit = 1000\nstatus = 1\nsizes = { "big" = 1000 }\n', 0, []),

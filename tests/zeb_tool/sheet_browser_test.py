@@ -175,6 +175,7 @@ def check_page(checks, browser, url, emulated, sensitive_shown):
         'script, svg, img:not(#bitmaps td.picture > img)'), e => e.outerHTML)""")
     checks.expect(foreign == ["<script>" + inline(open_page(url), "script") + "</script>"],
                   "elements that the page does not make: %s" % foreign[:3])
+    checks.expect(browser.show_all_pictures() == 0, "pictures still wait after a scroll")
     images = browser.evaluate("""Promise.all(Array.from(
           document.querySelectorAll('#bitmaps td.picture > img'), i => i.decode()))
         .then(() => Array.from(document.querySelectorAll('#bitmaps td.picture > img'), i => {
@@ -263,9 +264,73 @@ def check_page(checks, browser, url, emulated, sensitive_shown):
     shown = browser.evaluate("""[document.getElementById('filter-box').offsetParent === null,
         Array.from(document.querySelectorAll('#bitmaps tbody tr'))
           .filter(r => r.offsetParent !== null).length]""")
+    decoded = browser.evaluate("""Promise.all(Array.from(
+          document.querySelectorAll('#bitmaps td.picture > noscript > img'), i => i.decode()))
+        .then(() => Array.from(document.querySelectorAll('#bitmaps td.picture img'),
+          i => [+i.closest('tr').dataset.id, i.naturalWidth, i.naturalHeight]))""")
     browser.page("Emulation.setScriptExecutionDisabled", {"value": False})
     checks.expect(shown == [True, len(rows)],
                   "without script: filter hidden, rows shown: %s, not %s" % (shown, [True, len(rows)]))
+    want = sorted([b[0], *thumb_size(b[2], b[3])] for b in pictured)
+    checks.expect(sorted(decoded) == want,
+                  "without script the pictures are %s, not %s" % (sorted(decoded), want))
+
+
+# A page taller than many views: pictures are made only near the view, a
+# filtered row's picture as it shows, and every one once scrolled to.
+MANY, MANY_SIDE = 200, 160
+
+
+def check_lazy(checks, zeb, work):
+    folder = os.path.join(work, "many")
+    os.makedirs(folder)
+    for number in range(1, MANY + 1):
+        name = "zeb_5_4_%d_%d_0_0_0.gray" % (MANY_SIDE, number)
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(bytes([number]) * (4 * MANY_SIDE))
+    Zeb(zeb, work, "many").run("sheet", "--out", "many.html")
+    with chromium_page.Chromium(1200, 600) as browser:
+        browser.open("file://" + os.path.join(work, "many.html"))
+        # The first pictures come with the observer's first report, a frame
+        # or more after the load.
+        made = browser.evaluate("""new Promise(done => {
+          const count = () => document.querySelectorAll('#bitmaps td.picture > img').length;
+          let frames = 0;
+          (function look() {
+            if (count() === 0 && ++frames < 600) return requestAnimationFrame(look);
+            requestAnimationFrame(() => requestAnimationFrame(() => done(count())));
+          })();
+        })""")
+        checks.expect(0 < made < MANY // 2, "%d of %d pictures made at first" % (made, MANY))
+        last = browser.evaluate("""new Promise(done => {
+          const f = document.getElementById('filter');
+          f.value = '%d'; f.dispatchEvent(new Event('input'));
+          let frames = 0;
+          (function look() {
+            const i = document.querySelector('#bitmap-%d td.picture > img');
+            if (i === null && ++frames < 600) return requestAnimationFrame(look);
+            if (i === null) return done(null);
+            i.decode().then(() => {
+              const r = i.getBoundingClientRect();
+              done([i.naturalWidth, i.naturalHeight, r.left, r.top]);
+            });
+          })();
+        })""" % (MANY, MANY))
+        if checks.expect(last is not None and last[:2] == [4, MANY_SIDE],
+                         "the filtered row's picture: %s" % last):
+            shown = browser.pixel(int(last[2]) + 2, int(last[3]) + MANY_SIDE // 2)
+            checks.expect(all(abs(v - MANY) <= 2 for v in shown),
+                          "the filtered row's picture shows %s, not %d" % (shown, MANY))
+        browser.evaluate("""(() => { const f = document.getElementById('filter');
+            f.value = ''; f.dispatchEvent(new Event('input')); })()""")
+        checks.expect(browser.show_all_pictures() == 0, "pictures still wait after a scroll")
+        sizes = browser.evaluate("""Promise.all(Array.from(
+              document.querySelectorAll('#bitmaps td.picture > img'), i => i.decode()))
+            .then(() => Array.from(document.querySelectorAll('#bitmaps td.picture > img'),
+              i => [i.naturalWidth, i.naturalHeight]))""")
+        checks.expect(sizes == [[4, MANY_SIDE]] * MANY,
+                      "%d pictures after a scroll, sizes %s" % (len(sizes), sizes[:3]))
+        checks.expect(not browser.errors(), "the page told errors: %s" % browser.errors())
 
 
 def main():
@@ -287,6 +352,7 @@ def main():
         check_page(checks, browser, "file://" + os.path.join(work, "page.html"), emulated, False)
         check_page(checks, browser, "file://" + os.path.join(work, "page-sensitive.html"),
                    emulated, True)
+    check_lazy(checks, tested, work)
     if peer:
         # One store, written by the Linux build, paged by both.
         linux = Zeb([os.path.abspath(peer)], work, "portable")

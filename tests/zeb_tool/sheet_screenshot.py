@@ -21,6 +21,8 @@ def main():
     page, out = os.path.abspath(sys.argv[1]), sys.argv[2]
     with chromium_page.Chromium(WIDTH, HEIGHT) as browser:
         browser.open("file://" + page)
+        if browser.show_all_pictures() != 0:
+            sys.exit("the page's script did not make every picture")
         widths = browser.evaluate("""Promise.all(Array.from(document.images, i => i.decode()))
             .then(() => Array.from(document.images, i => i.naturalWidth))""")
         if not widths or 0 in widths:

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,7 +27,6 @@ namespace zeb_tool {
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace zebi = kest::iface::zebi;
 
 const OptionSpec kOutOption{"--out", "FILE",
@@ -44,7 +41,6 @@ const OptionSpec kFromOption{"--from", "ID",
                              "the bitmaps from id ID on (in id order)"};
 
 constexpr char kDefaultSheet[] = "zeb-sheet.html";
-constexpr char kPartSuffix[] = ".zeb-part";
 constexpr int kDefaultSize = 160;
 
 // The value of `option`, from `least` to `most`; `fallback` when not given.
@@ -97,7 +93,8 @@ std::string previewLabel(zebi::BitmapType type) {
 // Fills the row's picture, or says why it has none. Only a bitmap whose
 // file holds its whole pixel data is read: no pixel is made up.
 void addPicture(Store& store, const StoredBitmap& bitmap, const DataCheck& data,
-                const SheetOptions& options, SheetRow& row) {
+                const SheetOptions& options, SheetRow& row,
+                std::vector<std::string>& notes) {
   const NameFields& fields = bitmap.fields;
   if (fields.sensitive && !options.showSensitive) {
     row.placeholder = "sensitive: no picture (--show-sensitive shows it)";
@@ -123,7 +120,22 @@ void addPicture(Store& store, const StoredBitmap& bitmap, const DataCheck& data,
   }
   ThumbnailSink sink(fields.type, fields.pixelWidth, fields.pixelHeight,
                      options.size);
-  copyBitmapTo(store, bitmap, sink);
+  // A file another program took away or changed since the listing costs
+  // its row the picture, not the page.
+  std::string unread;
+  try {
+    copyBitmapTo(store, bitmap, sink);
+  } catch (const LibraryReported& error) {
+    unread = error.what();
+  } catch (const CommandFailed& error) {
+    unread = error.what();
+  }
+  if (!unread.empty()) {
+    row.placeholder = "no picture: " + unread;
+    notes.push_back("bitmap " + std::to_string(fields.bitmapId) +
+                    " has no picture on the page: " + unread);
+    return;
+  }
   sink.finish();
   const Thumbnail& thumbnail = sink.thumbnail();
   try {
@@ -140,7 +152,7 @@ void addPicture(Store& store, const StoredBitmap& bitmap, const DataCheck& data,
 }
 
 SheetRow rowOf(Store& store, const StoredBitmap& bitmap,
-               const SheetOptions& options) {
+               const SheetOptions& options, std::vector<std::string>& notes) {
   const NameFields& fields = bitmap.fields;
   SheetRow row;
   row.id = fields.bitmapId;
@@ -160,14 +172,15 @@ SheetRow rowOf(Store& store, const StoredBitmap& bitmap,
   if (bitmapTypeRow(static_cast<int>(fields.type)) == nullptr) {
     row.placeholder = "no picture: the type is not in the type table";
   } else {
-    addPicture(store, bitmap, data, options, row);
+    addPicture(store, bitmap, data, options, row, notes);
   }
   return row;
 }
 
-// Writes the page to `sink`; returns the rows written.
+// Writes the page to `sink`; returns the rows written. `notes` gets why
+// each row that could not be read has no picture.
 std::size_t writeSheet(Store& store, const SheetOptions& options,
-                       ByteSink& sink) {
+                       ByteSink& sink, std::vector<std::string>& notes) {
   const std::vector<StoredBitmap>& bitmaps = store.bitmaps();
   auto first = bitmaps.begin();
   if (options.fromId) {
@@ -205,34 +218,10 @@ std::size_t writeSheet(Store& store, const SheetOptions& options,
   SheetPage page(sink);
   page.begin(heading);
   for (auto bitmap = first; bitmap != last; ++bitmap) {
-    page.addRow(rowOf(store, *bitmap, options));
+    page.addRow(rowOf(store, *bitmap, options, notes));
   }
   page.end(heading);
   return heading.rows;
-}
-
-// The page goes to a file beside `path` and is renamed onto it once whole,
-// so that a run that fails leaves what was there.
-void writeSheetFile(Store& store, const SheetOptions& options,
-                    std::size_t& rows) {
-  const std::string part = options.out + kPartSuffix;
-  requireOutsideStore(store, part);
-  std::error_code error;
-  // Never written through: a link there could lead anywhere.
-  if (fs::symlink_status(part, error).type() != fs::file_type::not_found) {
-    fs::remove(part, error);
-  }
-  {
-    HostOutput output(part);
-    rows = writeSheet(store, options, output);
-    output.finish();
-  }
-  fs::rename(part, options.out, error);
-  if (error) {
-    const std::string reason = error.message();
-    fs::remove(part, error);
-    throw CommandFailed("cannot write '" + options.out + "': " + reason);
-  }
 }
 
 int runSheet(const Invocation& invocation) {
@@ -240,16 +229,17 @@ int runSheet(const Invocation& invocation) {
   Store store(invocation.store, false, StoreLock::Mode::kShared,
               Recovery::kEveryBitmap);
   requireOutsideStore(store, options.out);
-  std::size_t rows = 0;
-  const bool standardOutput = isStandardStreamPath(options.out);
-  if (standardOutput) {
-    HostOutput output(options.out);
-    rows = writeSheet(store, options, output);
-    output.finish();
-  } else {
-    writeSheetFile(store, options, rows);
+  // A page that fails part way leaves what was at --out as it was.
+  HostOutput output(options.out);
+  std::vector<std::string> notes;
+  const std::size_t rows = writeSheet(store, options, output, notes);
+  output.finish();
+  // The page is whole and says why those rows have no picture: the status
+  // stays 0, which promises that the page took its place.
+  for (const std::string& note : notes) {
+    std::cerr << "zeb sheet: " << note << "\n";
   }
-  if (!invocation.quiet && !standardOutput) {
+  if (!invocation.quiet && !isStandardStreamPath(options.out)) {
     std::cout << "wrote the sheet of " << rows
               << (rows == 1 ? " bitmap" : " bitmaps") << " to " << options.out
               << "\n";
@@ -289,8 +279,12 @@ CommandSpec sheetCommand() {
           "their\n"
           "hashes alone, and every name in it is text. The same store gives "
           "the\n"
-          "same bytes on every build. The page is written beside FILE, as\n"
-          "FILE.zeb-part, and renamed onto it once whole.\n",
+          "same bytes on every build. FILE is replaced only once the new page\n"
+          "is whole and on the disk. A bitmap whose file cannot be read when "
+          "its\n"
+          "turn comes (another program changed it) has no picture, and its "
+          "row\n"
+          "says why, as standard error does; the page is still written.\n",
       runSheet};
 }
 

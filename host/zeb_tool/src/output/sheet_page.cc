@@ -128,10 +128,14 @@ void SheetPage::addRow(const SheetRow& row) {
                      "\" data-state=\"" + htmlText(row.state) +
                      "\">\n<td class=\"picture\">";
   if (!row.png.empty()) {
-    text += "<img src=\"data:image/png;base64," + base64(row.png) +
+    // With script a noscript is text, which no browser decodes while it
+    // parses: the page's script makes the pictures near the view from it
+    // (it takes the data URI and the sizes, never markup). Without script
+    // the picture is there as it is.
+    text += "<noscript><img src=\"data:image/png;base64," + base64(row.png) +
             "\" width=\"" + std::to_string(row.thumbWidth) + "\" height=\"" +
             std::to_string(row.thumbHeight) + "\" alt=\"bitmap " + id +
-            "\" loading=\"lazy\">";
+            "\" loading=\"lazy\"></noscript>";
     if (!row.pictureLabel.empty()) {
       text += "<span class=\"label\">" + htmlText(row.pictureLabel) + "</span>";
     }

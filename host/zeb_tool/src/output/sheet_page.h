@@ -1,7 +1,9 @@
 // The page of `zeb sheet`: one self-contained HTML file that shows a store
 // at a glance. It takes every name as data (output/html_text.h), allows no
 // script or style but its own, by hash, and no request but its own data:
-// pictures; everything shows without script, which only adds the filter.
+// pictures; everything shows without script, which only adds the filter
+// and makes the pictures as they come near the view, so that a page of
+// many opens quickly.
 // The page holds no time and no path, so the same store gives the same
 // bytes on every build.
 #ifndef HOST_ZEB_TOOL_SRC_OUTPUT_SHEET_PAGE_H_

@@ -187,6 +187,19 @@ void setWriteHookForTests(std::function<void(WriteMoment)> hook) {
   writeHook() = std::move(hook);
 }
 
+namespace {
+
+std::function<void(int)>& readHook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void setReadHookForTests(std::function<void(int)> hook) {
+  readHook() = std::move(hook);
+}
+
 void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
                      ByteSource& source) {
   const int bitmapId = bitmap.fields.bitmapId;
@@ -366,6 +379,9 @@ void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
   const std::int64_t expected = pixelDataSize(
       bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
   ReportWatch reports;
+  if (readHook()) {
+    readHook()(bitmapId);
+  }
   const std::shared_ptr<IBitmapStream> stream =
       store.storage().openBitmap(bitmapId, true, false);
   {

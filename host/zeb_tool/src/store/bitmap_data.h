@@ -84,6 +84,10 @@ void requireCompleteData(const Store& store, const StoredBitmap& bitmap);
 // requireCompleteData first.
 void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink);
 
+// Called, in the tests only, just before copyBitmapTo opens a bitmap's
+// stream, with its id, where a test acts as another process.
+void setReadHookForTests(std::function<void(int)> hook);
+
 // "3 gray, 640x480".
 std::string describeBitmap(const NameFields& fields);
 // "640x480".
