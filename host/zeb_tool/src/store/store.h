@@ -55,17 +55,20 @@ enum class Recovery {
   kWhenRequired,
 };
 
+// Whether opening a store makes its directory when there is none.
+enum class StoreCreation { kMustExist, kCreateWhenMissing };
+
 class Store {
  public:
-  // Opens the store directory, creating it when `create` is set; throws
+  // Opens the store directory, creating it when `creation` says so; throws
   // CommandFailed when it does not exist otherwise. Takes the store's lock
   // in `mode` (exclusive for a run that changes the store) and holds it
   // until the object goes. Then reads the names: every file whose name is a
   // bitmap file name is a bitmap, the first of each id; the others, but the
   // lock's file, are left alone and listed in strays(). The bitmaps go to
   // bitmapRecovered as `recovery` says.
-  Store(const std::string& directory, bool create, StoreLock::Mode mode,
-        Recovery recovery);
+  Store(const std::string& directory, StoreCreation creation,
+        StoreLock::Mode mode, Recovery recovery);
   ~Store();
 
   Store(const Store&) = delete;
