@@ -180,7 +180,7 @@ TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
       for (int step = 0; step < 2; ++step) {
         try {
           if (step == 0) {
-            requireExportable(fields, path);
+            planExport(fields, path);
           } else {
             exportPicture(opened, opened.require(fields.bitmapId), path);
           }

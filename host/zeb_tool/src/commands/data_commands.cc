@@ -154,10 +154,10 @@ int runExport(const Invocation& invocation) {
         "standard output is a terminal, and a picture is binary; give a "
         "FILE, or send standard output to one");
   }
-  requireExportable(bitmap.fields, path);
+  const PicturePlan plan = planExport(bitmap.fields, path);
   requireNetpbmExtensionOfType(bitmap.fields, path);
   requireCompleteData(store, bitmap);
-  const std::string picture = exportPicture(store, bitmap, path);
+  const std::string picture = exportPicture(store, bitmap, path, plan);
   // On standard output the picture is all there is.
   if (invocation.quiet || path == "-") {
     return kExitOk;
