@@ -62,9 +62,8 @@ OptionSpec optText(const char* name, const char* argument,
 }
 
 OptionSpec optInteger(const char* name, const char* argument,
-                      std::optional<int> OptionValues::*field,
-                      const char* what, int least, int most,
-                      const char* help) {
+                      std::optional<int> OptionValues::*field, const char* what,
+                      int least, int most, const char* help) {
   OptionSpec option = optionOf(name, argument, help, OptionType::kInteger);
   option.integer = field;
   option.what = what;

@@ -58,8 +58,8 @@ OptionSpec optText(const char* name, const char* argument,
                    const char* help);
 // A whole number from `least` to `most`; `what` names it in messages.
 OptionSpec optInteger(const char* name, const char* argument,
-                      std::optional<int> OptionValues::*field,
-                      const char* what, int least, int most, const char* help);
+                      std::optional<int> OptionValues::*field, const char* what,
+                      int least, int most, const char* help);
 // A whole number read by `read`, which throws UsageError with its own
 // message.
 OptionSpec optInteger(const char* name, const char* argument,
