@@ -116,11 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::error_code error;
   fs::remove_all(store, error);
   {
-    zeb_tool::Store created(store, true, zeb_tool::StoreLock::Mode::kExclusive,
+    zeb_tool::Store created(store, zeb_tool::StoreCreation::kCreateWhenMissing,
+                            zeb_tool::StoreLock::Mode::kExclusive,
                             zeb_tool::Recovery::kEveryBitmap);
     created.storage().newBitmap(zeb_tool::toBitmapInfo(fields));
   }
-  zeb_tool::Store opened(store, false, zeb_tool::StoreLock::Mode::kExclusive,
+  zeb_tool::Store opened(store, zeb_tool::StoreCreation::kMustExist,
+                         zeb_tool::StoreLock::Mode::kExclusive,
                          zeb_tool::Recovery::kWhenRequired);
   const zeb_tool::StoredBitmap& bitmap = opened.require(fields.bitmapId);
   bool imported = false;

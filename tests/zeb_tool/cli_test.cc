@@ -73,6 +73,66 @@ TEST(CommandLineTest, QuietAndRepeatedFlags) {
   EXPECT_EQ(invocation.flags.count("--sensitive"), 1u);
 }
 
+// Each option reaches its command as the typed value its table binds it
+// to, converted and checked once by the parser.
+TEST(CommandLineTest, OptionsFillTheirTypedValues) {
+  const OptionValues given =
+      parse({"new", "1", "gray", "1x1", "--res", "300X-2", "--sensitive"})
+          .options;
+  ASSERT_TRUE(given.resolution.has_value());
+  EXPECT_EQ(given.resolution->first, 300);
+  EXPECT_EQ(given.resolution->second, -2);
+  EXPECT_TRUE(given.sensitive);
+  const OptionValues none = parse({"new", "1", "gray", "1x1"}).options;
+  EXPECT_FALSE(none.resolution.has_value());
+  EXPECT_FALSE(none.sensitive);
+
+  const OptionValues sheet =
+      parse({"sheet", "--size", "1024", "--limit", "1", "--from", "-7", "--out",
+             "-", "--show-sensitive"})
+          .options;
+  EXPECT_EQ(sheet.size, 1024);
+  EXPECT_EQ(sheet.limit, 1);
+  EXPECT_EQ(sheet.from, -7);
+  EXPECT_EQ(sheet.out, "-");
+  EXPECT_TRUE(sheet.showSensitive);
+  EXPECT_EQ(parse({"import", "1", "a.tif", "--page", "007"}).options.page, 7);
+  EXPECT_EQ(parse({"ls", "--format", "tsv", "--no-header"}).options.format,
+            "tsv");
+  // --help asks for no conversion: a bad value is the command's business
+  // only when it runs.
+  EXPECT_TRUE(parse({"sheet", "--size", "x", "--help"}).help);
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } refused[] = {
+      {{"new", "1", "gray", "1x1", "--res", "3"},
+       "bad resolution '3': expected two whole numbers as in 640x480, each "
+       "from -2147483648 to 2147483647"},
+      {{"ls", "--format=xml"}, "bad format 'xml': give table, tsv or json"},
+      {{"sheet", "--size", "0"}, "size 0: give 1 to 1024"},
+      {{"sheet", "--size", "1025"}, "size 1025: give 1 to 1024"},
+      {{"sheet", "--limit", "ten"},
+       "bad limit 'ten': expected a whole number from -2147483648 to "
+       "2147483647"},
+      {{"sheet", "--from", "2147483648"},
+       "bad id '2147483648': expected a whole number from -2147483648 to "
+       "2147483647"},
+      {{"import", "1", "a.tif", "--page", "0"},
+       "page 0: pages are counted from 1"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.reason);
+    try {
+      parse(c.arguments);
+      ADD_FAILURE() << "taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.reason);
+    }
+  }
+}
+
 TEST(CommandLineTest, UsageErrorsNameTheCommand) {
   const struct {
     std::vector<std::string> arguments;

@@ -39,15 +39,15 @@ class TwoBitmaps {
     NameFields copy = fields;
     copy.bitmapId = 2;
     {
-      Store created(directory_, true, StoreLock::Mode::kExclusive,
-                    Recovery::kEveryBitmap);
+      Store created(directory_, StoreCreation::kCreateWhenMissing,
+                    StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields));
       created.storage().newBitmap(toBitmapInfo(copy));
       fillBitmap(created, fields, data);
     }
-    store_ =
-        std::make_unique<Store>(directory_, false, StoreLock::Mode::kExclusive,
-                                Recovery::kWhenRequired);
+    store_ = std::make_unique<Store>(directory_, StoreCreation::kMustExist,
+                                     StoreLock::Mode::kExclusive,
+                                     Recovery::kWhenRequired);
   }
 
   std::string pathOf(const std::string& name) const {

@@ -65,13 +65,13 @@ class ImportStore {
     fields_.pixelWidth = width;
     fields_.pixelHeight = height;
     {
-      Store created(directory_, true, StoreLock::Mode::kExclusive,
-                    Recovery::kEveryBitmap);
+      Store created(directory_, StoreCreation::kCreateWhenMissing,
+                    StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields_));
     }
-    store_ =
-        std::make_unique<Store>(directory_, false, StoreLock::Mode::kExclusive,
-                                Recovery::kWhenRequired);
+    store_ = std::make_unique<Store>(directory_, StoreCreation::kMustExist,
+                                     StoreLock::Mode::kExclusive,
+                                     Recovery::kWhenRequired);
   }
 
   // Empty when it imported; the message otherwise.
@@ -357,10 +357,7 @@ TEST(PictureImportTest, AFolderWithAPicturesNameIsToldAsAFolder) {
 TEST(PictureImportTest, ThePageOptionOfImport) {
   const std::string path = picturePath("im_two_pages.tif");
   ImportStore store(zebi::kBitmapTypeGray, 16, 16);
-  Invocation invocation;
-  invocation.store = (store.scratch() / "not-a-store").string();
-  invocation.command = "import";
-  invocation.operands = {"1", path};
+  const std::string notAStore = (store.scratch() / "not-a-store").string();
   const struct {
     const char* page;
     const char* message;
@@ -378,14 +375,19 @@ TEST(PictureImportTest, ThePageOptionOfImport) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.page);
-    invocation.values["--page"] = c.page;
+    // Parsed and run as the tool does: a page that is no page is refused
+    // before the store is looked for.
+    const std::vector<std::string> words = {
+        "--store", notAStore, "import",
+        "1",       path,      std::string("--page=") + c.page};
     try {
-      importCommand().run(invocation);
+      std::string command;
+      importCommand().run(parseCommandLine({importCommand()}, words, command));
       ADD_FAILURE() << "a page that is no page was taken";
     } catch (const UsageError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
-    EXPECT_FALSE(fs::exists(invocation.store));
+    EXPECT_FALSE(fs::exists(notAStore));
   }
   if (!inThisBuild(path)) {
     return;

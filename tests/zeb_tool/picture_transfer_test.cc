@@ -73,14 +73,14 @@ TEST(PictureTransferTest, ImportOfExportGivesBackEveryByte) {
            ("picture" + std::to_string(bitmapId) + "." + pair.extension))
               .string();
       {
-        Store created(store, true, StoreLock::Mode::kExclusive,
-                      Recovery::kEveryBitmap);
+        Store created(store, StoreCreation::kCreateWhenMissing,
+                      StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
         created.storage().newBitmap(toBitmapInfo(fields));
         created.storage().newBitmap(toBitmapInfo(copy));
         fillBitmap(created, fields, data);
       }
-      Store opened(store, false, StoreLock::Mode::kExclusive,
-                   Recovery::kWhenRequired);
+      Store opened(store, StoreCreation::kMustExist,
+                   StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
       exportPicture(opened, opened.require(fields.bitmapId), path);
       importPicture(opened, opened.require(copy.bitmapId), path);
       MatchingSink copied(data);
@@ -106,13 +106,13 @@ TEST(PictureTransferTest, RowsAtTheCodecLimitGoThroughEveryFormat) {
   const std::vector<unsigned char> data =
       randomData(static_cast<std::size_t>(kMaxCodecRowBytes) * 2, 7);
   {
-    Store created(store, true, StoreLock::Mode::kExclusive,
-                  Recovery::kEveryBitmap);
+    Store created(store, StoreCreation::kCreateWhenMissing,
+                  StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
     created.storage().newBitmap(toBitmapInfo(fields));
     created.storage().newBitmap(toBitmapInfo(copy));
     fillBitmap(created, fields, data);
   }
-  Store opened(store, false, StoreLock::Mode::kExclusive,
+  Store opened(store, StoreCreation::kMustExist, StoreLock::Mode::kExclusive,
                Recovery::kWhenRequired);
   for (const char* extension : {"png", "tif"}) {
     SCOPED_TRACE(extension);
@@ -154,12 +154,12 @@ TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
         randomData(static_cast<std::size_t>(pixelDataSize(c.type, c.width, 2)),
                    static_cast<unsigned>(c.width));
     {
-      Store created(store, true, StoreLock::Mode::kExclusive,
-                    Recovery::kEveryBitmap);
+      Store created(store, StoreCreation::kCreateWhenMissing,
+                    StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
       created.storage().newBitmap(toBitmapInfo(fields));
       fillBitmap(created, fields, data);
     }
-    Store opened(store, false, StoreLock::Mode::kShared,
+    Store opened(store, StoreCreation::kMustExist, StoreLock::Mode::kShared,
                  Recovery::kWhenRequired);
     const int samples = c.type == zebi::kBitmapTypeGray ? 1 : 3;
     for (const char* extension : {"png", "tif"}) {
@@ -180,7 +180,7 @@ TEST(PictureTransferTest, RowsBeyondTheCodecLimitGoOnlyToNetpbm) {
       for (int step = 0; step < 2; ++step) {
         try {
           if (step == 0) {
-            requireExportable(fields, path);
+            planExport(fields, path);
           } else {
             exportPicture(opened, opened.require(fields.bitmapId), path);
           }

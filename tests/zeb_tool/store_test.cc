@@ -66,7 +66,8 @@ TEST_F(StoreTest, BitmapsComeInIdOrderAndTheOthersInNameOrder) {
        {Recovery::kEveryBitmap, Recovery::kWhenRequired}) {
     SCOPED_TRACE(recovery == Recovery::kEveryBitmap ? "every bitmap"
                                                     : "when required");
-    Store store(store_, false, StoreLock::Mode::kShared, recovery);
+    Store store(store_, StoreCreation::kMustExist, StoreLock::Mode::kShared,
+                recovery);
     EXPECT_EQ(bitmapsOf(store),
               "-2:zeb_5_1_1_-2_0_0_0.gray 1:zeb_5_1_1_1_0_0_0.gray "
               "3:zeb_5_1_1_3_0_0_0.gray");
@@ -117,7 +118,8 @@ TEST_F(StoreTest, ManyFilesInAnyOrderEachIdToItsFirstFile) {
         (expected.empty() ? "" : " ") + std::to_string(bitmapId) + ":" + name;
   }
 
-  Store store(store_, false, StoreLock::Mode::kShared, Recovery::kEveryBitmap);
+  Store store(store_, StoreCreation::kMustExist, StoreLock::Mode::kShared,
+              Recovery::kEveryBitmap);
   EXPECT_EQ(bitmapsOf(store), expected);
   EXPECT_EQ(store.bitmaps().size() + store.strays().size(), files);
   EXPECT_TRUE(std::is_sorted(store.strays().begin(), store.strays().end(),
@@ -130,7 +132,7 @@ TEST_F(StoreTest, TheStorageIsToldOfEveryBitmapOrOfEachRequiredOne) {
   put("zeb_5_4_2_1_0_0_0.gray");
   put("zeb_6_8_3_2_0_0_4.rgb");
   {
-    Store store(store_, false, StoreLock::Mode::kShared,
+    Store store(store_, StoreCreation::kMustExist, StoreLock::Mode::kShared,
                 Recovery::kEveryBitmap);
     const ReportWatch reports;
     EXPECT_EQ(store.storage().getBitmapType(1),
@@ -139,7 +141,8 @@ TEST_F(StoreTest, TheStorageIsToldOfEveryBitmapOrOfEachRequiredOne) {
               kest::iface::zebi::kBitmapTypeRgb);
     EXPECT_EQ(reports.count(), 0u);
   }
-  Store store(store_, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  Store store(store_, StoreCreation::kMustExist, StoreLock::Mode::kShared,
+              Recovery::kWhenRequired);
   ReportWatch reports;
   store.storage().getBitmapType(2);
   EXPECT_EQ(reports.count(), 1u)
@@ -159,7 +162,8 @@ TEST_F(StoreTest, FileSizeIsTheFilesOrSaysWhyThereIsNone) {
   put("zeb_5_4_2_1_0_0_0.gray", "12345");
   put("zeb_5_4_2_2_0_0_0.gray");
   put("zeb_5_4_2_3_0_0_0.gray", "x");
-  Store store(store_, false, StoreLock::Mode::kShared, Recovery::kWhenRequired);
+  Store store(store_, StoreCreation::kMustExist, StoreLock::Mode::kShared,
+              Recovery::kWhenRequired);
   std::error_code error;
   EXPECT_EQ(store.fileSize(store.require(1), error), 5);
   EXPECT_FALSE(error);

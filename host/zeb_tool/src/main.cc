@@ -66,8 +66,8 @@ int run(const std::vector<std::string>& arguments) {
   // Output that did not arrive is a failure, whatever the command did.
   const std::string failure = standardOutputFailure();
   if (!failure.empty()) {
-    const bool changed =
-        status == kExitOk && definition != nullptr && definition->changesStore;
+    const bool changed = status == kExitOk && definition != nullptr &&
+                         definition->effect == StoreEffect::kChanged;
     std::cerr << "zeb" << (command.empty() ? "" : " " + command)
               << ": cannot write standard output: " << failure
               << (changed ? " (the command's change to the store was made)"

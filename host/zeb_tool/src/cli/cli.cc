@@ -218,6 +218,18 @@ void checkOptions(const CommandSpec& definition, const Words& words) {
   }
 }
 
+// Each option given, in the order of the command's table, into its field.
+void fillOptions(const CommandSpec& definition, Invocation& invocation) {
+  for (const OptionSpec& option : definition.options) {
+    const auto value = invocation.values.find(option.name);
+    if (value != invocation.values.end()) {
+      fillOption(option, &value->second, invocation.options);
+    } else if (invocation.flags.count(option.name) != 0) {
+      fillOption(option, nullptr, invocation.options);
+    }
+  }
+}
+
 void checkOperandCount(const CommandSpec& definition,
                        const Invocation& invocation) {
   const int count = static_cast<int>(invocation.operands.size());
@@ -283,13 +295,16 @@ Invocation parseCommandLine(const std::vector<CommandSpec>& commands,
   }
   checkOptions(*definition, words);
   checkOperandCount(*definition, invocation);
-  return invocation;
+  Invocation converted = invocation;
+  fillOptions(*definition, converted);
+  return converted;
 }
 
 std::string usageLine(const CommandSpec& command) {
-  std::string line =
-      std::string(command.usesStore ? "zeb [--store DIR] " : "zeb ") +
-      command.name;
+  std::string line = std::string(command.storeUse == StoreUse::kUsesStore
+                                     ? "zeb [--store DIR] "
+                                     : "zeb ") +
+                     command.name;
   if (command.operands[0] != '\0') {
     line += std::string(" ") + command.operands;
   }
@@ -366,7 +381,7 @@ std::string commandHelp(const CommandSpec& command) {
     }
   }
   text += "\n";
-  text += globalOptionsHelp(command.usesStore);
+  text += globalOptionsHelp(command.storeUse == StoreUse::kUsesStore);
   return text;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
+
 namespace zeb_tool {
 
 inline constexpr char kDefaultStore[] = "zeb-store";
@@ -16,8 +18,12 @@ struct Invocation {
   bool storeGiven = false;
   std::string command;  // empty: none given
   std::vector<std::string> operands;
-  std::map<std::string, std::string> values;  // "--res" -> "300x300"
-  std::set<std::string> flags;                // "--sensitive"
+  // The command's options as given: "--res" -> "300x300", "--sensitive".
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  // The same, converted and checked by the command's option table; what a
+  // command reads.
+  OptionValues options;
   bool help = false;
   bool version = false;
   bool quiet = false;  // no sentence on success
@@ -25,11 +31,13 @@ struct Invocation {
   bool singleMachine = false;
 };
 
-struct OptionSpec {
-  const char* name;      // "--res"
-  const char* argument;  // "XxY"; nullptr for a flag
-  const char* help;
-};
+// What a run that succeeds does to the store, so that a failure after it
+// (of standard output, say) can say so.
+enum class StoreEffect { kUnchanged, kChanged };
+
+// Whether a command works on a store at all, so that its help offers
+// --store.
+enum class StoreUse { kUsesStore, kNoStore };
 
 struct CommandSpec {
   const char* name;
@@ -40,11 +48,8 @@ struct CommandSpec {
   const char* summary;      // one line for the tool's help
   std::string description;  // the command's help, after the usage line
   int (*run)(const Invocation& invocation);
-  // Whether a run that succeeds has changed the store, so that a failure
-  // after it (of standard output, say) can say so.
-  bool changesStore = false;
-  // Whether it works on a store at all, so that its help offers --store.
-  bool usesStore = true;
+  StoreEffect effect = StoreEffect::kUnchanged;
+  StoreUse storeUse = StoreUse::kUsesStore;
 };
 
 // The command of `name` in `commands`; nullptr when there is none.

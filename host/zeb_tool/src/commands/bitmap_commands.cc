@@ -31,9 +31,10 @@ std::string idList(const std::vector<int>& ids) {
 }
 
 int runNew(const Invocation& invocation) {
-  const NameFields fields = parseDescription(invocation, true);
-  Store store(invocation.store, true, StoreLock::Mode::kExclusive,
-              Recovery::kEveryBitmap);
+  const NameFields fields =
+      parseDescription(invocation, DescriptionUse::kNewBitmap);
+  Store store(invocation.store, StoreCreation::kCreateWhenMissing,
+              StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
   if (store.find(fields.bitmapId) != nullptr) {
     throw CommandFailed("bitmap " + std::to_string(fields.bitmapId) +
                         " exists already in the store '" + store.directory() +
@@ -71,8 +72,8 @@ int runRemove(const Invocation& invocation) {
       bitmapIds.push_back(bitmapId);
     }
   }
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
-              Recovery::kWhenRequired);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   std::vector<const StoredBitmap*> bitmaps;
   for (const int bitmapId : bitmapIds) {
     bitmaps.push_back(&store.require(bitmapId));
@@ -150,7 +151,7 @@ CommandSpec newCommand() {
           "\n"
           "Example: zeb new 17 gray 640x480 --res 600x300 --sensitive\n",
       runNew,
-      true};
+      StoreEffect::kChanged};
 }
 
 CommandSpec removeCommand() {
@@ -166,7 +167,7 @@ CommandSpec removeCommand() {
       "otherwise nothing is removed. When some files cannot be deleted, the\n"
       "ones that were are named on standard error.\n",
       runRemove,
-      true};
+      StoreEffect::kChanged};
 }
 
 }  // namespace zeb_tool

@@ -10,12 +10,13 @@
 
 namespace zeb_tool {
 
-const OptionSpec kResOption{"--res", "XxY",
-                            "horizontal and vertical resolution (default 0x0)"};
-const OptionSpec kSensitiveOption{"--sensitive", nullptr,
-                                  "set the sensitive flag"};
+const OptionSpec kResOption =
+    optPair("--res", "XxY", &OptionValues::resolution, "resolution",
+            "horizontal and vertical resolution (default 0x0)");
+const OptionSpec kSensitiveOption =
+    optFlag("--sensitive", &OptionValues::sensitive, "set the sensitive flag");
 
-NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
+NameFields parseDescription(const Invocation& invocation, DescriptionUse use) {
   NameFields fields;
   fields.bitmapId = parseInt(invocation.operands[0], "bitmap id");
   std::string error;
@@ -26,13 +27,12 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
   fields.type = row->type;
   parsePair(invocation.operands[2], "size", fields.pixelWidth,
             fields.pixelHeight);
-  const auto res = invocation.values.find(kResOption.name);
-  if (res != invocation.values.end()) {
-    parsePair(res->second, "resolution", fields.resolutionX,
-              fields.resolutionY);
+  if (invocation.options.resolution) {
+    fields.resolutionX = invocation.options.resolution->first;
+    fields.resolutionY = invocation.options.resolution->second;
   }
-  fields.sensitive = invocation.flags.count(kSensitiveOption.name) != 0;
-  if (forNewBitmap) {
+  fields.sensitive = invocation.options.sensitive;
+  if (use == DescriptionUse::kNewBitmap) {
     // The library takes any numbers; a bitmap that holds pixel data needs
     // a size, and its data must fit the streams' 32-bit sizes.
     if (fields.pixelWidth < 1 || fields.pixelHeight < 1) {
@@ -47,7 +47,9 @@ NameFields parseDescription(const Invocation& invocation, bool forNewBitmap) {
                        ") would not fit in 2 GiB");
     }
     if (fields.resolutionX < 0 || fields.resolutionY < 0) {
-      throw UsageError("bad resolution '" + res->second +
+      // The message quotes the word as it was given.
+      throw UsageError("bad resolution '" +
+                       invocation.values.at(kResOption.name) +
                        "': it cannot be negative");
     }
   }

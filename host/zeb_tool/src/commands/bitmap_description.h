@@ -13,10 +13,13 @@ namespace zeb_tool {
 extern const OptionSpec kResOption;
 extern const OptionSpec kSensitiveOption;
 
-// Operands ID TYPE WIDTHxHEIGHT with --res and --sensitive. For a new
-// bitmap the description must also be one whose pixel data can be held.
-// Throws UsageError.
-NameFields parseDescription(const Invocation& invocation, bool forNewBitmap);
+// What a description is read for: a new bitmap's must also be one whose
+// pixel data can be held; a name is given for any.
+enum class DescriptionUse { kName, kNewBitmap };
+
+// Operands ID TYPE WIDTHxHEIGHT with --res and --sensitive. Throws
+// UsageError.
+NameFields parseDescription(const Invocation& invocation, DescriptionUse use);
 
 // The bytes of pixel data the description takes.
 std::int64_t expectedDataSize(const NameFields& fields);

@@ -23,8 +23,34 @@ namespace zeb_tool {
 
 namespace {
 
-const OptionSpec kPageOption{
-    "--page", "N", "the page of a TIFF of several pages to import, from 1"};
+// --page's value, a page number from 1 to INT_MAX; its messages say so in
+// pages, not in the int range the number is held in.
+int parsePage(const std::string& word) {
+  const std::size_t digits = word.find_first_not_of("+-") == 1 ? 1 : 0;
+  const bool number =
+      word.size() > digits &&
+      word.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!number) {
+    throw UsageError("bad page '" + word +
+                     "': expected a page number from 1 to 2147483647");
+  }
+  if (word[0] == '-' ||
+      word.find_first_not_of('0', digits) == std::string::npos) {
+    throw UsageError("page " + word + ": pages are counted from 1");
+  }
+  const std::string significant =
+      word.substr(word.find_first_not_of('0', digits));
+  if (significant.size() > 10 ||
+      (significant.size() == 10 && significant > "2147483647")) {
+    throw UsageError("page " + word +
+                     ": --page counts pages from 1 to 2147483647");
+  }
+  return std::stoi(significant);
+}
+
+const OptionSpec kPageOption =
+    optInteger("--page", "N", &OptionValues::page, parsePage,
+               "the page of a TIFF of several pages to import, from 1");
 
 // The formats this build lacks, as the last paragraph of a help text.
 std::string lackedFormatsParagraph() {
@@ -59,8 +85,8 @@ void requireNetpbmExtensionOfType(const NameFields& fields,
 int runWrite(const Invocation& invocation) {
   // The command line is checked whole before the store is opened.
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
-              Recovery::kWhenRequired);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path =
       invocation.operands.size() > 1 ? invocation.operands[1] : "";
@@ -76,8 +102,8 @@ int runWrite(const Invocation& invocation) {
 
 int runRead(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kWhenRequired);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string path =
       invocation.operands.size() > 1 ? invocation.operands[1] : "";
@@ -99,40 +125,11 @@ int runRead(const Invocation& invocation) {
   return kExitOk;
 }
 
-// --page's value, a page number from 1 to INT_MAX; its messages say so in
-// pages, not in the int range the number is held in.
-int parsePage(const std::string& word) {
-  const std::size_t digits = word.find_first_not_of("+-") == 1 ? 1 : 0;
-  const bool number =
-      word.size() > digits &&
-      word.find_first_not_of("0123456789", digits) == std::string::npos;
-  if (!number) {
-    throw UsageError("bad page '" + word +
-                     "': expected a page number from 1 to 2147483647");
-  }
-  if (word[0] == '-' ||
-      word.find_first_not_of('0', digits) == std::string::npos) {
-    throw UsageError("page " + word + ": pages are counted from 1");
-  }
-  const std::string significant =
-      word.substr(word.find_first_not_of('0', digits));
-  if (significant.size() > 10 ||
-      (significant.size() == 10 && significant > "2147483647")) {
-    throw UsageError("page " + word +
-                     ": --page counts pages from 1 to 2147483647");
-  }
-  return std::stoi(significant);
-}
-
 int runImport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  int page = 0;
-  const auto pageValue = invocation.values.find(kPageOption.name);
-  if (pageValue != invocation.values.end()) {
-    page = parsePage(pageValue->second);
-  }
-  Store store(invocation.store, false, StoreLock::Mode::kExclusive,
-              Recovery::kWhenRequired);
+  const int page = invocation.options.page.value_or(0);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kExclusive, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   requireInputPathOutsideStore(store, path);
@@ -147,8 +144,8 @@ int runImport(const Invocation& invocation) {
 
 int runExport(const Invocation& invocation) {
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kWhenRequired);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   const std::string& path = invocation.operands[1];
   requireOutsideStore(store, path);
@@ -157,10 +154,10 @@ int runExport(const Invocation& invocation) {
         "standard output is a terminal, and a picture is binary; give a "
         "FILE, or send standard output to one");
   }
-  requireExportable(bitmap.fields, path);
+  const PicturePlan plan = planExport(bitmap.fields, path);
   requireNetpbmExtensionOfType(bitmap.fields, path);
   requireCompleteData(store, bitmap);
-  const std::string picture = exportPicture(store, bitmap, path);
+  const std::string picture = exportPicture(store, bitmap, path, plan);
   // On standard output the picture is all there is.
   if (invocation.quiet || path == "-") {
     return kExitOk;
@@ -197,7 +194,7 @@ CommandSpec writeCommand() {
           "(a file) or the data fits in 1 MiB, and otherwise the message says\n"
           "that the bitmap is left incomplete.\n",
       runWrite,
-      true};
+      StoreEffect::kChanged};
 }
 
 CommandSpec readCommand() {
@@ -258,7 +255,7 @@ CommandSpec importCommand() {
       "an interlaced PNG whole, may take at most 8 MiB.\n" +
           lackedFormatsParagraph(),
       runImport,
-      true};
+      StoreEffect::kChanged};
 }
 
 CommandSpec exportCommand() {

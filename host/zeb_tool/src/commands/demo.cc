@@ -32,8 +32,8 @@ namespace {
 
 constexpr int kSteps = 8;
 
-const OptionSpec kOutOption{"--out", "DIR",
-                            "where the pictures go (default .)"};
+const OptionSpec kOutOption = optText("--out", "DIR", &OptionValues::out,
+                                      "where the pictures go (default .)");
 
 struct DemoBitmap {
   NameFields fields;
@@ -302,8 +302,8 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   {
     step(1,
          "start a storage over the store's file manager and recover the store");
-    Store store(directory, true, StoreLock::Mode::kExclusive,
-                Recovery::kEveryBitmap);
+    Store store(directory, StoreCreation::kCreateWhenMissing,
+                StoreLock::Mode::kExclusive, Recovery::kEveryBitmap);
     requireFreeIds(store, bitmaps);
     step(2, "register one bitmap of each of the " + countText() +
                 " types (newBitmap)");
@@ -318,7 +318,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
   step(5,
        "start a second storage, as a host after a restart: recover every file "
        "from its name");
-  Store store(directory, false, StoreLock::Mode::kExclusive,
+  Store store(directory, StoreCreation::kMustExist, StoreLock::Mode::kExclusive,
               Recovery::kEveryBitmap);
   requireRecovered(store, bitmaps, reports);
   step(6, "read every bitmap in the second storage and compare byte for byte");
@@ -330,9 +330,7 @@ void runSteps(const std::string& directory, const std::string& outDirectory,
 }
 
 int runDemo(const Invocation& invocation) {
-  const auto out = invocation.values.find(kOutOption.name);
-  const std::string outDirectory =
-      out != invocation.values.end() ? out->second : ".";
+  const std::string outDirectory = invocation.options.out.value_or(".");
   std::error_code error;
   if (!fs::is_directory(zeb_host::pathOfText(outDirectory), error)) {
     throw UsageError("--out '" + outDirectory + "' is not a directory");

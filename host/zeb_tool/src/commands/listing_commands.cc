@@ -161,8 +161,8 @@ std::vector<std::string> checkKeys() { return {"file", "kind", "problem"}; }
 
 int runList(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kEveryBitmap);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kEveryBitmap);
   // A record at a time goes out, or into the table, which keeps just its
   // cells.
   const bool table = output.format == OutputFormat::kTable;
@@ -207,8 +207,8 @@ int runList(const Invocation& invocation) {
 int runInfo(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
   const int bitmapId = parseInt(invocation.operands[0], "bitmap id");
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kWhenRequired);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kWhenRequired);
   const StoredBitmap& bitmap = store.require(bitmapId);
   // The registry's answer, not the file name's.
   const NameFields fields = registryDescription(store.storage(), bitmapId);
@@ -227,8 +227,8 @@ int runInfo(const Invocation& invocation) {
 
 int runCheck(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kEveryBitmap);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kEveryBitmap);
   const StoreFindings findings = findStoreProblems(store);
   const std::string summary = findings.summary() + "\n";
   if (output.format != OutputFormat::kTable) {

@@ -47,7 +47,7 @@ std::vector<std::string> parseKeys() {
 
 int runName(const Invocation& invocation) {
   const OutputOptions output = outputOptions(invocation);
-  const NameFields fields = parseDescription(invocation, false);
+  const NameFields fields = parseDescription(invocation, DescriptionUse::kName);
   ReportWatch reports;
   const std::string name = libraryNameOf(fields);
   reports.check("naming the bitmap");
@@ -108,8 +108,8 @@ CommandSpec nameCommand() {
           "  prints zeb_5_640_480_17_600_300_4.gray\n" +
               formatHelp({"name"}),
           runName,
-          false,
-          false};
+          StoreEffect::kUnchanged,
+          StoreUse::kNoStore};
 }
 
 CommandSpec parseCommand() {
@@ -125,8 +125,8 @@ CommandSpec parseCommand() {
                       "Touches no store.\n") +
               formatHelp(parseKeys()),
           runParse,
-          false,
-          false};
+          StoreEffect::kUnchanged,
+          StoreUse::kNoStore};
 }
 
 }  // namespace zeb_tool

@@ -29,34 +29,25 @@ namespace {
 
 namespace zebi = kest::iface::zebi;
 
-const OptionSpec kOutOption{"--out", "FILE",
-                            "the page's file (default zeb-sheet.html; \"-\": "
-                            "standard output)"};
-const OptionSpec kSizeOption{
-    "--size", "N", "the pictures' longer side in pixels (default 160)"};
-const OptionSpec kShowSensitiveOption{
-    "--show-sensitive", nullptr, "show the pictures of sensitive bitmaps too"};
-const OptionSpec kLimitOption{"--limit", "N", "at most N bitmaps on the page"};
-const OptionSpec kFromOption{"--from", "ID",
-                             "the bitmaps from id ID on (in id order)"};
+const OptionSpec kOutOption =
+    optText("--out", "FILE", &OptionValues::out,
+            "the page's file (default zeb-sheet.html; \"-\": standard "
+            "output)");
+const OptionSpec kSizeOption =
+    optInteger("--size", "N", &OptionValues::size, "size", 1, kMaxThumbnailSide,
+               "the pictures' longer side in pixels (default 160)");
+const OptionSpec kShowSensitiveOption =
+    optFlag("--show-sensitive", &OptionValues::showSensitive,
+            "show the pictures of sensitive bitmaps too");
+const OptionSpec kLimitOption =
+    optInteger("--limit", "N", &OptionValues::limit, "limit", 1, INT_MAX,
+               "at most N bitmaps on the page");
+const OptionSpec kFromOption =
+    optInteger("--from", "ID", &OptionValues::from, "id", INT_MIN, INT_MAX,
+               "the bitmaps from id ID on (in id order)");
 
 constexpr char kDefaultSheet[] = "zeb-sheet.html";
 constexpr int kDefaultSize = 160;
-
-// The value of `option`, from `least` to `most`; `fallback` when not given.
-int numberOption(const Invocation& invocation, const OptionSpec& option,
-                 const char* what, int least, int most, int fallback) {
-  const auto value = invocation.values.find(option.name);
-  if (value == invocation.values.end()) {
-    return fallback;
-  }
-  const int number = parseInt(value->second, what);
-  if (number < least || number > most) {
-    throw UsageError(std::string(what) + " " + value->second + ": give " +
-                     std::to_string(least) + " to " + std::to_string(most));
-  }
-  return number;
-}
 
 struct SheetOptions {
   std::string out = kDefaultSheet;
@@ -67,20 +58,13 @@ struct SheetOptions {
 };
 
 SheetOptions sheetOptions(const Invocation& invocation) {
+  const OptionValues& given = invocation.options;
   SheetOptions options;
-  const auto out = invocation.values.find(kOutOption.name);
-  if (out != invocation.values.end()) {
-    options.out = out->second;
-  }
-  options.size = numberOption(invocation, kSizeOption, "size", 1,
-                              kMaxThumbnailSide, kDefaultSize);
-  options.showSensitive =
-      invocation.flags.count(kShowSensitiveOption.name) != 0;
-  options.limit = static_cast<std::size_t>(
-      numberOption(invocation, kLimitOption, "limit", 1, INT_MAX, 0));
-  if (invocation.values.count(kFromOption.name) != 0) {
-    options.fromId = parseInt(invocation.values.at(kFromOption.name), "id");
-  }
+  options.out = given.out.value_or(kDefaultSheet);
+  options.size = given.size.value_or(kDefaultSize);
+  options.showSensitive = given.showSensitive;
+  options.limit = static_cast<std::size_t>(given.limit.value_or(0));
+  options.fromId = given.from;
   return options;
 }
 
@@ -226,8 +210,8 @@ std::size_t writeSheet(Store& store, const SheetOptions& options,
 
 int runSheet(const Invocation& invocation) {
   const SheetOptions options = sheetOptions(invocation);
-  Store store(invocation.store, false, StoreLock::Mode::kShared,
-              Recovery::kEveryBitmap);
+  Store store(invocation.store, StoreCreation::kMustExist,
+              StoreLock::Mode::kShared, Recovery::kEveryBitmap);
   requireOutsideStore(store, options.out);
   // A page that fails part way leaves what was at --out as it was.
   HostOutput output(options.out);

@@ -72,34 +72,33 @@ NameVerdict refused(std::string reason) {
   return verdict;
 }
 
-}  // namespace
-
-NameVerdict checkBitmapName(const std::string& name) {
-  // The storage reads up to the first zero byte, as C strings end.
+// Why a name that does not start with "zeb_" is no bitmap file name.
+NameVerdict refusedPrefix(const std::string& name) {
   const char* const text = name.c_str();
-  if (std::strncmp(text, "zeb_", 4) != 0) {
-    if (name.find_first_of("/\\") != std::string::npos) {
-      return refused(
-          "has a directory part; a bitmap file name is a bare file name");
-    }
-    if (name.size() >= 4 && (text[0] == 'z' || text[0] == 'Z') &&
-        (text[1] == 'e' || text[1] == 'E') &&
-        (text[2] == 'b' || text[2] == 'B') && text[3] == '_') {
-      return refused("the prefix must be \"zeb_\" in lower case");
-    }
-    return refused("does not start with \"zeb_\"");
+  if (name.find_first_of("/\\") != std::string::npos) {
+    return refused(
+        "has a directory part; a bitmap file name is a bare file name");
   }
-  const char* cursor = text + 4;
-  int numbers[kFieldCount] = {};
+  if (name.size() >= 4 && (text[0] == 'z' || text[0] == 'Z') &&
+      (text[1] == 'e' || text[1] == 'E') &&
+      (text[2] == 'b' || text[2] == 'B') && text[3] == '_') {
+    return refused("the prefix must be \"zeb_\" in lower case");
+  }
+  return refused("does not start with \"zeb_\"");
+}
+
+// The 7 numbers after "zeb_", one '_' between each two; `cursor` ends
+// after the last. Why not, or empty when they are there.
+std::string readNumbers(const char*& cursor, int (&numbers)[kFieldCount]) {
   for (int i = 0; i < kFieldCount; ++i) {
     if (i > 0) {
       if (*cursor == '.' || *cursor == '\0') {
-        return refused("has " + std::to_string(i) +
-                       " numbers; a bitmap file name has 7 before the \".\"");
+        return "has " + std::to_string(i) +
+               " numbers; a bitmap file name has 7 before the \".\"";
       }
       if (*cursor != '_') {
-        return refused(std::string("expected '_' after the ") +
-                       kFieldNames[i - 1] + ", found " + quoted(*cursor));
+        return std::string("expected '_' after the ") + kFieldNames[i - 1] +
+               ", found " + quoted(*cursor);
       }
       ++cursor;
     }
@@ -107,33 +106,44 @@ NameVerdict checkBitmapName(const std::string& name) {
       case ScanResult::kOk:
         break;
       case ScanResult::kNoDigits:
-        return refused(std::string("the ") + kFieldNames[i] + " (number " +
-                       std::to_string(i + 1) + ") is not a number");
+        return std::string("the ") + kFieldNames[i] + " (number " +
+               std::to_string(i + 1) + ") is not a number";
       case ScanResult::kOutOfRange:
-        return refused(std::string("the ") + kFieldNames[i] + " (number " +
-                       std::to_string(i + 1) +
-                       ") is outside the 32-bit signed range");
+        return std::string("the ") + kFieldNames[i] + " (number " +
+               std::to_string(i + 1) + ") is outside the 32-bit signed range";
     }
   }
   if (*cursor == '_') {
-    return refused("has more than 7 numbers before the \".\"");
+    return "has more than 7 numbers before the \".\"";
   }
+  return std::string();
+}
+
+// The '.' after the numbers, then white space and at most 8 characters up
+// to white space, the rest ignored; `cursor` ends after them. Why not, or
+// empty when there is an extension.
+std::string readExtension(const char*& cursor, std::string& extension) {
   if (*cursor != '.') {
-    return refused("expected '.' after the flags, found " + quoted(*cursor));
+    return "expected '.' after the flags, found " + quoted(*cursor);
   }
   ++cursor;
   while (isSpace(*cursor)) {
     ++cursor;
   }
-  // At most 8 characters are read, up to white space; the rest is ignored.
-  std::string extension;
   while (extension.size() < kExtensionMaxLength && *cursor != '\0' &&
          !isSpace(*cursor)) {
     extension += *cursor++;
   }
   if (extension.empty()) {
-    return refused("nothing follows the \".\": the extension is missing");
+    return "nothing follows the \".\": the extension is missing";
   }
+  return std::string();
+}
+
+// The numbers and the extension read, checked against the flags and the
+// type table; `rest` is what follows the extension's 8 characters.
+NameVerdict verdictOf(const int (&numbers)[kFieldCount],
+                      const std::string& extension, const char* rest) {
   const int typeCode = numbers[0];
   const int flags = numbers[6];
   if ((flags & ~kSensitiveFlag) != 0) {
@@ -147,7 +157,7 @@ NameVerdict checkBitmapName(const std::string& name) {
   }
   if (extension != row->extension) {
     const bool longer = extension.size() == kExtensionMaxLength &&
-                        *cursor != '\0' && !isSpace(*cursor);
+                        *rest != '\0' && !isSpace(*rest);
     return refused("the extension \"" + extension + (longer ? "..." : "") +
                    "\" is not \"" + row->extension +
                    "\", the extension of type code " +
@@ -163,6 +173,28 @@ NameVerdict checkBitmapName(const std::string& name) {
   verdict.fields.resolutionY = numbers[5];
   verdict.fields.sensitive = flags == kSensitiveFlag;
   return verdict;
+}
+
+}  // namespace
+
+NameVerdict checkBitmapName(const std::string& name) {
+  // The storage reads up to the first zero byte, as C strings end.
+  const char* const text = name.c_str();
+  if (std::strncmp(text, "zeb_", 4) != 0) {
+    return refusedPrefix(name);
+  }
+  const char* cursor = text + 4;
+  int numbers[kFieldCount] = {};
+  std::string reason = readNumbers(cursor, numbers);
+  if (!reason.empty()) {
+    return refused(reason);
+  }
+  std::string extension;
+  reason = readExtension(cursor, extension);
+  if (!reason.empty()) {
+    return refused(reason);
+  }
+  return verdictOf(numbers, extension, cursor);
 }
 
 std::string formatBitmapName(const NameFields& fields) {

@@ -15,10 +15,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const OptionSpec kFormatOption{"--format", "FORMAT",
-                               "table (the default), tsv or json"};
-const OptionSpec kNoHeaderOption{"--no-header", nullptr,
-                                 "tsv without its header line"};
+const OptionSpec kFormatOption =
+    optChoice("--format", "FORMAT", &OptionValues::format, "format",
+              {"table", "tsv", "json"}, "table (the default), tsv or json");
+const OptionSpec kNoHeaderOption = optFlag(
+    "--no-header", &OptionValues::noHeader, "tsv without its header line");
 
 std::string tsvCell(const Record::Field& field) {
   switch (field.kind) {
@@ -153,18 +154,13 @@ const OptionSpec& noHeaderOption() { return kNoHeaderOption; }
 
 OutputOptions outputOptions(const Invocation& invocation) {
   OutputOptions options;
-  const auto format = invocation.values.find(kFormatOption.name);
-  if (format != invocation.values.end()) {
-    if (format->second == "tsv") {
-      options.format = OutputFormat::kTsv;
-    } else if (format->second == "json") {
-      options.format = OutputFormat::kJson;
-    } else if (format->second != "table") {
-      throw UsageError("bad format '" + format->second +
-                       "': give table, tsv or json");
-    }
+  const std::optional<std::string>& format = invocation.options.format;
+  if (format == "tsv") {
+    options.format = OutputFormat::kTsv;
+  } else if (format == "json") {
+    options.format = OutputFormat::kJson;
   }
-  if (invocation.flags.count(kNoHeaderOption.name) != 0) {
+  if (invocation.options.noHeader) {
     if (options.format != OutputFormat::kTsv) {
       throw UsageError("--no-header goes with --format tsv only");
     }

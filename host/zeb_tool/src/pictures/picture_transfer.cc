@@ -168,22 +168,18 @@ void noteResolutionClamped(const NameFields& fields, const PicturePlan& plan,
 
 }  // namespace
 
-void requireExportable(const NameFields& fields, const std::string& path) {
+PicturePlan planExport(const NameFields& fields, const std::string& path) {
   const PictureFormat format = formatOf(path);
   PicturePlan plan;
   pictureStep("", [&] { plan = exportPlan(fields.type, format); });
   requireSomePixels(fields);
   requireRowsFit(fields, plan);
+  return plan;
 }
 
 std::string exportPicture(Store& store, const StoredBitmap& bitmap,
-                          const std::string& path) {
+                          const std::string& path, const PicturePlan& plan) {
   const NameFields& fields = bitmap.fields;
-  const PictureFormat format = formatOf(path);
-  PicturePlan plan;
-  pictureStep("", [&] { plan = exportPlan(fields.type, format); });
-  requireSomePixels(fields);
-  requireRowsFit(fields, plan);
   PictureShape shape;
   shape.width = fields.pixelWidth;
   shape.height = fields.pixelHeight;
@@ -196,7 +192,7 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap,
   // was: the writer's file is put in place only by its finish().
   std::unique_ptr<PictureWriter> writer;
   try {
-    writer = createPictureWriter(format, path, shape);
+    writer = createPictureWriter(plan.format, path, shape);
   } catch (const PictureFileError& error) {
     throw CommandFailed(error.what());
   } catch (const PictureError& error) {
@@ -208,6 +204,11 @@ std::string exportPicture(Store& store, const StoredBitmap& bitmap,
   copyBitmapTo(store, bitmap, sink);
   sink.finish();
   return sizeText(shape.width, shape.height) + " " + plan.kind();
+}
+
+std::string exportPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path) {
+  return exportPicture(store, bitmap, path, planExport(bitmap.fields, path));
 }
 
 }  // namespace zeb_tool

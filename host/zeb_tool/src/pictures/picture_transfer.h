@@ -7,18 +7,25 @@
 
 #include <string>
 
+#include "pictures/picture_plan.h"
 #include "store/store.h"
 
 namespace zeb_tool {
 
-// Throws CommandFailed when the bitmap cannot be exported to `path`: an
-// extension of no format, or a format that cannot hold the bitmap's type.
-void requireExportable(const NameFields& fields, const std::string& path);
+// How the bitmap is exported to `path`, in the format of its extension.
+// Throws CommandFailed when it cannot be: an extension of no format, a
+// format that cannot hold the bitmap's type, no pixels, or rows longer than
+// the format's library holds.
+PicturePlan planExport(const NameFields& fields, const std::string& path);
 
-// Writes the picture of the bitmap, in the format of the path's extension,
-// and returns what was written ("16x16 PGM"). The bitmap's file must hold
-// its whole pixel data (requireCompleteData). On failure a regular file it
-// started is removed; throws CommandFailed or LibraryReported.
+// Writes the picture of the bitmap as `plan` (from planExport for the same
+// bitmap and path) says, and returns what was written ("16x16 PGM"). The
+// bitmap's file must hold its whole pixel data (requireCompleteData). On
+// failure a regular file it started is removed; throws CommandFailed or
+// LibraryReported.
+std::string exportPicture(Store& store, const StoredBitmap& bitmap,
+                          const std::string& path, const PicturePlan& plan);
+// The same, for a caller that has not planned the export yet.
 std::string exportPicture(Store& store, const StoredBitmap& bitmap,
                           const std::string& path);
 

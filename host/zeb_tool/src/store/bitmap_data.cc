@@ -194,80 +194,154 @@ std::function<void(int)>& readHook() {
   return hook;
 }
 
-}  // namespace
+// Writes one bitmap's pixel data from a source into a store that other
+// programs may change at any moment. The steps come in the order these
+// rules need:
+// - A file with a second name (hard link) is never written: a write would
+//   change it under each name.
+// - Nothing is touched until the sizes agree: a source of a known wrong
+//   size, a negative size or one the streams cannot count leaves the
+//   bitmap unchanged.
+// - The first piece is read before the file is opened, and the piece that
+//   completes the bitmap goes in only once the source has shown that it
+//   ends there: a short or long source found then changes nothing.
+// - The stream holds the file before it is emptied, or on a platform that
+//   must empty first, the stream's open follows at once (see
+//   write_order.h); a file given a second name or replaced while it was
+//   being opened is never emptied.
+// - Once the file is emptied, every failure says the bitmap is left
+//   incomplete and what its file holds.
+// - Nothing is reported as written unless the stream was closed, the last
+//   report check after the close found nothing, and the name still names
+//   the file that was emptied, at the full size.
+class BitmapWriter {
+ public:
+  BitmapWriter(Store& store, const StoredBitmap& bitmap, ByteSource& source)
+      : store_(store),
+        bitmap_(bitmap),
+        source_(source),
+        bitmapId_(bitmap.fields.bitmapId),
+        expected_(pixelDataSize(bitmap.fields.type, bitmap.fields.pixelWidth,
+                                bitmap.fields.pixelHeight)),
+        order_(emptyingOrder()) {}
 
-void setReadHookForTests(std::function<void(int)> hook) {
-  readHook() = std::move(hook);
-}
-
-void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
-                     ByteSource& source) {
-  const int bitmapId = bitmap.fields.bitmapId;
-  const std::uint64_t names = fileNameCount(store, bitmap);
-  if (names > 1) {
-    throw CommandFailed(
-        "the file of " + bitmapWords(bitmapId) + ", " +
-        std::string(bitmap.fileName) + ", has " + std::to_string(names) +
-        " names (hard links), and a write would change it under each; "
-        "nothing was done");
-  }
-  const std::int64_t expected = pixelDataSize(
-      bitmap.fields.type, bitmap.fields.pixelWidth, bitmap.fields.pixelHeight);
-  const std::int64_t known = source.remaining();
-  if (expected < 0 || (known >= 0 && known != expected)) {
-    throw CommandFailed(
-        sizeMessage(bitmap, source.name(), std::to_string(known)));
-  }
-  if (expected > INT_MAX) {
-    // The streams count in 32-bit ints: nothing of this size can be written.
-    throw CommandFailed(takesText(bitmap, expected) +
-                        ", more than the library's streams can write (" +
-                        std::to_string(INT_MAX) +
-                        " bytes at most); nothing was done");
-  }
-  std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::min<std::int64_t>(
-          kDataBufferSize, std::max<std::int64_t>(expected, 1))));
-  std::shared_ptr<IBitmapStream> stream;
-  std::unique_ptr<StreamCloser> closer;
-  ReportWatch reports;
-  std::int64_t written = 0;
-  // Once the file is truncated, a failure leaves the bitmap short; the
-  // message must say so.
-  const auto fail = [&](const std::string& reason) {
-    if (!stream) {
-      throw CommandFailed(reason);
+  void run() {
+    refuseSecondName();
+    refuseWrongSize();
+    reports_.reset();  // only the library's reports on this write count
+    buffer_.resize(static_cast<std::size_t>(std::min<std::int64_t>(
+        kDataBufferSize, std::max<std::int64_t>(expected_, 1))));
+    for (;;) {
+      const std::size_t got = readPiece();
+      if (!stream_) {
+        openAndEmpty();
+      }
+      writePiece(got);
+      if (written_ == expected_) {
+        break;
+      }
     }
-    closer.reset();
-    throw CommandFailed(reason + "; " + bitmapWords(bitmapId) +
-                        " is left incomplete (its file holds " +
-                        std::to_string(written) + " of its " +
-                        bytesText(expected) + "): write it again");
-  };
-  // A report once the file is emptied: what the file holds now is part of
-  // the answer.
-  const auto checkReports = [&](const std::string& what) {
+    reach(WriteMoment::kWritten);
+    closer_.reset();
+    checkReports("closing " + bitmapWords(bitmapId_));
+    requireSameFile();
+  }
+
+ private:
+  void refuseSecondName() {
+    const std::uint64_t names = fileNameCount(store_, bitmap_);
+    if (names > 1) {
+      throw CommandFailed(
+          "the file of " + bitmapWords(bitmapId_) + ", " +
+          std::string(bitmap_.fileName) + ", has " + std::to_string(names) +
+          " names (hard links), and a write would change it under each; "
+          "nothing was done");
+    }
+  }
+
+  void refuseWrongSize() {
+    const std::int64_t known = source_.remaining();
+    if (expected_ < 0 || (known >= 0 && known != expected_)) {
+      throw CommandFailed(
+          sizeMessage(bitmap_, source_.name(), std::to_string(known)));
+    }
+    if (expected_ > INT_MAX) {
+      // The streams count in 32-bit ints: nothing of this size can be
+      // written.
+      throw CommandFailed(takesText(bitmap_, expected_) +
+                          ", more than the library's streams can write (" +
+                          std::to_string(INT_MAX) +
+                          " bytes at most); nothing was done");
+    }
+  }
+
+  // The next piece, and for the piece that completes the bitmap, proof
+  // that the source ends there.
+  std::size_t readPiece() {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(buffer_.size(), expected_ - written_));
+    const std::size_t got = readSource(buffer_.data(), want);
+    if (got < want) {
+      fail(sizeMessage(
+          bitmap_, source_.name(),
+          std::to_string(written_ + static_cast<std::int64_t>(got))));
+    }
+    if (written_ + static_cast<std::int64_t>(got) == expected_) {
+      unsigned char probe = 0;
+      if (readSource(&probe, 1) != 0) {
+        fail(sizeMessage(bitmap_, source_.name(), "more"));
+      }
+    }
+    return got;
+  }
+
+  // A source that fails once the file is emptied leaves it short too.
+  std::size_t readSource(unsigned char* data, std::size_t size) {
     try {
-      reports.check(what);
+      return readFully(source_, data, size);
+    } catch (const CommandFailed& error) {
+      fail(error.what());
+    }
+  }
+
+  void openAndEmpty() {
+    if (order_ == EmptyingOrder::kBeforeOpening) {
+      emptyFile();
+    }
+    reach(WriteMoment::kOpening);
+    stream_ =
+        store_.storage().openBitmap(bitmapId_, /*read=*/false, /*write=*/true);
+    closer_ = std::make_unique<StreamCloser>(stream_);
+    reach(WriteMoment::kOpened);
+    if (order_ == EmptyingOrder::kAfterOpening) {
+      checkOpenedUnchanged();
+      emptyFile();
+    } else {
+      checkReports("opening " + bitmapWords(bitmapId_) + " to write");
+    }
+  }
+
+  // A report on the open, before anything is emptied, leaves the bitmap
+  // as it was.
+  void checkOpenedUnchanged() {
+    try {
+      reports_.check("opening " + bitmapWords(bitmapId_) + " to write");
     } catch (const LibraryReported& report) {
+      closer_.reset();
       std::error_code error;
-      const std::int64_t size = store.fileSize(bitmap, error);
-      if (error) {
+      FileIdentity there;
+      if (!store_.identifyFile(bitmap_, there, error)) {
         throw;  // no file: the next run does not see the bitmap at all
       }
       throw LibraryReported(std::string(report.what()) + "; " +
-                            bitmapWords(bitmapId) + " is left with " +
-                            std::to_string(size) + " of its " +
-                            bytesText(expected) + " in its file");
+                            bitmapWords(bitmapId_) + " is unchanged");
     }
-  };
-  const EmptyingOrder order = emptyingOrder();
-  FileIdentity emptied;
-  bool wasEmptied = false;
-  const auto emptyFile = [&]() {
+  }
+
+  void emptyFile() {
     std::error_code error;
-    if (store.emptyFile(bitmap, emptied, error)) {
-      wasEmptied = true;
+    if (store_.emptyFile(bitmap_, emptied_, error)) {
+      wasEmptied_ = true;
       reach(WriteMoment::kEmptied);
       return;
     }
@@ -275,103 +349,112 @@ void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
                       error == std::errc::too_many_symbolic_link_levels;
     // A file gone before the stream's open is not made again here: the
     // storage's opening finds it missing and reports that.
-    if (gone && order == EmptyingOrder::kBeforeOpening) {
+    if (gone && order_ == EmptyingOrder::kBeforeOpening) {
       return;
     }
-    closer.reset();
+    closer_.reset();
+    refuseUnemptied(error, gone);
+  }
+
+  [[noreturn]] void refuseUnemptied(const std::error_code& error,
+                                    bool gone) const {
     if (error == std::errc::too_many_links) {
       throw CommandFailed(
-          "the file of " + bitmapWords(bitmapId) + ", " +
-          std::string(bitmap.fileName) +
+          "the file of " + bitmapWords(bitmapId_) + ", " +
+          std::string(bitmap_.fileName) +
           ", was given a second name (hard link) by another program while it "
           "was being opened, and a write would change it under each; nothing "
           "was written");
     }
     if (gone) {
-      throw CommandFailed(replacedMessage(bitmap, "while it was being opened") +
-                          "; nothing was written");
+      throw CommandFailed(
+          replacedMessage(bitmap_, "while it was being opened") +
+          "; nothing was written");
     }
-    throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId) +
+    throw CommandFailed("cannot empty the file of " + bitmapWords(bitmapId_) +
                         " before writing it: " + error.message() + "; " +
-                        bitmapWords(bitmapId) + " is unchanged");
-  };
-  // A source that fails once the file is truncated leaves it short too.
-  const auto readSource = [&](unsigned char* data,
-                              std::size_t size) -> std::size_t {
+                        bitmapWords(bitmapId_) + " is unchanged");
+  }
+
+  void writePiece(std::size_t got) {
+    if (got == 0) {
+      return;
+    }
+    stream_->write(buffer_.data(), static_cast<int>(got));
+    checkReports("writing " + bitmapWords(bitmapId_));
+    written_ += static_cast<std::int64_t>(got);
+  }
+
+  // A report once the file is emptied: what the file holds now is part of
+  // the answer.
+  void checkReports(const std::string& what) {
     try {
-      return readFully(source, data, size);
-    } catch (const CommandFailed& error) {
-      fail(error.what());
-    }
-    return 0;
-  };
-  for (;;) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::int64_t>(buffer.size(), expected - written));
-    const std::size_t got = readSource(buffer.data(), want);
-    if (got < want) {
-      fail(sizeMessage(
-          bitmap, source.name(),
-          std::to_string(written + static_cast<std::int64_t>(got))));
-    }
-    if (written + static_cast<std::int64_t>(got) == expected) {
-      // The piece that completes the bitmap goes in only once the input has
-      // shown that it ends there.
-      unsigned char probe = 0;
-      if (readSource(&probe, 1) != 0) {
-        fail(sizeMessage(bitmap, source.name(), "more"));
+      reports_.check(what);
+    } catch (const LibraryReported& report) {
+      std::error_code error;
+      const std::int64_t size = store_.fileSize(bitmap_, error);
+      if (error) {
+        throw;  // no file: the next run does not see the bitmap at all
       }
-    }
-    if (!stream) {
-      if (order == EmptyingOrder::kBeforeOpening) {
-        emptyFile();
-      }
-      reach(WriteMoment::kOpening);
-      stream = store.storage().openBitmap(bitmapId, false, true);
-      closer = std::make_unique<StreamCloser>(stream);
-      reach(WriteMoment::kOpened);
-      if (order == EmptyingOrder::kAfterOpening) {
-        try {
-          reports.check("opening " + bitmapWords(bitmapId) + " to write");
-        } catch (const LibraryReported& report) {
-          closer.reset();
-          std::error_code error;
-          FileIdentity there;
-          if (!store.identifyFile(bitmap, there, error)) {
-            throw;  // no file: the next run does not see the bitmap at all
-          }
-          throw LibraryReported(std::string(report.what()) + "; " +
-                                bitmapWords(bitmapId) + " is unchanged");
-        }
-        emptyFile();
-      } else {
-        checkReports("opening " + bitmapWords(bitmapId) + " to write");
-      }
-    }
-    if (got != 0) {
-      stream->write(buffer.data(), static_cast<int>(got));
-      checkReports("writing " + bitmapWords(bitmapId));
-      written += static_cast<std::int64_t>(got);
-    }
-    if (written == expected) {
-      break;
+      throw LibraryReported(std::string(report.what()) + "; " +
+                            bitmapWords(bitmapId_) + " is left with " +
+                            std::to_string(size) + " of its " +
+                            bytesText(expected_) + " in its file");
     }
   }
-  reach(WriteMoment::kWritten);
-  closer.reset();
-  checkReports("closing " + bitmapWords(bitmapId));
+
+  // Once the file is emptied, a failure leaves the bitmap short; the
+  // message must say so.
+  [[noreturn]] void fail(const std::string& reason) {
+    if (!stream_) {
+      throw CommandFailed(reason);
+    }
+    closer_.reset();
+    throw CommandFailed(reason + "; " + bitmapWords(bitmapId_) +
+                        " is left incomplete (its file holds " +
+                        std::to_string(written_) + " of its " +
+                        bytesText(expected_) + "): write it again");
+  }
+
   // What went into a file that another process took away in the meantime
   // is in no file of the store, whatever the stream said.
-  FileIdentity now;
-  std::error_code error;
-  const bool there = store.identifyFile(bitmap, now, error);
-  if (!there || (wasEmptied && !now.sameAs(emptied)) ||
-      store.fileSize(bitmap, error) != expected) {
-    throw CommandFailed(
-        replacedMessage(bitmap, "while it was written") + "; " +
-        (there ? "the file there now is not what was written"
-               : bitmapWords(bitmapId) + " is no longer in the store"));
+  void requireSameFile() const {
+    FileIdentity now;
+    std::error_code error;
+    const bool there = store_.identifyFile(bitmap_, now, error);
+    if (!there || (wasEmptied_ && !now.sameAs(emptied_)) ||
+        store_.fileSize(bitmap_, error) != expected_) {
+      throw CommandFailed(
+          replacedMessage(bitmap_, "while it was written") + "; " +
+          (there ? "the file there now is not what was written"
+                 : bitmapWords(bitmapId_) + " is no longer in the store"));
+    }
   }
+
+  Store& store_;
+  const StoredBitmap& bitmap_;
+  ByteSource& source_;
+  const int bitmapId_;
+  const std::int64_t expected_;
+  const EmptyingOrder order_;
+  std::vector<unsigned char> buffer_;
+  ReportWatch reports_;
+  std::shared_ptr<IBitmapStream> stream_;
+  std::unique_ptr<StreamCloser> closer_;
+  std::int64_t written_ = 0;
+  FileIdentity emptied_;
+  bool wasEmptied_ = false;
+};
+
+}  // namespace
+
+void writeBitmapFrom(Store& store, const StoredBitmap& bitmap,
+                     ByteSource& source) {
+  BitmapWriter(store, bitmap, source).run();
+}
+
+void setReadHookForTests(std::function<void(int)> hook) {
+  readHook() = std::move(hook);
 }
 
 void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
@@ -383,7 +466,7 @@ void copyBitmapTo(Store& store, const StoredBitmap& bitmap, ByteSink& sink) {
     readHook()(bitmapId);
   }
   const std::shared_ptr<IBitmapStream> stream =
-      store.storage().openBitmap(bitmapId, true, false);
+      store.storage().openBitmap(bitmapId, /*read=*/true, /*write=*/false);
   {
     StreamCloser closer(stream);
     reports.check("opening " + bitmapWords(bitmapId) + " to read");

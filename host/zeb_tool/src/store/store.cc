@@ -103,8 +103,8 @@ void setStoreOpeningHookForTests(std::function<void()> hook) {
   openingHook() = std::move(hook);
 }
 
-Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
-             Recovery recovery)
+Store::Store(const std::string& directory, StoreCreation creation,
+             StoreLock::Mode mode, Recovery recovery)
     : directory_(directory) {
   // Before anything is made: a store whose files the streams cannot open
   // is refused whole.
@@ -133,7 +133,7 @@ Store::Store(const std::string& directory, bool create, StoreLock::Mode mode,
                         "': " + error.message());
   }
   if (!fs::exists(status)) {
-    if (!create) {
+    if (creation == StoreCreation::kMustExist) {
       throw CommandFailed("no store at '" + directory +
                           "' (zeb new creates it; --store names another)");
     }

@@ -61,9 +61,12 @@ enum class Recovery {
   kWhenRequired,
 };
 
+// Whether opening a store makes its directory when there is none.
+enum class StoreCreation { kMustExist, kCreateWhenMissing };
+
 class Store {
  public:
-  // Opens the store directory, creating it when `create` is set; throws
+  // Opens the store directory, creating it when `creation` says so; throws
   // CommandFailed when it does not exist otherwise. Takes the store's lock
   // in `mode` (exclusive for a run that changes the store) and holds it
   // until the object goes. Then reads the names: every file whose name is a
@@ -75,8 +78,8 @@ class Store {
   // stateSingleMachine() or the environment says only this machine uses
   // it; a reader is told then on standard error that another machine's
   // changes may show late.
-  Store(const std::string& directory, bool create, StoreLock::Mode mode,
-        Recovery recovery);
+  Store(const std::string& directory, StoreCreation creation,
+        StoreLock::Mode mode, Recovery recovery);
   ~Store();
 
   Store(const Store&) = delete;
