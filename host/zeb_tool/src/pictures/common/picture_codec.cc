@@ -1,4 +1,4 @@
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 

@@ -1,8 +1,8 @@
 // What every picture reader and writer of the tool offers: rows of 8-bit
 // samples, top-down, channels interleaved, handed over a few at a time so
 // that a picture of any size passes through a buffer of fixed size.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_CODEC_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_CODEC_H_
 
 #include <cstddef>
 #include <stdexcept>
@@ -93,4 +93,4 @@ class PictureReader {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_CODEC_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_CODEC_H_

@@ -1,11 +1,11 @@
-#include "pictures/picture_file.h"
+#include "pictures/common/picture_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 #include "platform/host_files.h"
 #include "zeb_host/path_text.h"
 

@@ -2,8 +2,8 @@
 // input or output for "-" (in binary mode, so bytes pass unchanged on
 // Windows too). A picture written to a path replaces what was there only
 // once it is whole (platform/replaced_file.h).
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FILE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FILE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FILE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FILE_H_
 
 #include <cstdio>
 #include <string>
@@ -46,4 +46,4 @@ class PictureFile {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FILE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FILE_H_

@@ -1,13 +1,13 @@
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_format.h"
 
 #include <cctype>
 
-#include "pictures/netpbm_picture.h"
+#include "pictures/netpbm/netpbm_picture.h"
 #if defined(ZEB_HAVE_PNG)
-#include "pictures/png_picture.h"
+#include "pictures/png/png_picture.h"
 #endif
 #if defined(ZEB_HAVE_TIFF)
-#include "pictures/tiff_picture.h"
+#include "pictures/tiff/tiff_picture.h"
 #endif
 
 namespace zeb_tool {

@@ -1,12 +1,12 @@
 // The picture formats of import and export, chosen by the file's extension,
 // and which of them this build has.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FORMAT_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FORMAT_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FORMAT_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FORMAT_H_
 
 #include <memory>
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 
@@ -43,4 +43,4 @@ std::unique_ptr<PictureReader> openPictureReader(PictureFormat format,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_FORMAT_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_FORMAT_H_

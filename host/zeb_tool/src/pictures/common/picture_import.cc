@@ -5,7 +5,7 @@
 // (what the format keeps after its raster too) before the bitmap is
 // touched, and one that fails after that leaves the bitmap short, which
 // every command shows, and the message says so.
-#include "pictures/picture_transfer.h"
+#include "pictures/common/picture_transfer.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,9 +13,9 @@
 
 #include "base/errors.h"
 #include "names/bitmap_types.h"
-#include "pictures/picture_format.h"
-#include "pictures/picture_plan.h"
-#include "pictures/picture_steps.h"
+#include "pictures/common/picture_format.h"
+#include "pictures/common/picture_plan.h"
+#include "pictures/common/picture_steps.h"
 #include "platform/host_files.h"
 #include "store/bitmap_data.h"
 

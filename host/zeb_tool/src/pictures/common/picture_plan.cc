@@ -1,9 +1,9 @@
-#include "pictures/picture_plan.h"
+#include "pictures/common/picture_plan.h"
 
 #include <cstring>
 
 #include "names/bitmap_types.h"
-#include "pictures/preview_colours.h"
+#include "pictures/common/preview_colours.h"
 
 namespace zeb_tool {
 

@@ -8,15 +8,15 @@
 //
 // The one-byte types are ras, mll, both mkro and gray. A preview is for
 // looking at: export makes it, import refuses it.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_PLAN_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_PLAN_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_PLAN_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_PLAN_H_
 
 #include <cstddef>
 #include <string>
 
 #include "kest/iface/zebi/bitmap_info.h"
-#include "pictures/picture_codec.h"
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/picture_format.h"
 
 namespace zeb_tool {
 
@@ -49,4 +49,4 @@ const char* articleOf(const std::string& kind);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_PLAN_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_PLAN_H_

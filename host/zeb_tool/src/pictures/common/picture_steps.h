@@ -1,13 +1,13 @@
 // What export and import share in turning a picture's failures into the
 // command's.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_STEPS_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_STEPS_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_STEPS_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_STEPS_H_
 
 #include <string>
 
 #include "base/errors.h"
-#include "pictures/picture_codec.h"
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/picture_format.h"
 
 namespace zeb_tool {
 
@@ -38,4 +38,4 @@ void pictureStep(const std::string& prefix, Step step) {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_STEPS_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_STEPS_H_

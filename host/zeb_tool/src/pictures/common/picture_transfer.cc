@@ -1,4 +1,4 @@
-#include "pictures/picture_transfer.h"
+#include "pictures/common/picture_transfer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,10 +8,10 @@
 
 #include "base/errors.h"
 #include "names/bitmap_types.h"
-#include "pictures/picture_file.h"
-#include "pictures/picture_plan.h"
-#include "pictures/picture_steps.h"
-#include "pictures/png_resolution.h"
+#include "pictures/common/picture_file.h"
+#include "pictures/common/picture_plan.h"
+#include "pictures/common/picture_steps.h"
+#include "pictures/png/png_resolution.h"
 #include "store/bitmap_data.h"
 #include "zeb_host/path_text.h"
 

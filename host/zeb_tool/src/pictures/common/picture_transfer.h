@@ -2,8 +2,8 @@
 // picture is one more source or sink of the bitmap's data path, so that it
 // moves through a buffer of fixed size (a row, when a row is longer) and a
 // write into the bitmap is as safe against interruption as any other.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_TRANSFER_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_TRANSFER_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_TRANSFER_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_TRANSFER_H_
 
 #include <string>
 
@@ -32,4 +32,4 @@ std::string importPicture(Store& store, const StoredBitmap& bitmap,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PICTURE_TRANSFER_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PICTURE_TRANSFER_H_

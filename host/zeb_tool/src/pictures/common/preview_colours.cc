@@ -1,4 +1,4 @@
-#include "pictures/preview_colours.h"
+#include "pictures/common/preview_colours.h"
 
 #include <algorithm>
 #include <cmath>

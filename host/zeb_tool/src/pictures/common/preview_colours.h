@@ -1,8 +1,8 @@
 // RGB previews of the bitmap types that no common viewer shows as they are.
 // Previews are for looking at: they lose information and are never read
 // back into a bitmap.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PREVIEW_COLOURS_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PREVIEW_COLOURS_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PREVIEW_COLOURS_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PREVIEW_COLOURS_H_
 
 #include <cstddef>
 
@@ -27,4 +27,4 @@ void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PREVIEW_COLOURS_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_PREVIEW_COLOURS_H_

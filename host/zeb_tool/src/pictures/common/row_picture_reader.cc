@@ -1,4 +1,4 @@
-#include "pictures/row_picture_reader.h"
+#include "pictures/common/row_picture_reader.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,15 +1,15 @@
 // The raster of a decoder that gives whole rows (libpng, libtiff) handed
 // out in pieces of any size: one row is kept, and its size was checked
 // against kPictureBufferLimit before anything was decoded.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_ROW_PICTURE_READER_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_ROW_PICTURE_READER_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_ROW_PICTURE_READER_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_ROW_PICTURE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 
@@ -40,4 +40,4 @@ void requireBitmapSize(std::uint64_t width, std::uint64_t height, int samples);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_ROW_PICTURE_READER_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_ROW_PICTURE_READER_H_

@@ -1,4 +1,4 @@
-#include "pictures/thumbnail.h"
+#include "pictures/common/thumbnail.h"
 
 #include <algorithm>
 #include <cstring>

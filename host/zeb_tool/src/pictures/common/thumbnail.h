@@ -4,8 +4,8 @@
 // are cut into as even blocks as whole pixels allow), so that a bitmap of
 // any size costs the thumbnail and one row of sums. ycc and c_cmyk pixels
 // are averaged in their RGB preview colours, as their PNG export shows them.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_THUMBNAIL_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_THUMBNAIL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,8 @@
 
 #include "base/byte_stream.h"
 #include "kest/iface/zebi/bitmap_info.h"
-#include "pictures/picture_codec.h"
-#include "pictures/picture_plan.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/picture_plan.h"
 
 namespace zeb_tool {
 
@@ -77,4 +77,4 @@ class ThumbnailSink : public ByteSink {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_THUMBNAIL_H_

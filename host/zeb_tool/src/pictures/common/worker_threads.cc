@@ -1,4 +1,4 @@
-#include "pictures/worker_threads.h"
+#include "pictures/common/worker_threads.h"
 
 #include <algorithm>
 #include <atomic>

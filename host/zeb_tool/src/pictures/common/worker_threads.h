@@ -1,8 +1,8 @@
 // Work items of a picture run on a few threads at once: each item on
 // whichever thread takes it first, so that what an item gives depends on the
 // item alone, never on the threads.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_WORKER_THREADS_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_WORKER_THREADS_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_COMMON_WORKER_THREADS_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_COMMON_WORKER_THREADS_H_
 
 #include <cstddef>
 #include <functional>
@@ -21,4 +21,4 @@ void runOnThreads(std::size_t count,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_WORKER_THREADS_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_COMMON_WORKER_THREADS_H_

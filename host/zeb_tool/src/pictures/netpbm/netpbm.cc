@@ -1,4 +1,4 @@
-#include "pictures/netpbm.h"
+#include "pictures/netpbm/netpbm.h"
 
 #include <algorithm>
 #include <limits>

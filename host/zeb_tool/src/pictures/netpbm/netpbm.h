@@ -1,8 +1,8 @@
 // Pictures in the Netpbm formats: PGM (gray) and PPM (rgb), 8 bits a channel,
 // rows from the top. Written as binary P5/P6; read from P5/P6 and from the
 // plain text forms P2/P3.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_H_
 
 #include <cstdint>
 #include <string>
@@ -85,4 +85,4 @@ std::string netpbmHeader(int width, int height, int channels);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_H_

@@ -1,6 +1,6 @@
-#include "pictures/netpbm_picture.h"
+#include "pictures/netpbm/netpbm_picture.h"
 
-#include "pictures/netpbm.h"
+#include "pictures/netpbm/netpbm.h"
 #include "platform/host_files.h"
 
 namespace zeb_tool {

@@ -1,11 +1,11 @@
 // PGM and PPM pictures in host files, row by row.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_PICTURE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_PICTURE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_PICTURE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_PICTURE_H_
 
 #include <memory>
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 
@@ -19,4 +19,4 @@ std::unique_ptr<PictureReader> openNetpbmReader(const std::string& path);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_PICTURE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_NETPBM_NETPBM_PICTURE_H_

@@ -1,11 +1,11 @@
-#include "pictures/idat_deflate.h"
+#include "pictures/png/idat_deflate.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "pictures/picture_codec.h"
-#include "pictures/worker_threads.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/worker_threads.h"
 
 namespace zeb_tool {
 

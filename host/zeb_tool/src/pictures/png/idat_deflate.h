@@ -6,8 +6,8 @@
 // dictionary, as one zlib stream at libpng's own level and strategy. The
 // segments are fixed by the data alone, so the file is the same bytes
 // however the threads ran. Every other chunk passes as libpng wrote it.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_IDAT_DEFLATE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_IDAT_DEFLATE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_IDAT_DEFLATE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_IDAT_DEFLATE_H_
 
 #include <zlib.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/png_chunk_walker.h"
+#include "pictures/png/png_chunk_walker.h"
 
 namespace zeb_tool {
 
@@ -80,4 +80,4 @@ class IdatDeflate {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_IDAT_DEFLATE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_IDAT_DEFLATE_H_

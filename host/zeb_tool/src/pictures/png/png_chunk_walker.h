@@ -1,8 +1,8 @@
 // The chunks of a PNG as its bytes pass, after the signature, in pieces of
 // any size: each chunk's header whole, then its data and its CRC as they
 // come.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_CHUNK_WALKER_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_CHUNK_WALKER_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_CHUNK_WALKER_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_CHUNK_WALKER_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -56,4 +56,4 @@ class PngChunkWalker {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_CHUNK_WALKER_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_CHUNK_WALKER_H_

@@ -1,10 +1,10 @@
-#include "pictures/png_picture.h"
+#include "pictures/png/png_picture.h"
 
 #include <png.h>
 
-#include "pictures/idat_deflate.h"
-#include "pictures/picture_file.h"
-#include "pictures/png_resolution.h"
+#include "pictures/png/idat_deflate.h"
+#include "pictures/common/picture_file.h"
+#include "pictures/png/png_resolution.h"
 
 namespace zeb_tool {
 

@@ -1,12 +1,12 @@
 // PNG pictures through libpng, row by row: 8-bit gray or RGB, not
 // interlaced. Built only where libpng is.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_PICTURE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_PICTURE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_PICTURE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_PICTURE_H_
 
 #include <memory>
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 
@@ -21,4 +21,4 @@ std::unique_ptr<PictureReader> openPngReader(const std::string& path);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_PICTURE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_PICTURE_H_

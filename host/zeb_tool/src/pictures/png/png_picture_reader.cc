@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_file.h"
-#include "pictures/png_picture.h"
-#include "pictures/png_zlib_check.h"
-#include "pictures/row_picture_reader.h"
+#include "pictures/common/picture_file.h"
+#include "pictures/png/png_picture.h"
+#include "pictures/png/png_zlib_check.h"
+#include "pictures/common/row_picture_reader.h"
 
 namespace zeb_tool {
 

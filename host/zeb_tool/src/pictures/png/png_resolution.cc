@@ -1,4 +1,4 @@
-#include "pictures/png_resolution.h"
+#include "pictures/png/png_resolution.h"
 
 namespace zeb_tool {
 

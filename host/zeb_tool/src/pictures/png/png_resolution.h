@@ -2,8 +2,8 @@
 // most 2^31-1, where a bitmap counts dots per inch in an int. The same
 // integers on every build (no `long`, no floating point), so both builds
 // write the same bytes.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_RESOLUTION_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_RESOLUTION_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_RESOLUTION_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_RESOLUTION_H_
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ std::uint32_t pngPixelsPerMetre(int dotsPerInch);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_RESOLUTION_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_RESOLUTION_H_

@@ -1,7 +1,7 @@
 // The image data of a PNG inflated a second time, beside libpng, for its
 // zlib check.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_ZLIB_CHECK_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_ZLIB_CHECK_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_ZLIB_CHECK_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_ZLIB_CHECK_H_
 
 #include <zlib.h>
 
@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "pictures/picture_codec.h"
-#include "pictures/png_chunk_walker.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/png/png_chunk_walker.h"
 
 namespace zeb_tool {
 
@@ -225,4 +225,4 @@ class ZlibCheck {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_ZLIB_CHECK_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_PNG_ZLIB_CHECK_H_

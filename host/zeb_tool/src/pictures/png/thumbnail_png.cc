@@ -1,4 +1,4 @@
-#include "pictures/thumbnail_png.h"
+#include "pictures/png/thumbnail_png.h"
 
 #include <png.h>
 

@@ -2,12 +2,12 @@
 // 8-bit gray or RGB, zlib's default level, libpng's adaptive filters; a
 // preview says sRGB, as an exported preview does. The same thumbnail gives
 // the same bytes on every build (the same libpng and zlib on each).
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_PNG_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_PNG_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_PNG_THUMBNAIL_PNG_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_PNG_THUMBNAIL_PNG_H_
 
 #include <string>
 
-#include "pictures/thumbnail.h"
+#include "pictures/common/thumbnail.h"
 
 namespace zeb_tool {
 
@@ -16,4 +16,4 @@ std::string thumbnailPng(const Thumbnail& thumbnail);
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_THUMBNAIL_PNG_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_PNG_THUMBNAIL_PNG_H_

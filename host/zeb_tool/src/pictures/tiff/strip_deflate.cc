@@ -1,11 +1,11 @@
-#include "pictures/strip_deflate.h"
+#include "pictures/tiff/strip_deflate.h"
 
 #include <zlib.h>
 
 #include <string>
 
-#include "pictures/picture_codec.h"
-#include "pictures/worker_threads.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/worker_threads.h"
 
 namespace zeb_tool {
 

@@ -2,8 +2,8 @@
 // them with the horizontal predictor, several at once (workerThreads()):
 // each strip on a thread of its own. A strip's bytes depend on its rows alone,
 // never on the threads, so the picture is the same however they run.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_STRIP_DEFLATE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_STRIP_DEFLATE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_DEFLATE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_DEFLATE_H_
 
 #include <cstddef>
 #include <vector>
@@ -30,4 +30,4 @@ void deflateStrips(std::vector<DeflateStrip>& strips, std::size_t count,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_STRIP_DEFLATE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_DEFLATE_H_

@@ -1,8 +1,8 @@
-#include "pictures/tiff_pages.h"
+#include "pictures/tiff/tiff_pages.h"
 
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 #include "platform/c_stream.h"
 
 namespace zeb_tool {

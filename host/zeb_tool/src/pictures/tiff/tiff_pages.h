@@ -2,8 +2,8 @@
 // next with reads of its own: libtiff keeps a note of each page it passes,
 // so that a file of a million small pages would cost memory in proportion
 // to them. A loop of links is found in fixed memory (Brent's method).
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PAGES_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PAGES_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PAGES_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PAGES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -27,4 +27,4 @@ TiffPages walkTiffPages(std::FILE* file, std::uint64_t fileSize,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PAGES_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PAGES_H_

@@ -1,4 +1,4 @@
-#include "pictures/tiff_picture.h"
+#include "pictures/tiff/tiff_picture.h"
 
 #include <tiffio.h>
 
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "pictures/picture_file.h"
+#include "pictures/common/picture_file.h"
 #include "platform/c_stream.h"
-#include "pictures/strip_deflate.h"
-#include "pictures/worker_threads.h"
+#include "pictures/tiff/strip_deflate.h"
+#include "pictures/common/worker_threads.h"
 
 namespace zeb_tool {
 

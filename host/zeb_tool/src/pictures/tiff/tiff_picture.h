@@ -2,13 +2,13 @@
 // sample in strips, gray (min-is-black), RGB, YCbCr (not subsampled) or
 // separated CMYK, with the resolutions in dots per inch. Built only where
 // libtiff is.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PICTURE_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PICTURE_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PICTURE_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PICTURE_H_
 
 #include <memory>
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 
 namespace zeb_tool {
 
@@ -28,4 +28,4 @@ std::unique_ptr<PictureReader> openTiffReader(const std::string& path,
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_PICTURE_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_PICTURE_H_

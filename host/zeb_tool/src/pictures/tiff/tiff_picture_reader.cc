@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_file.h"
-#include "pictures/row_picture_reader.h"
-#include "pictures/tiff_pages.h"
-#include "pictures/tiff_picture.h"
-#include "pictures/tiff_strip_stream.h"
+#include "pictures/common/picture_file.h"
+#include "pictures/common/row_picture_reader.h"
+#include "pictures/tiff/tiff_pages.h"
+#include "pictures/tiff/tiff_picture.h"
+#include "pictures/tiff/tiff_strip_stream.h"
 #include "platform/c_stream.h"
 
 namespace zeb_tool {

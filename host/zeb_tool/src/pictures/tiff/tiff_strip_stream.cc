@@ -1,4 +1,4 @@
-#include "pictures/tiff_strip_stream.h"
+#include "pictures/tiff/tiff_strip_stream.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "pictures/picture_codec.h"
+#include "pictures/common/picture_codec.h"
 #include "platform/c_stream.h"
 
 namespace zeb_tool {

@@ -3,8 +3,8 @@
 // bytes at once, so a picture of one large strip would cost memory in
 // proportion to it. Deflate, LZW and uncompressed strips, with or without
 // the horizontal predictor, 8 bits a sample.
-#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_STREAM_H_
-#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_STREAM_H_
+#ifndef HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_STRIP_STREAM_H_
+#define HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_STRIP_STREAM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -69,4 +69,4 @@ class TiffStripStream {
 
 }  // namespace zeb_tool
 
-#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_STRIP_STREAM_H_
+#endif  // HOST_ZEB_TOOL_SRC_PICTURES_TIFF_TIFF_STRIP_STREAM_H_
