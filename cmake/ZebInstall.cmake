@@ -153,7 +153,7 @@ if(TARGET zeb_storage_c)
   # The C interface with the C++ one over it, and the directory file manager.
   install(DIRECTORY
       ${PROJECT_SOURCE_DIR}/tarnix/zeb/storage_c/include/
-      ${PROJECT_SOURCE_DIR}/host/dir_file_manager/include/
+      ${PROJECT_SOURCE_DIR}/tarnix/zeb/dir_file_manager/include/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 

@@ -21,8 +21,8 @@
 
 #include "base/errors.h"
 #include "names/name_check.h"
-#include "pictures/picture_format.h"
-#include "pictures/picture_transfer.h"
+#include "pictures/common/picture_format.h"
+#include "pictures/common/picture_transfer.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 

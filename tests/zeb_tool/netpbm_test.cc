@@ -1,4 +1,4 @@
-#include "pictures/netpbm.h"
+#include "pictures/netpbm/netpbm.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/netpbm_picture.h"
-#include "pictures/picture_codec.h"
+#include "pictures/netpbm/netpbm_picture.h"
+#include "pictures/common/picture_codec.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 

@@ -1,12 +1,12 @@
 // Which picture each bitmap type becomes, and the preview colours.
-#include "pictures/picture_plan.h"
+#include "pictures/common/picture_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pictures/preview_colours.h"
+#include "pictures/common/preview_colours.h"
 
 namespace zeb_tool {
 namespace {

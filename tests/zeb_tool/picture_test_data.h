@@ -11,8 +11,8 @@
 #include "base/memory_bytes.h"
 #include "names/name_check.h"
 #include "names/name_probe.h"
-#include "pictures/picture_codec.h"
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_codec.h"
+#include "pictures/common/picture_format.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 

@@ -1,6 +1,6 @@
 // export and import through every format this build has, for every type,
 // on bitmaps of several blocks of rows.
-#include "pictures/picture_transfer.h"
+#include "pictures/common/picture_transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
 #include "names/name_probe.h"
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_format.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 #include "support/scratch_directory.h"

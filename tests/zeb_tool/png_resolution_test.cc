@@ -1,6 +1,6 @@
 // A PNG's pixels a metre for a bitmap's dots per inch: the same integers on
 // every build, rounded to the nearest, and no more than a PNG can say.
-#include "pictures/png_resolution.h"
+#include "pictures/png/png_resolution.h"
 
 #include <gtest/gtest.h>
 

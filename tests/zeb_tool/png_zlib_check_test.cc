@@ -1,6 +1,6 @@
 // The zlib check of a PNG's image data, which inflates on a thread of its
 // own beside the reader with a few blocks in flight.
-#include "pictures/png_zlib_check.h"
+#include "pictures/png/png_zlib_check.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

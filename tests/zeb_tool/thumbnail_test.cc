@@ -1,6 +1,6 @@
 // Thumbnails: their size, the area average of the pixels they cover, pixel
 // data in pieces of any size, the previews' colours, and their PNG.
-#include "pictures/thumbnail.h"
+#include "pictures/common/thumbnail.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "pictures/picture_format.h"
-#include "pictures/preview_colours.h"
-#include "pictures/thumbnail_png.h"
+#include "pictures/common/picture_format.h"
+#include "pictures/common/preview_colours.h"
+#include "pictures/png/thumbnail_png.h"
 #include "support/scratch_directory.h"
 
 namespace zeb_tool {

@@ -11,7 +11,7 @@
 #include "cli/cli.h"
 #include "command_list.h"
 #include "kest/tarnix/zeb/zeb_storage_version.h"
-#include "pictures/picture_format.h"
+#include "pictures/common/picture_format.h"
 #include "platform/standard_streams.h"
 #include "store/store.h"
 

@@ -18,7 +18,7 @@
 #include "names/bitmap_types.h"
 #include "names/name_check.h"
 #include "output/text_table.h"
-#include "pictures/picture_transfer.h"
+#include "pictures/common/picture_transfer.h"
 #include "store/bitmap_data.h"
 #include "store/store.h"
 #include "zeb_host/path_text.h"

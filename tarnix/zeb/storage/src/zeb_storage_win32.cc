@@ -1,3 +1,5 @@
+// Built on every platform: "win32" names the file functions it calls (the
+// Win32 ones, from kernel32 or the POSIX layer on Linux), not a platform.
 #include "zeb_storage_win32.h"
 
 #include <cstdint>

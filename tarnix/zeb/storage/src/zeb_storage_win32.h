@@ -1,5 +1,6 @@
 // The bitmap storage: a registry from bitmap id to file, under one
-// recursive lock, over the host's file manager.
+// recursive lock, over the host's file manager. Built on every platform:
+// "win32" names the file functions its streams call, not a platform.
 #ifndef TARNIX_ZEB_STORAGE_SRC_ZEB_STORAGE_WIN32_H_
 #define TARNIX_ZEB_STORAGE_SRC_ZEB_STORAGE_WIN32_H_
 

@@ -1,4 +1,5 @@
-// A byte stream on one bitmap file through a Win32 file handle.
+// A byte stream on one bitmap file through a Win32 file handle. Built on
+// every platform: on Linux the handle is the POSIX layer's.
 #ifndef TARNIX_ZEB_STORAGE_SRC_ZEB_STREAM_WIN32_H_
 #define TARNIX_ZEB_STORAGE_SRC_ZEB_STREAM_WIN32_H_
 
