@@ -43,8 +43,7 @@ struct UnreadCase {
 
 TEST(SheetUnreadTest, AFileChangedAfterTheListingCostsItsRowThePicture) {
   const UnreadCase cases[] = {
-      {"cut short",
-       [](const fs::path& file) { fs::resize_file(file, 3); },
+      {"cut short", [](const fs::path& file) { fs::resize_file(file, 3); },
        "bitmap 1 (3 gray, 2x2, 1 byte a pixel) takes 4 bytes of pixel data; "
        "its file has 3"},
       {"replaced by a folder",
@@ -80,8 +79,8 @@ TEST(SheetUnreadTest, AFileChangedAfterTheListingCostsItsRowThePicture) {
     int status = -1;
     std::string refusal;
     try {
-      status = runTool({"-q", "--store", store.string(), "sheet", "--out",
-                        page.string()});
+      status = runTool(
+          {"-q", "--store", store.string(), "sheet", "--out", page.string()});
     } catch (const std::exception& error) {
       refusal = error.what();
     }
@@ -105,8 +104,7 @@ TEST(SheetUnreadTest, AFileChangedAfterTheListingCostsItsRowThePicture) {
                                  0),
               0u)
         << errors.str();
-    EXPECT_EQ(errors.str().find("bitmap 2"), std::string::npos)
-        << errors.str();
+    EXPECT_EQ(errors.str().find("bitmap 2"), std::string::npos) << errors.str();
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "pictures/picture_plan.h"
+#include "pictures/common/picture_plan.h"
 #include "store/store.h"
 
 namespace zeb_tool {
