@@ -20,7 +20,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zeb_storage_version.h.in
   ${ZEB_VERSION_INCLUDE_DIR}/kest/tarnix/zeb/zeb_storage_version.h @ONLY)
 
 # zeb_versioned_library(<target> <description>): libzeb_storage.so.0 links to
-# libzeb_storage.so.0.3.0 on Linux; on Windows the DLL carries a version
+# libzeb_storage.so.0.4.0 on Linux; on Windows the DLL carries a version
 # resource (zeb_version_resource).
 function(zeb_versioned_library target description)
   set_target_properties(${target} PROPERTIES

@@ -66,7 +66,7 @@ if(MODE STREQUAL "components")
     file(WRITE "${project}/CMakeLists.txt"
       # A language, for the multiarch folder find_package looks in.
       "cmake_minimum_required(VERSION 3.21)\nproject(Find C)\n"
-      "find_package(ZebStorage 0.3 CONFIG REQUIRED COMPONENTS ${components})\n")
+      "find_package(ZebStorage 0.4 CONFIG REQUIRED COMPONENTS ${components})\n")
     execute_process(COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
                     "-DCMAKE_PREFIX_PATH=${prefix}"
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
