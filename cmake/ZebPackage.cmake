@@ -8,12 +8,18 @@ set(CPACK_PACKAGE_NAME zeb-storage)
 set(CPACK_PACKAGE_VENDOR "Zeb.Storage developers")
 set(CPACK_PACKAGE_CONTACT "Zeb.Storage developers <zeb-storage@users.noreply.github.com>")
 # The release's version, or between releases a snapshot's that sorts after
-# it (scripts/package.sh gives <release>+git<commit date>.<commit>).
-set(ZEB_PACKAGE_VERSION ${PROJECT_VERSION} CACHE STRING "The packages' version")
-if(NOT ZEB_PACKAGE_VERSION MATCHES "^${PROJECT_VERSION}(\\+git[0-9]+\\.[0-9a-f]+)?$")
-  message(FATAL_ERROR "ZEB_PACKAGE_VERSION '${ZEB_PACKAGE_VERSION}' is neither ${PROJECT_VERSION} nor a snapshot of it")
+# it (scripts/package.sh gives <release>+git<commit date>.<commit>). Empty
+# means the project's own, so that a build folder configured before a
+# release still configures after it.
+set(ZEB_PACKAGE_VERSION "" CACHE STRING "The packages' version (empty: the project's)")
+set(_zeb_package_version "${ZEB_PACKAGE_VERSION}")
+if(_zeb_package_version STREQUAL "")
+  set(_zeb_package_version ${PROJECT_VERSION})
 endif()
-set(CPACK_PACKAGE_VERSION ${ZEB_PACKAGE_VERSION})
+if(NOT _zeb_package_version MATCHES "^${PROJECT_VERSION}(\\+git[0-9]+\\.[0-9a-f]+)?$")
+  message(FATAL_ERROR "ZEB_PACKAGE_VERSION '${_zeb_package_version}' is neither ${PROJECT_VERSION} nor a snapshot of it")
+endif()
+set(CPACK_PACKAGE_VERSION ${_zeb_package_version})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "library that keeps a host's raster bitmaps in files")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
@@ -30,7 +36,7 @@ if(WIN32)
   set(CPACK_ZEB_OBJDUMP ${ZEB_OBJDUMP})
   set(CPACK_ZEB_STRIP ${ZEB_STRIP})
   set(CPACK_ZEB_SYMBOLS_ZIP
-    ${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_NAME}-${ZEB_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}-symbols.zip)
+    ${CPACK_OUTPUT_FILE_PREFIX}/${CPACK_PACKAGE_NAME}-${_zeb_package_version}-${CPACK_SYSTEM_NAME}-symbols.zip)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zeb_split_debug.cmake)
   include(CPack)
 endif()
