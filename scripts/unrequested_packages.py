@@ -35,6 +35,9 @@ OPTIONAL = re.compile(
     r"/usr/share/locale/locale\.alias$"  # the C library, for any locale
     r"|/usr/lib/bfd-plugins/"  # binutils loads every plugin there
     r"|/usr/share/fonts/"  # Wine's start-up looks at every font
+    # The C library's name lookups load the modules /etc/nsswitch.conf
+    # names (mdns4_minimal once chromium's recommendations brought it).
+    r"|/usr/lib/[^/]+/libnss_[a-z0-9_]+\.so"
     r"|/etc/apt/apt\.conf\.d/"  # apt reads every snippet there
     r"|/etc/ld\.so\.conf\.d/"  # so does ldconfig
     r"|/usr/lib/python3/dist-packages/[^/]*\.pth$")  # Python, at start-up
