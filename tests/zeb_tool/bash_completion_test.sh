@@ -14,10 +14,10 @@ touch stuff/pixels.raw
 
 # shellcheck source=/dev/null
 . "$completion" || exit 1
-spec=$(complete -p zeb) || exit 1
-function=$(sed -n 's/.*-F \([^ ]*\) zeb$/\1/p' <<<"$spec")
+registered=$(complete -p zeb) || exit 1
+function=$(sed -n 's/.*-F \([^ ]*\) zeb$/\1/p' <<<"$registered")
 if [ -z "$function" ]; then
-  echo "complete -p zeb names no function: $spec"
+  echo "complete -p zeb names no function: $registered"
   exit 1
 fi
 
